@@ -1,0 +1,219 @@
+// tovu example: a small planet turning in front of its sun.
+//
+// Keep this file open in your editor, change something, save, and press F5
+// (from anywhere: the editor may keep the focus). F6 switches the texture
+// filtering between none (blocky texels, the setting at start) and linear.
+//
+// Three entry points live in this one file:
+//   ts_main    (tx_1_0)  fills the 64x64x64 volume at sampler 2, once per load
+//   ps_main    (ps_3_0)  the scene pass, into a 1280x1024 float target
+//   ps_main_f  (ps_3_0)  the final pass, from that target to the screen
+//
+// The scene pass writes linear light with no upper limit: the sun, the glint
+// on the sea and the stars go well above 1.0, and the float target keeps them
+// so that the final pass can expose and tone-map the whole range at once.
+
+// c0.x: seconds since the first frame. c1..c63 are zero.
+float4 Clock : register(c0);
+
+// s0: the scene image (final pass only). Wraps in u and v.
+sampler2D SceneImage : register(s0);
+// s1: 64x64 texels of four independent values in [-1, 1), new at every load.
+// Wraps in u and v.
+sampler2D NoiseTexels : register(s1);
+// s2: 64x64x64, one channel in [0, 1] written by ts_main, with mip levels.
+// Mirrors in u and v, wraps in w.
+sampler3D NoiseVolume : register(s2);
+
+static const float PI = 3.14159265;
+
+// ---------------------------------------------------------------------------
+// Texture shader: fractal value noise, periodic in all three directions so
+// that the wrap in w shows no seam (the mirror in u and v would hide one
+// anyway). It runs for every texel of every mip level: p is the texel centre
+// in [0,1]^3 and s the texel size of that level, so octaves finer than a
+// texel are left out and the small levels stay a true average, not aliasing.
+// ---------------------------------------------------------------------------
+
+float latticeValue(float3 cell, float period)
+{
+    cell = cell - period * floor(cell / period);
+    return frac(sin(dot(cell, float3(12.9898, 78.233, 37.719))) * 43758.5453);
+}
+
+float periodicValueNoise(float3 p, float period)
+{
+    float3 cell = floor(p);
+    float3 f = p - cell;
+    f = f * f * (3.0 - 2.0 * f);
+    float c000 = latticeValue(cell + float3(0, 0, 0), period);
+    float c100 = latticeValue(cell + float3(1, 0, 0), period);
+    float c010 = latticeValue(cell + float3(0, 1, 0), period);
+    float c110 = latticeValue(cell + float3(1, 1, 0), period);
+    float c001 = latticeValue(cell + float3(0, 0, 1), period);
+    float c101 = latticeValue(cell + float3(1, 0, 1), period);
+    float c011 = latticeValue(cell + float3(0, 1, 1), period);
+    float c111 = latticeValue(cell + float3(1, 1, 1), period);
+    float front = lerp(lerp(c000, c100, f.x), lerp(c010, c110, f.x), f.y);
+    float back = lerp(lerp(c001, c101, f.x), lerp(c011, c111, f.x), f.y);
+    return lerp(front, back, f.z);
+}
+
+float4 ts_main(float3 p : POSITION, float3 s : PSIZE) : COLOR
+{
+    float sum = 0.0;
+    float weight = 0.5;
+    float period = 4.0;
+    for (int octave = 0; octave < 5; octave++)
+    {
+        // An octave whose cells are smaller than two texels would only alias.
+        float keep = saturate(1.0 / (period * s.x) - 1.0);
+        float value = periodicValueNoise(p * period, period);
+        sum += weight * lerp(0.5, value, keep);
+        weight *= 0.5;
+        period *= 2.0;
+    }
+    // sum lies in about [0.03, 0.97]; stretch it a little around the middle
+    // so that land and sea get a clear coast line.
+    return float4(saturate((sum - 0.5) * 1.6 + 0.5), 0, 0, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Scene pass.
+// ---------------------------------------------------------------------------
+
+static const float Aspect = 1280.0 / 1024.0;
+static const float3 SunDirection = float3(0.62, 0.38, 0.69);
+static const float2 PlanetCentre = float2(-0.22, -0.08);
+static const float PlanetRadius = 0.74;
+static const float SeaLevel = 0.52;
+
+// Turns the planet about a slightly tilted axis.
+float3 spin(float3 n, float angle)
+{
+    float c = cos(angle);
+    float s = sin(angle);
+    float3 r = float3(c * n.x + s * n.z, n.y, -s * n.x + c * n.z);
+    const float tilt = 0.4;
+    float ct = cos(tilt);
+    float st = sin(tilt);
+    return float3(ct * r.x - st * r.y, st * r.x + ct * r.y, r.z);
+}
+
+// Stars: a few noise texels above a threshold, two screen pixels per texel.
+float3 starField(float2 uv, float seconds)
+{
+    float4 n = tex2D(NoiseTexels, uv * float2(1280.0, 1024.0) / 128.0);
+    float star = saturate((n.x - 0.96) / 0.04);
+    float twinkle = 0.6 + 0.4 * sin(seconds * (2.0 + 3.0 * n.z) + 6.0 * n.y);
+    return star * star * twinkle * 3.0 * float3(0.9 + 0.2 * n.w, 0.95, 1.1 - 0.2 * n.w);
+}
+
+float3 sunGlare(float2 screen)
+{
+    float2 sunOnScreen = float2(0.98, 0.72);
+    float r = length(screen - sunOnScreen);
+    float disc = r < 0.05 ? 40.0 : 0.0;
+    return float3(1.0, 0.85, 0.6) * (disc + 0.6 * exp(-r * 6.0) + 0.08 * exp(-r * 1.5));
+}
+
+float3 planetSurface(float3 n, float seconds)
+{
+    float3 p = spin(n, seconds * 0.06);
+
+    // Two looks into the volume: continents, then finer detail. The second
+    // leaves [0,1] and mirrors back, which keeps it seamless.
+    float height = tex3D(NoiseVolume, p * 0.5 + 0.5).r * 0.75
+                 + tex3D(NoiseVolume, p * 1.7 + 0.5).r * 0.25;
+    // Clouds drift through the volume along w, where it wraps.
+    float3 q = spin(n, seconds * 0.075);
+    float cloud = tex3D(NoiseVolume, q * 0.8 + float3(0.5, 0.5, seconds * 0.01)).r;
+    cloud = saturate((cloud - 0.5) * 3.0);
+
+    float light = saturate(dot(n, SunDirection));
+    float3 color;
+    float specular = 0.0;
+    if (height < SeaLevel)
+    {
+        float depth = (SeaLevel - height) / SeaLevel;
+        color = lerp(float3(0.05, 0.22, 0.32), float3(0.01, 0.04, 0.16), saturate(depth * 3.0));
+        float3 halfway = normalize(SunDirection + float3(0, 0, 1));
+        specular = pow(saturate(dot(n, halfway)), 80.0) * 12.0;
+    }
+    else
+    {
+        float rise = (height - SeaLevel) / (1.0 - SeaLevel);
+        float3 lowland = lerp(float3(0.76, 0.70, 0.50), float3(0.18, 0.36, 0.10), saturate(rise * 8.0));
+        color = lerp(lowland, float3(0.36, 0.28, 0.20), saturate(rise * 2.5 - 0.4));
+        float snow = saturate((abs(p.y) - 0.78) * 8.0) + saturate((rise - 0.55) * 6.0);
+        color = lerp(color, float3(0.9, 0.92, 0.95), saturate(snow));
+    }
+
+    float3 lit = color * (light * 1.6 + 0.015) + specular * light * (1.0 - cloud);
+
+    // Night side: city lights from the noise texels, scattered over the
+    // land by latitude and longitude (eight tiles around, so no seam).
+    float2 lonLat = float2(atan2(p.z, p.x) / (2.0 * PI), asin(clamp(p.y, -1.0, 1.0)) / PI);
+    float4 city = tex2D(NoiseTexels, lonLat * float2(8.0, 4.0));
+    float lights = saturate((city.x - 0.75) * 4.0) * step(SeaLevel + 0.02, height);
+    lit += float3(1.0, 0.62, 0.25) * lights * 0.8 * saturate(0.1 - dot(n, SunDirection) * 2.0) * (1.0 - cloud);
+
+    float3 cloudColor = float3(1.0, 1.0, 1.0) * (light * 1.8 + 0.01);
+    return lerp(lit, cloudColor, cloud * 0.85);
+}
+
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR
+{
+    float seconds = Clock.x;
+    // Screen position with y up and square pixels.
+    float2 screen = (uv * 2.0 - 1.0) * float2(Aspect, -1.0);
+    float2 d = (screen - PlanetCentre) / PlanetRadius;
+    float r2 = dot(d, d);
+
+    float3 background = starField(uv, seconds) + sunGlare(screen);
+
+    if (r2 >= 1.0)
+    {
+        // The thin atmosphere glows a little beyond the rim on the day side.
+        float r = sqrt(r2);
+        float3 n = float3(d / r, 0.0);
+        float day = saturate(dot(n, SunDirection) + 0.3);
+        float halo = exp(-(r - 1.0) * 40.0) * day;
+        return float4(background + float3(0.3, 0.55, 1.0) * halo * 1.5, 1.0);
+    }
+
+    float3 n = float3(d, sqrt(1.0 - r2));
+    float3 color = planetSurface(n, seconds);
+
+    float rim = pow(1.0 - n.z, 3.0);
+    float day = saturate(dot(n, SunDirection) + 0.2);
+    color += float3(0.3, 0.55, 1.0) * rim * day * 1.2;
+    return float4(color, 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// Final pass: exposure, a filmic curve, a vignette and the display gamma.
+// The back buffer holds 8 bits per channel, so a little noise breaks up the
+// banding of the dark gradients.
+// ---------------------------------------------------------------------------
+
+float3 filmic(float3 x)
+{
+    // A rational fit of a filmic response: toe, shoulder, white at about 11.
+    return saturate((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14));
+}
+
+float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR
+{
+    float3 hdr = tex2D(SceneImage, uv).rgb;
+    const float exposure = 0.8;
+    float3 color = filmic(hdr * exposure);
+
+    float2 centred = uv - 0.5;
+    color *= 1.0 - 0.35 * dot(centred, centred) * 2.0;
+
+    color = pow(color, 1.0 / 2.2);
+    float grain = tex2D(NoiseTexels, uv * float2(20.0, 16.0) + frac(Clock.x * 7.0)).y;
+    color += grain / 255.0;
+    return float4(color, 1.0);
+}

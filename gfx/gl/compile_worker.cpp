@@ -1,0 +1,5 @@
+#include "gfx/gl/compile_worker.h"
+
+HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes) {
+    return compileHlsl(source, includes);
+}

@@ -1,0 +1,12 @@
+// Compiles away from the caller's process: glslang crashes on some inputs
+// and could loop on others, and neither may take the program down. A helper
+// process is started at the first compile and again after it died; each
+// compile has a time limit. Includes are served from the calling process,
+// so the helper reads and writes no file.
+#pragma once
+
+#include "gfx/gl/hlsl_front_end.h"
+
+// A crash or a timeout of the helper is a failing result whose message says
+// so. Where no helper can be started, the compile runs in this process.
+HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes);

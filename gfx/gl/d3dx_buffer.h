@@ -1,0 +1,14 @@
+// The ID3DXBuffer that the compiler and the texture shader hand out: a copy
+// of some bytes with a reference count.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "gfx/d3dx9.h"
+
+// Null when the memory cannot be had.
+ID3DXBuffer* createD3DXBuffer(const void* data, size_t size);
+
+// A message buffer: the text NUL-terminated, or null when text is empty.
+ID3DXBuffer* createD3DXMessageBuffer(const std::string& text);

@@ -1,0 +1,155 @@
+#include "gfx/gl/glsl_translation.h"
+
+#include <spirv_cross/spirv_glsl.hpp>
+
+#include <cctype>
+#include <set>
+
+namespace {
+
+using spirv_cross::CompilerGLSL;
+using spirv_cross::SPIRType;
+
+// D3D9 treats a semantic without index as index 0; the device feeds inputs
+// by the indexed name.
+std::string canonicalSemantic(std::string semantic) {
+    for (char& c : semantic) c = char(std::toupper(static_cast<unsigned char>(c)));
+    bool hasIndex = !semantic.empty() && std::isdigit(static_cast<unsigned char>(semantic.back()));
+    if (!hasIndex && (semantic == "COLOR" || semantic == "TEXCOORD")) semantic += '0';
+    return semantic;
+}
+
+std::string glslTypeName(const SPIRType& type) {
+    std::string prefix;
+    if (type.basetype == SPIRType::Int) prefix = "i";
+    else if (type.basetype == SPIRType::UInt) prefix = "u";
+    else if (type.basetype == SPIRType::Boolean) prefix = "b";
+    if (type.vecsize == 1) {
+        static const char* scalars[] = {"float", "int", "uint", "bool"};
+        return scalars[prefix.empty() ? 0 : prefix == "i" ? 1 : prefix == "u" ? 2 : 3];
+    }
+    return prefix + "vec" + std::to_string(type.vecsize);
+}
+
+bool collectInputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
+                   GlslShader* out, std::string* message) {
+    std::set<std::string> seen;
+    for (const auto& input : resources.stage_inputs) {
+        std::string semantic =
+            compiler.get_decoration_string(input.id, spv::DecorationHlslSemanticGOOGLE);
+        if (semantic.empty()) semantic = input.name;
+        semantic = canonicalSemantic(semantic);
+        if (!seen.insert(semantic).second) {
+            *message = "input semantic '" + semantic + "' is used twice";
+            return false;
+        }
+        const SPIRType& type = compiler.get_type(input.type_id);
+        if (!type.array.empty() || type.columns > 1 || type.basetype == SPIRType::Struct) {
+            *message = "input '" + semantic + "' must be a scalar or vector";
+            return false;
+        }
+        GlslInput record{"in_" + semantic, semantic, glslTypeName(type)};
+        compiler.set_name(input.id, record.name);
+        compiler.unset_decoration(input.id, spv::DecorationLocation);
+        out->inputs.push_back(record);
+    }
+    return true;
+}
+
+bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
+                     GlslShader* out, std::string* message) {
+    if (!resources.separate_images.empty() || !resources.separate_samplers.empty()) {
+        *message = "separate texture and sampler objects are not supported; use sampler2D or sampler3D";
+        return false;
+    }
+    for (const auto& sampler : resources.sampled_images) {
+        const SPIRType& type = compiler.get_type(sampler.type_id);
+        if (!type.array.empty()) {
+            *message = "sampler arrays are not supported ('" + sampler.name + "')";
+            return false;
+        }
+        int dimension = type.image.dim == spv::Dim2D ? 2 : type.image.dim == spv::Dim3D ? 3 : 0;
+        if (dimension == 0) {
+            *message = "sampler '" + sampler.name + "' must be 2D or 3D";
+            return false;
+        }
+        int unit = int(compiler.get_decoration(sampler.id, spv::DecorationBinding));
+        std::string name = "sampler_s" + std::to_string(unit);
+        for (const GlslSampler& other : out->samplers)
+            if (other.name == name) name += "_" + std::to_string(out->samplers.size());
+        compiler.set_name(sampler.id, name);
+        compiler.unset_decoration(sampler.id, spv::DecorationBinding);
+        compiler.unset_decoration(sampler.id, spv::DecorationDescriptorSet);
+        out->samplers.push_back(GlslSampler{name, unit, dimension});
+    }
+    return true;
+}
+
+// The globals arrive as one uniform block whose members sit at their c
+// register times 16 bytes; flattened, it becomes the vec4 array that mirrors
+// the device's float constant registers.
+bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
+                      GlslShader* out, std::string* message) {
+    if (resources.uniform_buffers.empty()) return true;
+    if (resources.uniform_buffers.size() > 1) {
+        *message = "only global float constants are supported, not cbuffer blocks";
+        return false;
+    }
+    const auto& block = resources.uniform_buffers.front();
+    const SPIRType& type = compiler.get_type(block.base_type_id);
+    for (uint32_t i = 0; i < type.member_types.size(); ++i) {
+        const SPIRType& memberType = compiler.get_type(type.member_types[i]);
+        if (memberType.basetype != SPIRType::Float) {
+            *message = "constant '" + compiler.get_member_name(type.self, i) +
+                       "' is not a float: only float constants can be set (registers c0 and up)";
+            return false;
+        }
+    }
+    size_t bytes = compiler.get_declared_struct_size(type);
+    out->constantArrayName = "tovu_c";
+    out->constantRegisterCount = int((bytes + 15) / 16);
+    // NOTE: SPIRV-Cross names a flattened block after its type.
+    compiler.set_name(block.id, out->constantArrayName);
+    compiler.set_name(block.base_type_id, out->constantArrayName);
+    compiler.unset_decoration(block.id, spv::DecorationBinding);
+    compiler.unset_decoration(block.id, spv::DecorationDescriptorSet);
+    compiler.flatten_buffer_block(block.id);
+    return true;
+}
+
+bool nameOutput(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
+                GlslShader* out) {
+    for (const auto& output : resources.stage_outputs) {
+        uint32_t location = compiler.get_decoration(output.id, spv::DecorationLocation);
+        std::string name = "out_color" + std::to_string(location);
+        compiler.set_name(output.id, name);
+        if (location == 0) out->outputName = name;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message) {
+    *out = GlslShader{};
+    message->clear();
+    try {
+        CompilerGLSL compiler(shader.spirv, shader.wordCount);
+        CompilerGLSL::Options options;
+        options.version = 330;
+        options.es = false;
+        options.enable_420pack_extension = false;
+        compiler.set_common_options(options);
+        spirv_cross::ShaderResources resources = compiler.get_shader_resources();
+        if (!collectInputs(compiler, resources, out, message) ||
+            !collectSamplers(compiler, resources, out, message) ||
+            !flattenConstants(compiler, resources, out, message) ||
+            !nameOutput(compiler, resources, out))
+            return false;
+        out->source = compiler.compile();
+        return true;
+    } catch (const std::exception& error) {
+        *message = std::string("translation to GLSL failed: ") + error.what();
+        return false;
+    }
+}

@@ -1,0 +1,97 @@
+#include "gfx/gl/hlsl_compiler.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/gl/compile_messages.h"
+#include "gfx/gl/compile_worker.h"
+#include "gfx/gl/d3dx_buffer.h"
+#include "gfx/gl/hlsl_includes.h"
+
+namespace {
+
+constexpr DWORD kKnownFlags =
+    D3DXSHADER_DEBUG | D3DXSHADER_SKIPVALIDATION | D3DXSHADER_SKIPOPTIMIZATION |
+    D3DXSHADER_PACKMATRIX_ROWMAJOR | D3DXSHADER_PACKMATRIX_COLUMNMAJOR |
+    D3DXSHADER_PARTIALPRECISION | D3DXSHADER_FORCE_VS_SOFTWARE_NOOPT |
+    D3DXSHADER_FORCE_PS_SOFTWARE_NOOPT | D3DXSHADER_NO_PRESHADER | D3DXSHADER_AVOID_FLOW_CONTROL |
+    D3DXSHADER_PREFER_FLOW_CONTROL | D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY |
+    D3DXSHADER_IEEE_STRICTNESS | D3DXSHADER_OPTIMIZATION_LEVEL0 | D3DXSHADER_OPTIMIZATION_LEVEL3 |
+    D3DXSHADER_USE_LEGACY_D3DX9_31_DLL;
+
+HlslCompileResult failure(const std::string& file, const std::string& text) {
+    CompileMessages messages;
+    messages.error(file, 1, 1, text);
+    HlslCompileResult result;
+    result.messages = formatCompileMessages(messages);
+    return result;
+}
+
+std::string hex(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", unsigned(value));
+    return text;
+}
+
+}  // namespace
+
+bool shaderProfileFromName(const char* name, ShaderProfile* out) {
+    static const struct {
+        const char* name;
+        ShaderProfile profile;
+    } profiles[] = {{"ps_2_0", ShaderProfile::ps_2_0},
+                    {"ps_3_0", ShaderProfile::ps_3_0},
+                    {"tx_1_0", ShaderProfile::tx_1_0}};
+    for (const auto& entry : profiles) {
+        if (name && std::strcmp(name, entry.name) == 0) {
+            *out = entry.profile;
+            return true;
+        }
+    }
+    return false;
+}
+
+HlslCompileResult compileShaderFile(const ShaderFileCompile& compile) {
+    std::string file = compile.fileName ? compile.fileName : "";
+    HlslSource source;
+    source.fileName = file;
+    if (!shaderProfileFromName(compile.profile, &source.profile))
+        return failure(file, std::string("profile '") + (compile.profile ? compile.profile : "") +
+                                 "' is not supported; use ps_2_0, ps_3_0 or tx_1_0");
+    if (compile.flags & ~kKnownFlags)
+        return failure(file, "unknown compile flags " + hex(compile.flags & ~kKnownFlags));
+    std::string error;
+    if (!readSourceFile(file, &source.text, &error)) return failure(file, error);
+    source.entryPoint = compile.entryPoint ? compile.entryPoint : "";
+    for (const D3DXMACRO* macro = compile.defines; macro && macro->Name; ++macro)
+        source.macros.emplace_back(macro->Name, macro->Definition ? macro->Definition : "");
+    IncludeSession includes(compile.include, file);
+    return compileIsolated(source, includes.source());
+}
+
+HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines,
+                                          LPD3DXINCLUDE pInclude, LPCSTR pFunctionName,
+                                          LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                          LPD3DXBUFFER* ppErrorMsgs,
+                                          LPD3DXCONSTANTTABLE* ppConstantTable) {
+    if (ppShader) *ppShader = nullptr;
+    if (ppErrorMsgs) *ppErrorMsgs = nullptr;
+    if (ppConstantTable) *ppConstantTable = nullptr;
+    if (!pSrcFile || !pFunctionName || !pProfile) return D3DERR_INVALIDCALL;
+
+    ShaderFileCompile compile;
+    compile.fileName = pSrcFile;
+    compile.defines = pDefines;
+    compile.include = pInclude;
+    compile.entryPoint = pFunctionName;
+    compile.profile = pProfile;
+    compile.flags = Flags;
+    HlslCompileResult result = compileShaderFile(compile);
+    if (ppErrorMsgs) *ppErrorMsgs = createD3DXMessageBuffer(result.messages);
+    if (!result.ok) return E_FAIL;
+    if (ppShader) {
+        *ppShader = createD3DXBuffer(result.container.data(), result.container.size() * sizeof(uint32_t));
+        if (!*ppShader) return E_OUTOFMEMORY;
+    }
+    return D3D_OK;
+}

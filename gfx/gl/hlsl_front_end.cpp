@@ -1,0 +1,152 @@
+#include "gfx/gl/hlsl_front_end.h"
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "gfx/gl/compile_messages.h"
+#include "gfx/gl/glsl_translation.h"
+#include "gfx/gl/hlsl_prepass.h"
+
+namespace {
+
+// NOTE: glslang's first initialisation builds its built-in symbol tables
+// (about 20 ms); finalising and initialising again would pay it again.
+void initialiseGlslangOnce() {
+    static const bool initialised = [] {
+        glslang::InitializeProcess();
+        std::atexit([] { glslang::FinalizeProcess(); });
+        return true;
+    }();
+    (void)initialised;
+}
+
+// A self-including file must end in a message, not in glslang's recursion.
+constexpr size_t kMaxIncludeDepth = 32;
+
+class PrepassIncluder : public glslang::TShader::Includer {
+public:
+    PrepassIncluder(const IncludeSource& source, PrepassContext* context)
+        : source_(source), context_(context) {}
+
+    IncludeResult* includeLocal(const char* headerName, const char* includerName,
+                                size_t depth) override {
+        return include(IncludeKind::local, headerName, includerName, depth);
+    }
+    IncludeResult* includeSystem(const char* headerName, const char* includerName,
+                                 size_t depth) override {
+        return include(IncludeKind::system, headerName, includerName, depth);
+    }
+    void releaseInclude(IncludeResult* result) override {
+        if (!result) return;
+        delete static_cast<std::string*>(result->userData);
+        delete result;
+    }
+
+private:
+    IncludeResult* include(IncludeKind kind, const char* headerName, const char* includerName,
+                           size_t depth) {
+        if (!source_ || depth > kMaxIncludeDepth) return nullptr;
+        IncludeFile file;
+        if (!source_(kind, headerName, includerName ? includerName : "", &file)) return nullptr;
+        auto* text = new std::string(prepassHlsl(file.text, file.name, context_));
+        return new IncludeResult(file.name, text->data(), text->size(), text);
+    }
+
+    const IncludeSource& source_;
+    PrepassContext* context_;
+};
+
+constexpr EShMessages kMessages =
+    EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslDX9Compatible |
+                EShMsgEnhanced);
+
+std::string macroPreamble(const HlslSource& source) {
+    std::string preamble;
+    for (const auto& macro : source.macros)
+        preamble += "#define " + macro.first + " " + macro.second + "\n";
+    return preamble;
+}
+
+void configure(glslang::TShader& shader, const HlslSource& source) {
+    shader.setEntryPoint(source.entryPoint.c_str());
+    shader.setSourceEntryPoint(source.entryPoint.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, EShLangFragment, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    // Keeps each input's semantic in the SPIR-V, which the device feeds by.
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setHlslIoMapping(true);
+    shader.setAutoMapBindings(true);
+}
+
+bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
+                    std::vector<uint32_t>* spirv, CompileMessages* messages) {
+    PrepassContext context;
+    std::string text = prepassHlsl(source.text, source.fileName, &context);
+    std::string preamble = macroPreamble(source);
+    glslang::TShader shader(EShLangFragment);
+    const char* strings[] = {text.c_str()};
+    const int lengths[] = {int(text.size())};
+    const char* names[] = {source.fileName.c_str()};
+    shader.setStringsWithLengthsAndNames(strings, lengths, names, 1);
+    shader.setPreamble(preamble.c_str());
+    configure(shader, source);
+    PrepassIncluder includer(includes, &context);
+    bool parsed = shader.parse(GetDefaultResources(), 100, false, kMessages, includer);
+    addGlslangLog(shader.getInfoLog(), source.fileName, messages);
+    if (!parsed) return false;
+
+    glslang::TProgram program;
+    program.addShader(&shader);
+    bool linked = program.link(kMessages);
+    glslang::TIntermediate* intermediate = program.getIntermediate(EShLangFragment);
+    // NOTE: glslang answers a missing entry point with an empty main and a
+    // linker warning; here it is the error it is.
+    if (linked && intermediate && intermediate->getNumEntryPoints() < 1) {
+        messages->error(source.fileName, 1, 1,
+                        "entry point '" + source.entryPoint + "' not found");
+        return false;
+    }
+    if (!linked || !intermediate || !program.mapIO()) {
+        addGlslangLog(program.getInfoLog(), source.fileName, messages);
+        if (!messages->hasError()) messages->error(source.fileName, 1, 1, "linking failed");
+        return false;
+    }
+    glslang::SpvOptions options;
+    options.disableOptimizer = false;
+    options.validate = false;
+    spv::SpvBuildLogger logger;
+    glslang::GlslangToSpv(*intermediate, *spirv, &logger, &options);
+    std::string spirvLog = logger.getAllMessages();
+    if (!spirvLog.empty() && spirv->empty()) messages->error(source.fileName, 1, 1, spirvLog);
+    return !spirv->empty();
+}
+
+}  // namespace
+
+HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& includes) {
+    initialiseGlslangOnce();
+    HlslCompileResult result;
+    CompileMessages messages;
+    std::vector<uint32_t> spirv;
+    if (compileToSpirv(source, includes, &spirv, &messages)) {
+        std::vector<uint32_t> container = packShaderContainer(source.profile, spirv.data(), spirv.size());
+        ShaderContainerView view;
+        GlslShader glsl;
+        std::string problem;
+        // The device translates again at creation; refusing here puts the
+        // reason in the compiler's messages, where the author looks.
+        if (!readShaderContainer(container.data(), &view) || !translateToGlsl(view, &glsl, &problem)) {
+            messages.error(source.fileName, 1, 1, problem.empty() ? "invalid byte code" : problem);
+        } else {
+            result.ok = true;
+            result.container = std::move(container);
+        }
+    }
+    result.messages = formatCompileMessages(messages);
+    return result;
+}

@@ -1,0 +1,132 @@
+#include "gfx/gl/hlsl_includes.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+bool readSourceFile(const std::string& path, std::string* text, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = "cannot open file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        *error = "cannot read '" + path + "': not a regular file";
+        return false;
+    }
+    text->clear();
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text->append(chunk, got);
+        if (text->size() > kMaxSourceBytes) break;
+    }
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = "cannot read '" + path + "': " + std::strerror(EIO);
+        return false;
+    }
+    if (text->size() > kMaxSourceBytes) {
+        *error = "'" + path + "' is larger than " + std::to_string(kMaxSourceBytes >> 20) +
+                 " MB; that is not a shader";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// One path component as it is spelled on disk, matched without regard to
+// case when the exact spelling is missing.
+std::string findEntry(const std::string& directory, const std::string& name) {
+    std::string exact = directory.empty() ? name : directory + "/" + name;
+    if (name == "." || name == ".." || exists(exact)) return exact;
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return "";
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+            found = directory.empty() ? entry->d_name : directory + "/" + entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string resolveIncludePath(const std::string& requested, const std::string& includerName) {
+    std::string name = requested;
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    if (name.empty()) return "";
+    std::string path = name[0] == '/' ? "/" : directoryOf(includerName);
+    size_t begin = name[0] == '/' ? 1 : 0;
+    while (begin <= name.size()) {
+        size_t end = name.find('/', begin);
+        if (end == std::string::npos) end = name.size();
+        std::string component = name.substr(begin, end - begin);
+        if (!component.empty()) {
+            path = path == "/" ? "/" + component : findEntry(path, component);
+            if (path.empty()) return "";
+        }
+        begin = end + 1;
+    }
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : "";
+}
+
+IncludeSession::IncludeSession(ID3DXInclude* handler, const std::string& mainFileName)
+    : handler_(handler), mainFileName_(mainFileName) {}
+
+IncludeSession::~IncludeSession() {
+    for (auto file = opened_.rbegin(); file != opened_.rend(); ++file) handler_->Close(file->data);
+}
+
+IncludeSource IncludeSession::source() {
+    return [this](IncludeKind kind, const std::string& requested, const std::string& includerName,
+                  IncludeFile* out) { return open(kind, requested, includerName, out); };
+}
+
+bool IncludeSession::open(IncludeKind kind, const std::string& requested,
+                          const std::string& includerName, IncludeFile* out) {
+    if (!handler_) {
+        std::string path = resolveIncludePath(requested, includerName);
+        std::string error;
+        if (path.empty() || !readSourceFile(path, &out->text, &error)) return false;
+        out->name = path;
+        return true;
+    }
+    LPCVOID parentData = nullptr;
+    for (const OpenedFile& file : opened_)
+        if (file.name == includerName) parentData = file.data;
+    LPCVOID data = nullptr;
+    UINT bytes = 0;
+    HRESULT hr = handler_->Open(kind == IncludeKind::system ? D3DXINC_SYSTEM : D3DXINC_LOCAL,
+                                requested.c_str(), parentData, &data, &bytes);
+    if (hr != S_OK) return false;
+    // The handler's name is the one the author wrote; a second include of
+    // the same name gets its own entry so that Close sees every Open.
+    opened_.push_back(OpenedFile{requested, data});
+    out->name = requested;
+    out->text.assign(static_cast<const char*>(data), data ? bytes : 0);
+    return true;
+}

@@ -202,6 +202,13 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+std::vector<std::string> nonEmptyLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::string& line : splitLines(text))
+        if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
 int countLines(const std::string& text, const std::string& line) {
     int count = 0;
     for (const std::string& l : splitLines(text))

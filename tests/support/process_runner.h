@@ -78,5 +78,7 @@ int countLines(const std::string& text, const std::string& line);
 
 // The lines of text without their line ends ("\n", "\r\n").
 std::vector<std::string> splitLines(const std::string& text);
+// The same without the empty ones.
+std::vector<std::string> nonEmptyLines(const std::string& text);
 
 }  // namespace tovu::test

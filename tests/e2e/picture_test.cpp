@@ -1,0 +1,65 @@
+// What tovu draws: the two passes over a 1280x1024 float target, the
+// seconds in c0.x, the noise texture and F6's filtering.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/e2e/picture_checks.h"
+#include "tests/e2e/shader_fixtures.h"
+#include "tests/e2e/tovu_session.h"
+
+namespace tovu::test {
+namespace {
+
+TEST(Picture, FirstFrameShowsEachPixelsTexelOfTheFloatScene) {
+    TovuSession tovu(gradientShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("first-frame");
+    ASSERT_TRUE(tovu.waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); }))
+        << "expected the gradient at 1280x1024, got " << tovu.lastShot().width << "x"
+        << tovu.lastShot().height << "\n" << tovu.report("first-frame");
+    EXPECT_EQ(tovu.console(), "Load Shader.\n");
+}
+
+TEST(Picture, SecondsInC0AdvanceWithTheWallClock) {
+    TovuSession tovu(clockShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("clock");
+    auto red = [&] { return tovu.lastShot().at(640, 512).r; };
+    ASSERT_TRUE(tovu.waitForPicture([](const Screenshot& s) { return hasClientSize(s) && s.at(640, 512).r >= 3; }))
+        << tovu.report("clock");
+
+    auto first = std::chrono::steady_clock::now();
+    int firstRed = red();
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(tovu.waitForPicture([](const Screenshot&) { return true; }));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+    int secondRed = red();
+
+    // The shaders see the clock of the previous frame, and a capture takes
+    // a while: allow a few frames either way, never milliseconds for seconds.
+    double expected = seconds * kClockRedPerSecond;
+    EXPECT_GT(secondRed - firstRed, expected * 0.6) << "red " << firstRed << " then " << secondRed;
+    EXPECT_LT(secondRed - firstRed, expected * 1.4 + 3) << "red " << firstRed << " then " << secondRed;
+    // The time is the same for every pixel.
+    EXPECT_TRUE(showsEverywhere(tovu.lastShot(), [&](int, int) { return Rgb{secondRed, 0, 0}; }, 0));
+}
+
+TEST(Picture, F6SwitchesTheNoiseBetweenBlockyAndSmooth) {
+    TovuSession tovu(noiseShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("filter");
+    auto blocky = [](const Screenshot& s) { return isBlockyNoise(s, kNoiseTexelWidth, kNoiseTexelHeight); };
+    auto smooth = [](const Screenshot& s) { return isSmoothNoise(s, kNoiseTexelWidth); };
+
+    // Filtering is off at start, and the texels are the generator's values.
+    ASSERT_TRUE(tovu.waitForPicture(blocky)) << tovu.report("filter-start");
+    EXPECT_TRUE(near(tovu.lastShot().at(2 * kNoiseTexelWidth + 10, 8), firstLoadNoiseTexel2(), 1));
+
+    tovu.desktop().focusOwnWindow();
+    tovu.desktop().tapKey("F6");
+    EXPECT_TRUE(tovu.waitForPicture(smooth)) << tovu.report("filter-on");
+    tovu.desktop().tapKey("F6");
+    EXPECT_TRUE(tovu.waitForPicture(blocky)) << tovu.report("filter-off");
+    EXPECT_EQ(countLines(tovu.console(), "Load Shader."), 1);
+}
+
+}  // namespace
+}  // namespace tovu::test

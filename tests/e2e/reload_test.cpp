@@ -1,0 +1,122 @@
+// F5 from anywhere: an edited, a broken and a missing main.fx.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include <X11/Xlib.h>
+
+#include "tests/e2e/picture_checks.h"
+#include "tests/e2e/shader_fixtures.h"
+#include "tests/e2e/tovu_session.h"
+
+namespace tovu::test {
+namespace {
+
+const char* const kLoaded = "Load Shader.";
+
+Rgb flatPixel(int, int) { return {toByte(0.2), toByte(0.6), toByte(0.8)}; }
+std::string flatFixture() { return flatShaders(0.2, 0.6, 0.8); }
+
+bool showsGradient(const Screenshot& s) { return showsEverywhere(s, gradientPixel); }
+bool showsFlat(const Screenshot& s) { return showsEverywhere(s, flatPixel); }
+
+// Nothing drawn: the window keeps its black background for a while.
+bool staysBlack(TovuSession& tovu) {
+    for (int i = 0; i < 5; ++i) {
+        if (!tovu.waitForPicture(isBlack, 0ms)) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+TEST(Reload, F5WhileAnotherWindowHasTheFocusLoadsTheEditedFile) {
+    TovuSession tovu(gradientShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("reload");
+    ASSERT_TRUE(tovu.waitForPicture(showsGradient)) << tovu.report("reload");
+
+    tovu.directory().writeFile("main.fx", flatFixture());
+    tovu.desktop().focusOwnWindow();
+    tovu.desktop().tapKey("F5");
+    ASSERT_TRUE(tovu.waitForPicture(showsFlat)) << tovu.report("reload-edited");
+    std::this_thread::sleep_for(300ms);
+    // One tap is one reload, however long the frame that saw it.
+    EXPECT_EQ(tovu.console(), "Load Shader.\nLoad Shader.\n");
+}
+
+TEST(Reload, HeldF5ReloadsInEveryFrameUntilReleased) {
+    TovuSession tovu(flatFixture());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("held");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("held");
+
+    // Without auto-repeat the server sends one press for the whole hold: the
+    // reloads must come from the key being down, not from repeated presses.
+    Display* own = XOpenDisplay(nullptr);
+    ASSERT_NE(own, nullptr);
+    XAutoRepeatOff(own);
+    XSync(own, False);
+
+    tovu.desktop().focusOwnWindow();
+    tovu.desktop().pressKey("F5");
+    bool reloaded = tovu.waitForConsoleLines(kLoaded, 4);
+    tovu.desktop().releaseKey("F5");
+    ASSERT_TRUE(reloaded) << tovu.report("held");
+
+    // A frame that began before the release may still finish its reload.
+    std::this_thread::sleep_for(200ms);
+    int atRelease = countLines(tovu.console(), kLoaded);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(countLines(tovu.console(), kLoaded), atRelease) << tovu.report("held-released");
+    EXPECT_TRUE(tovu.waitForPicture(showsFlat)) << tovu.report("held-released");
+    XAutoRepeatOn(own);
+    XCloseDisplay(own);
+}
+
+TEST(Reload, BrokenFileIsOneLineWithFileAndLineAndDrawsNothingUntilMended) {
+    TovuSession tovu(brokenShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("broken");
+    ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return t.find('\n') != std::string::npos; }))
+        << tovu.report("broken");
+    std::this_thread::sleep_for(200ms);
+
+    // The compiler's text ends with its own line end, so an empty line may
+    // follow; what counts is that there is one line of text.
+    std::vector<std::string> lines = nonEmptyLines(tovu.console());
+    ASSERT_EQ(lines.size(), 1u) << tovu.report("broken");
+    // The form editors jump from: main.fx(line,column): error: ...
+    std::regex errorLine("Error : main\\.fx\\(" + std::to_string(kBrokenLine) + "(,[0-9]+)?\\): error: .*");
+    EXPECT_TRUE(std::regex_match(lines[0], errorLine)) << lines[0];
+    EXPECT_NE(lines[0].find(kBrokenName), std::string::npos) << lines[0];
+    EXPECT_TRUE(staysBlack(tovu)) << tovu.report("broken");
+
+    tovu.directory().writeFile("main.fx", gradientShaders());
+    tovu.desktop().focusOwnWindow();
+    tovu.desktop().tapKey("F5");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("mended");
+    EXPECT_TRUE(tovu.waitForPicture(showsGradient)) << tovu.report("mended");
+    EXPECT_EQ(countLines(tovu.console(), lines[0]), 1);
+}
+
+TEST(Reload, MissingFileIsOneErrorLineAndF5LoadsItOnceItExists) {
+    TovuSession tovu("");
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("missing");
+    ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return t.find('\n') != std::string::npos; }))
+        << tovu.report("missing");
+    std::this_thread::sleep_for(200ms);
+
+    std::vector<std::string> lines = nonEmptyLines(tovu.console());
+    ASSERT_EQ(lines.size(), 1u) << tovu.report("missing");
+    EXPECT_EQ(lines[0].rfind("Error : ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("main.fx"), std::string::npos) << lines[0];
+    EXPECT_TRUE(staysBlack(tovu)) << tovu.report("missing");
+
+    tovu.directory().writeFile("main.fx", gradientShaders());
+    tovu.desktop().focusOwnWindow();
+    tovu.desktop().tapKey("F5");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("missing-created");
+    EXPECT_TRUE(tovu.waitForPicture(showsGradient)) << tovu.report("missing-created");
+    EXPECT_EQ(nonEmptyLines(tovu.console()).size(), 2u) << tovu.report("missing-created");
+}
+
+}  // namespace
+}  // namespace tovu::test

@@ -1,0 +1,60 @@
+#include "tests/e2e/tovu_session.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace tovu::test {
+
+const char* tovuBinary() { return TOVU_BINARY; }
+
+TovuSession::TovuSession(const std::string& mainFx) {
+    if (!mainFx.empty()) directory_.writeFile("main.fx", mainFx);
+    ProcessOptions options;
+    options.program = tovuBinary();
+    options.workingDirectory = directory_.path();
+    process_ = std::make_unique<ProcessRunner>(options);
+}
+
+bool TovuSession::waitForWindow() {
+    window_ = desktop_.waitForWindow("tovu", kPatience);
+    return window_ != 0;
+}
+
+bool TovuSession::waitForConsoleLines(const std::string& line, int count, std::chrono::milliseconds timeout) {
+    return process_->waitForOutput([&](const std::string& text) { return countLines(text, line) >= count; },
+                                   timeout);
+}
+
+bool TovuSession::waitForConsole(const std::function<bool(const std::string&)>& predicate,
+                                 std::chrono::milliseconds timeout) {
+    return process_->waitForOutput(predicate, timeout);
+}
+
+bool TovuSession::waitForPicture(const std::function<bool(const Screenshot&)>& check,
+                                 std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        try {
+            lastShot_ = desktop_.capture(window_);
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+        if (check(lastShot_)) return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+std::string TovuSession::report(const std::string& name) {
+    std::string text = "console:\n" + process_->standardOutput() + "\nstandard error:\n" +
+                       process_->standardError();
+    if (lastShot_.width > 0) {
+        std::string path = (std::filesystem::temp_directory_path() / ("tovu-e2e-" + name + ".ppm")).string();
+        lastShot_.save(path);
+        text += "\nlast capture: " + path;
+    }
+    return text;
+}
+
+}  // namespace tovu::test

@@ -2,6 +2,7 @@
 
 #include <spirv_cross/spirv_glsl.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -105,7 +106,15 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
             return false;
         }
     }
-    size_t bytes = compiler.get_declared_struct_size(type);
+    // NOTE: SPIRV-Cross sizes the flattened array by the last member, but
+    // the members keep declaration order while their registers need not
+    // ascend; the highest register decides (see fixArrayLength).
+    size_t bytes = 0;
+    for (uint32_t i = 0; i < type.member_types.size(); ++i) {
+        size_t end = compiler.type_struct_member_offset(type, i) +
+                     compiler.get_declared_struct_member_size(type, i);
+        bytes = std::max(bytes, end);
+    }
     out->constantArrayName = "tovu_c";
     out->constantRegisterCount = int((bytes + 15) / 16);
     // NOTE: SPIRV-Cross names a flattened block after its type.
@@ -128,6 +137,20 @@ bool nameOutput(CompilerGLSL& compiler, const spirv_cross::ShaderResources& reso
     return true;
 }
 
+bool fixArrayLength(GlslShader* out, std::string* message) {
+    if (out->constantArrayName.empty()) return true;
+    std::string prefix = "uniform vec4 " + out->constantArrayName + "[";
+    size_t at = out->source.find(prefix);
+    size_t close = at == std::string::npos ? at : out->source.find("];", at);
+    if (close == std::string::npos) {
+        *message = "translation to GLSL lost the constant registers";
+        return false;
+    }
+    at += prefix.size();
+    out->source.replace(at, close - at, std::to_string(out->constantRegisterCount));
+    return true;
+}
+
 }  // namespace
 
 bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message) {
@@ -147,7 +170,7 @@ bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::st
             !nameOutput(compiler, resources, out))
             return false;
         out->source = compiler.compile();
-        return true;
+        return fixArrayLength(out, message);
     } catch (const std::exception& error) {
         *message = std::string("translation to GLSL failed: ") + error.what();
         return false;

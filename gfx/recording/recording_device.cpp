@@ -1,0 +1,381 @@
+#include "gfx/recording/recording_device.h"
+
+#include <cstring>
+
+#include "gfx/recording/recording_state.h"
+#include "win32/fake/trace.h"
+
+namespace {
+
+std::string number(uint64_t value)
+{
+    return std::to_string(value);
+}
+
+// "0 -> texture1": the result and what the out-pointer received.
+std::string madeText(HRESULT result, const void* made)
+{
+    return resultText(result) + " -> " + nameOf(made);
+}
+
+// Every component that is not 0, as "c0.x=0.5"; the block in one line.
+std::string constantsText(UINT start, const float* data, UINT count)
+{
+    static const char components[] = "xyzw";
+    std::string text = "{";
+    for (UINT i = 0; data && i < count * 4; ++i) {
+        if (data[i] != 0.0f) {
+            text += (text.size() > 1 ? ", c" : "c") + number(start + i / 4) + "." +
+                    components[i % 4] + "=" + floatText(data[i]);
+        }
+    }
+    return text + "}";
+}
+
+}  // namespace
+
+RecordingDevice::RecordingDevice(const D3DPRESENT_PARAMETERS& parameters)
+    : Recorded("device"), parameters(parameters)
+{
+    D3DSURFACE_DESC desc = {parameters.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
+                            D3DPOOL_DEFAULT, parameters.MultiSampleType,
+                            parameters.MultiSampleQuality, parameters.BackBufferWidth,
+                            parameters.BackBufferHeight};
+    backBuffer = makeRecorded<RecordingSurface>(this, desc);
+    renderTarget = backBuffer;
+    backBuffer->holdByDevice();
+    // The initial sampler states of Direct3D 9.
+    for (auto& stage : samplerStates) {
+        for (DWORD& state : stage) {
+            state = 0;
+        }
+        stage[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        stage[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        stage[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        stage[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+        stage[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        stage[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        stage[D3DSAMP_MAXANISOTROPY] = 1;
+    }
+}
+
+template <class Interface>
+void RecordingDevice::bind(Interface*& slot, Interface* next)
+{
+    if (RecordedObject* taken = recordedObjectOf(next)) {
+        taken->holdByDevice();
+    }
+    if (RecordedObject* left = recordedObjectOf(slot)) {
+        left->letGoByDevice();
+    }
+    slot = next;
+}
+
+void RecordingDevice::lastReferenceGone()
+{
+    for (auto& texture : textures) {
+        bind<IDirect3DBaseTexture9>(texture, nullptr);
+    }
+    bind<IDirect3DSurface9>(renderTarget, nullptr);
+    bind<IDirect3DPixelShader9>(pixelShader, nullptr);
+    if (recording().lastDevice == this) {
+        recording().lastDevice = nullptr;
+    }
+}
+
+HRESULT RecordingDevice::Present(const RECT* source, const RECT* dest, HWND window,
+                                 const RGNDATA* dirty)
+{
+    HRESULT result = scriptedResult("Present").value_or(D3D_OK);
+    traceMethod("Present(" + nameOf(source) + ", " + nameOf(dest) + ", " + nameOf(window) + ", " +
+                    nameOf(dirty) + ")",
+                resultText(result));
+    return result;
+}
+
+HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
+                                       IDirect3DSurface9** out)
+{
+    std::string call = "GetBackBuffer(" + number(swapChain) + ", " + number(index) + ", " +
+                       number(type) + ")";
+    if (out) {
+        *out = nullptr;
+    }
+    HRESULT result = D3D_OK;
+    if (auto scripted = scriptedResult("GetBackBuffer")) {
+        result = *scripted;
+    } else if (!out || swapChain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO) {
+        result = D3DERR_INVALIDCALL;
+    } else {
+        *out = backBuffer;
+    }
+    traceMethod(call, madeText(result, out ? *out : nullptr));
+    if (out && *out) {
+        backBuffer->takeReference();
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
+                                       D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out,
+                                       HANDLE* shared)
+{
+    std::string call = "CreateTexture(" + number(width) + ", " + number(height) + ", " +
+                       number(levels) + ", " + number(usage) + ", " + number(format) + ", " +
+                       number(pool) + ", " + nameOf(shared) + ")";
+    if (out) {
+        *out = nullptr;
+    }
+    HRESULT result = D3D_OK;
+    bool renderTargetInDefaultPool = !(usage & D3DUSAGE_RENDERTARGET) || pool == D3DPOOL_DEFAULT;
+    if (auto scripted = scriptedResult("CreateTexture")) {
+        result = *scripted;
+    } else if (!out || width == 0 || height == 0 || shared || !renderTargetInDefaultPool) {
+        result = D3DERR_INVALIDCALL;
+    } else {
+        UINT chain = fullChainLevels(width, height, 1);
+        TextureShape shape = {width, height, 1, levels == 0 || levels > chain ? chain : levels,
+                              usage, format, pool};
+        *out = makeRecorded<RecordingTexture>(this, shape);
+    }
+    traceMethod(call, madeText(result, out ? *out : nullptr));
+    return result;
+}
+
+HRESULT RecordingDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
+                                             DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                             IDirect3DVolumeTexture9** out, HANDLE* shared)
+{
+    std::string call = "CreateVolumeTexture(" + number(width) + ", " + number(height) + ", " +
+                       number(depth) + ", " + number(levels) + ", " + number(usage) + ", " +
+                       number(format) + ", " + number(pool) + ", " + nameOf(shared) + ")";
+    if (out) {
+        *out = nullptr;
+    }
+    HRESULT result = D3D_OK;
+    if (auto scripted = scriptedResult("CreateVolumeTexture")) {
+        result = *scripted;
+    } else if (!out || width == 0 || height == 0 || depth == 0 || shared ||
+               (usage & D3DUSAGE_RENDERTARGET)) {
+        result = D3DERR_INVALIDCALL;
+    } else {
+        UINT chain = fullChainLevels(width, height, depth);
+        TextureShape shape = {width, height, depth, levels == 0 || levels > chain ? chain : levels,
+                              usage, format, pool};
+        *out = makeRecorded<RecordingVolumeTexture>(this, shape);
+    }
+    traceMethod(call, madeText(result, out ? *out : nullptr));
+    return result;
+}
+
+HRESULT RecordingDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target)
+{
+    // Direct3D 9 refuses to leave render target 0 empty, and targets other
+    // than 0 do not exist here.
+    HRESULT result = index != 0 || !target ? D3DERR_INVALIDCALL : D3D_OK;
+    traceMethod("SetRenderTarget(" + number(index) + ", " + nameOf(target) + ")",
+                resultText(result));
+    if (result == D3D_OK) {
+        bind(renderTarget, target);
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
+{
+    HRESULT result = index != 0 || !out ? D3DERR_INVALIDCALL : D3D_OK;
+    if (out) {
+        *out = result == D3D_OK ? renderTarget : nullptr;
+    }
+    traceMethod("GetRenderTarget(" + number(index) + ")", madeText(result, out ? *out : nullptr));
+    if (out && *out) {
+        recordedObjectOf(*out)->takeReference();
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::BeginScene()
+{
+    HRESULT result = inScene ? D3DERR_INVALIDCALL : scriptedResult("BeginScene").value_or(D3D_OK);
+    traceMethod("BeginScene()", resultText(result));
+    if (result == D3D_OK) {
+        inScene = true;
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::EndScene()
+{
+    HRESULT result = inScene ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("EndScene()", resultText(result));
+    inScene = false;
+    return result;
+}
+
+HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
+                               float z, DWORD stencil)
+{
+    // NOTE: Direct3D 9 refuses to clear a stencil that the depth surface
+    // lacks; D16 has none.
+    bool stencilMissing = (flags & D3DCLEAR_STENCIL) && parameters.AutoDepthStencilFormat == D3DFMT_D16;
+    HRESULT result = stencilMissing || (count > 0 && !rects) ? D3DERR_INVALIDCALL : D3D_OK;
+    traceMethod("Clear(" + number(count) + ", " + nameOf(rects) + ", " + hexNumber(flags) + ", " +
+                    hexNumber(color) + ", " + floatText(z) + ", " + number(stencil) + ")",
+                resultText(result));
+    return result;
+}
+
+HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** out)
+{
+    HRESULT result = stage >= stageCount || !out ? D3DERR_INVALIDCALL : D3D_OK;
+    if (out) {
+        *out = result == D3D_OK ? textures[stage] : nullptr;
+    }
+    traceMethod("GetTexture(" + number(stage) + ")", madeText(result, out ? *out : nullptr));
+    if (out && *out) {
+        recordedObjectOf(*out)->takeReference();
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+{
+    HRESULT result = stage >= stageCount ? D3DERR_INVALIDCALL : D3D_OK;
+    traceMethod("SetTexture(" + number(stage) + ", " + nameOf(texture) + ")", resultText(result));
+    if (result == D3D_OK) {
+        bind(textures[stage], texture);
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
+{
+    bool valid = sampler < stageCount && type > 0 && type < samplerStateCount && value;
+    if (valid) {
+        *value = samplerStates[sampler][type];
+    }
+    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("GetSamplerState(" + number(sampler) + ", " + number(type) + ")",
+                resultText(result));
+    return result;
+}
+
+HRESULT RecordingDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    bool valid = sampler < stageCount && type > 0 && type < samplerStateCount;
+    if (valid) {
+        samplerStates[sampler][type] = value;
+    }
+    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("SetSamplerState(" + number(sampler) + ", " + number(type) + ", " + number(value) +
+                    ")",
+                resultText(result));
+    return result;
+}
+
+static UINT verticesOf(D3DPRIMITIVETYPE type, UINT primitives)
+{
+    switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    default: return 0;
+    }
+}
+
+HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives,
+                                         const void* vertices, UINT stride)
+{
+    UINT count = verticesOf(type, primitives);
+    bool valid = inScene && vertices && stride > 0 && count > 0 && stride % sizeof(float) == 0;
+    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("DrawPrimitiveUP(" + number(type) + ", " + number(primitives) + ", " +
+                    number(count) + " vertices, " + number(stride) + ")",
+                resultText(result));
+    if (valid) {
+        const float* first = (const float*)vertices;
+        lastDrawVertices.assign(first, first + count * stride / sizeof(float));
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::SetFVF(DWORD format)
+{
+    fvf = format;
+    traceMethod("SetFVF(" + number(format) + ")", "0");
+    return D3D_OK;
+}
+
+HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out)
+{
+    if (out) {
+        *out = nullptr;
+    }
+    RecordingBuffer* code = byteCodeBufferAt(function);
+    std::string source = code ? code->text : "unknown code";
+    HRESULT result = D3D_OK;
+    if (auto scripted = scriptedResult("CreatePixelShader")) {
+        result = *scripted;
+    } else if (!out || !code || source.find("/ps_") == std::string::npos) {
+        result = D3DERR_INVALIDCALL;
+    } else {
+        *out = makeRecorded<RecordingPixelShader>(this, source);
+    }
+    traceMethod("CreatePixelShader(" + source + ")", madeText(result, out ? *out : nullptr));
+    if (code && code->released()) {
+        recordingFault("CreatePixelShader read the code of the released " + code->name());
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* shader)
+{
+    traceMethod("SetPixelShader(" + nameOf(shader) + ")", "0");
+    bind(pixelShader, shader);
+    return D3D_OK;
+}
+
+HRESULT RecordingDevice::GetPixelShader(IDirect3DPixelShader9** out)
+{
+    if (out) {
+        *out = pixelShader;
+    }
+    HRESULT result = out ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("GetPixelShader()", madeText(result, out ? *out : nullptr));
+    if (out && *out) {
+        recordedObjectOf(*out)->takeReference();
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count)
+{
+    bool valid = data && start <= constantRegisterCount && count <= constantRegisterCount - start;
+    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("SetPixelShaderConstantF(" + number(start) + ", " +
+                    constantsText(start, valid ? data : nullptr, count) + ", " + number(count) +
+                    ")",
+                resultText(result));
+    if (valid) {
+        // Taken at the call: later changes of the caller's block do not reach
+        // the device until the next upload.
+        memcpy(constants[start], data, count * 4 * sizeof(float));
+        lastConstantUpload.assign(data, data + count * 4);
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::GetPixelShaderConstantF(UINT start, float* data, UINT count)
+{
+    bool valid = data && start <= constantRegisterCount && count <= constantRegisterCount - start;
+    if (valid) {
+        memcpy(data, constants[start], count * 4 * sizeof(float));
+    }
+    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("GetPixelShaderConstantF(" + number(start) + ", " + number(count) + ")",
+                resultText(result));
+    return result;
+}

@@ -1,0 +1,69 @@
+// Internal to gfx/recording: the recording device, the hub that every
+// resource belongs to. It keeps the state Direct3D 9 keeps and holds its own
+// references to what is bound, as Direct3D 9 does.
+#pragma once
+
+#include <vector>
+
+#include "gfx/recording/recorded_interfaces.h"
+
+class RecordingDevice final : public Recorded<IDirect3DDevice9> {
+public:
+    static const DWORD stageCount = 16;
+    static const DWORD samplerStateCount = 14;
+    static const UINT constantRegisterCount = 224;
+
+    RecordingDevice(const D3DPRESENT_PARAMETERS& parameters);
+
+    HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                    const RGNDATA* pDirtyRegion) override;
+    HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                          IDirect3DSurface9** ppBackBuffer) override;
+    HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                          D3DPOOL Pool, IDirect3DTexture9** ppTexture,
+                          HANDLE* pSharedHandle) override;
+    HRESULT CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage,
+                                D3DFORMAT Format, D3DPOOL Pool,
+                                IDirect3DVolumeTexture9** ppVolumeTexture,
+                                HANDLE* pSharedHandle) override;
+    HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override;
+    HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                  DWORD Stencil) override;
+    HRESULT GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) override;
+    HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override;
+    HRESULT GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override;
+    HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
+                            const void* pVertexStreamZeroData,
+                            UINT VertexStreamZeroStride) override;
+    HRESULT SetFVF(DWORD FVF) override;
+    HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) override;
+    HRESULT GetPixelShader(IDirect3DPixelShader9** ppShader) override;
+    HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData,
+                                    UINT Vector4fCount) override;
+    HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData,
+                                    UINT Vector4fCount) override;
+
+    D3DPRESENT_PARAMETERS parameters;
+    RecordingSurface* backBuffer;
+    IDirect3DBaseTexture9* textures[stageCount] = {};
+    DWORD samplerStates[stageCount][samplerStateCount];
+    IDirect3DSurface9* renderTarget;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    DWORD fvf = 0;
+    bool inScene = false;
+    float constants[constantRegisterCount][4] = {};
+    std::vector<float> lastConstantUpload;
+    std::vector<float> lastDrawVertices;
+
+private:
+    void lastReferenceGone() override;
+    // Binds next in slot: the device takes its own reference to it and lets
+    // go of what was there.
+    template <class Interface>
+    void bind(Interface*& slot, Interface* next);
+};

@@ -1,0 +1,38 @@
+// Direct3DCreate9 and IDirect3D9: one adapter, the X server's GLX.
+#include "gfx/gl/com_object.h"
+#include "gfx/gl/device.h"
+#include "gfx/gl/gl_context.h"
+
+namespace {
+
+class GlDirect3D final : public GlObject<IDirect3D9> {
+public:
+    UINT GetAdapterCount() override { return 1; }
+
+    HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
+                         D3DPRESENT_PARAMETERS* pPresentationParameters,
+                         IDirect3DDevice9** ppReturnedDeviceInterface) override {
+        if (!ppReturnedDeviceInterface) return D3DERR_INVALIDCALL;
+        *ppReturnedDeviceInterface = nullptr;
+        if (Adapter != D3DADAPTER_DEFAULT || !pPresentationParameters) return D3DERR_INVALIDCALL;
+        // Only the hardware device exists: GL stands for it.
+        if (DeviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+        return GlDevice::create(hFocusWindow, BehaviorFlags, pPresentationParameters,
+                                ppReturnedDeviceInterface);
+    }
+
+private:
+    ~GlDirect3D() override = default;
+    void lastReferenceGone() override { delete this; }
+};
+
+}  // namespace
+
+IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
+    // Like Direct3D 9 itself: null for another SDK version, and null when
+    // there is no graphics to be had at all, here an X server without GLX
+    // core contexts.
+    if (SDKVersion != D3D_SDK_VERSION) return nullptr;
+    if (!glxCoreContextsAvailable()) return nullptr;
+    return new GlDirect3D();
+}

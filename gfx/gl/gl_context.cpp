@@ -1,0 +1,199 @@
+#include "gfx/gl/gl_context.h"
+
+#include <X11/Xlib.h>
+#include <GL/glx.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kContextMajorVersion = 0x2091;   // GLX_CONTEXT_MAJOR_VERSION_ARB
+constexpr int kContextMinorVersion = 0x2092;   // GLX_CONTEXT_MINOR_VERSION_ARB
+constexpr int kContextFlags = 0x2094;          // GLX_CONTEXT_FLAGS_ARB
+constexpr int kContextProfileMask = 0x9126;    // GLX_CONTEXT_PROFILE_MASK_ARB
+constexpr int kContextCoreProfileBit = 0x1;    // GLX_CONTEXT_CORE_PROFILE_BIT_ARB
+constexpr int kContextDebugBit = 0x1;          // GLX_CONTEXT_DEBUG_BIT_ARB
+
+typedef GLXContext (*CreateContextAttribsFn)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
+typedef void (*SwapIntervalExtFn)(Display*, GLXDrawable, int);
+typedef int (*SwapIntervalMesaFn)(unsigned int);
+typedef int (*SwapIntervalSgiFn)(int);
+
+bool hasExtension(const char* list, const char* name) {
+    if (!list) return false;
+    size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
+        bool startsWord = at == list || at[-1] == ' ';
+        bool endsWord = at[length] == ' ' || at[length] == '\0';
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+void* glxProc(const char* name) {
+    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+// NOTE: a refused glXCreateContextAttribsARB is reported as an X error, and
+// Xlib's default handler ends the process. Errors during creation are caught
+// here and turned into a failed creation.
+bool gXErrorSeen = false;
+int recordXError(Display*, XErrorEvent*) {
+    gXErrorSeen = true;
+    return 0;
+}
+
+GLXFBConfig configForVisual(Display* display, int screen, VisualID visual) {
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
+    GLXFBConfig chosen = nullptr;
+    int chosenExtras = 1 << 30;
+    for (int i = 0; i < count; ++i) {
+        int id = 0, doubleBuffer = 0, renderType = 0, drawableType = 0;
+        int depth = 0, stencil = 0, samples = 0;
+        glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id);
+        glXGetFBConfigAttrib(display, configs[i], GLX_DOUBLEBUFFER, &doubleBuffer);
+        glXGetFBConfigAttrib(display, configs[i], GLX_RENDER_TYPE, &renderType);
+        glXGetFBConfigAttrib(display, configs[i], GLX_DRAWABLE_TYPE, &drawableType);
+        glXGetFBConfigAttrib(display, configs[i], GLX_DEPTH_SIZE, &depth);
+        glXGetFBConfigAttrib(display, configs[i], GLX_STENCIL_SIZE, &stencil);
+        glXGetFBConfigAttrib(display, configs[i], GLX_SAMPLES, &samples);
+        if (VisualID(id) != visual || !doubleBuffer || !(renderType & GLX_RGBA_BIT) ||
+            !(drawableType & GLX_WINDOW_BIT))
+            continue;
+        // The window only ever receives a blit: depth, stencil and samples
+        // in its own frame buffer would be memory for nothing.
+        int extras = depth + stencil + 64 * samples;
+        if (extras < chosenExtras) {
+            chosen = configs[i];
+            chosenExtras = extras;
+        }
+    }
+    if (configs) XFree(configs);
+    return chosen;
+}
+
+bool glxUsable(Display* display, int screen) {
+    int errorBase = 0, eventBase = 0, major = 0, minor = 0;
+    if (!glXQueryExtension(display, &errorBase, &eventBase)) return false;
+    if (!glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3))
+        return false;
+    const char* extensions = glXQueryExtensionsString(display, screen);
+    return hasExtension(extensions, "GLX_ARB_create_context") &&
+           hasExtension(extensions, "GLX_ARB_create_context_profile");
+}
+
+}  // namespace
+
+struct GlContext {
+    Display* display;
+    Window window;
+    GLXContext context;
+    SwapIntervalExtFn swapIntervalExt;
+    SwapIntervalMesaFn swapIntervalMesa;
+    SwapIntervalSgiFn swapIntervalSgi;
+};
+
+bool glxCoreContextsAvailable() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    bool usable = glxUsable(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    return usable;
+}
+
+GlContext* createGlContext(const NativeWindow& native, std::string* why) {
+    Display* display = native.display;
+    if (!glxUsable(display, native.screen)) {
+        *why = "the X server offers no GLX 1.3 with core-profile contexts";
+        return nullptr;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, native.window, &attributes)) {
+        *why = "the window is gone";
+        return nullptr;
+    }
+    GLXFBConfig config = configForVisual(display, native.screen, XVisualIDFromVisual(attributes.visual));
+    if (!config) {
+        *why = "no double-buffered GLX configuration matches the window's visual";
+        return nullptr;
+    }
+    auto createContextAttribs =
+        reinterpret_cast<CreateContextAttribsFn>(glxProc("glXCreateContextAttribsARB"));
+    if (!createContextAttribs) {
+        *why = "glXCreateContextAttribsARB is missing";
+        return nullptr;
+    }
+#ifdef NDEBUG
+    const int flags = 0;
+#else
+    const int flags = kContextDebugBit;
+#endif
+    const int attribs[] = {kContextMajorVersion, 3, kContextMinorVersion, 3,
+                           kContextProfileMask, kContextCoreProfileBit, kContextFlags, flags, 0};
+    XSync(display, False);
+    gXErrorSeen = false;
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(recordXError);
+    GLXContext context = createContextAttribs(display, config, nullptr, True, attribs);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!context || gXErrorSeen) {
+        if (context) glXDestroyContext(display, context);
+        *why = "the driver refused a 3.3 core context";
+        return nullptr;
+    }
+    const char* extensions = glXQueryExtensionsString(display, native.screen);
+    GlContext* result = new GlContext{display, native.window, context, nullptr, nullptr, nullptr};
+    if (hasExtension(extensions, "GLX_EXT_swap_control"))
+        result->swapIntervalExt = reinterpret_cast<SwapIntervalExtFn>(glxProc("glXSwapIntervalEXT"));
+    if (hasExtension(extensions, "GLX_MESA_swap_control"))
+        result->swapIntervalMesa = reinterpret_cast<SwapIntervalMesaFn>(glxProc("glXSwapIntervalMESA"));
+    if (hasExtension(extensions, "GLX_SGI_swap_control"))
+        result->swapIntervalSgi = reinterpret_cast<SwapIntervalSgiFn>(glxProc("glXSwapIntervalSGI"));
+    if (!glXMakeContextCurrent(display, native.window, native.window, context)) {
+        destroyGlContext(result);
+        *why = "the context cannot be made current on the window";
+        return nullptr;
+    }
+    return result;
+}
+
+void destroyGlContext(GlContext* context) {
+    if (!context) return;
+    if (glXGetCurrentContext() == context->context) glXMakeContextCurrent(context->display, None, None, nullptr);
+    glXDestroyContext(context->display, context->context);
+    delete context;
+}
+
+bool makeGlContextCurrent(GlContext* context, bool windowAlive) {
+    GLXDrawable drawable = windowAlive ? context->window : None;
+    return glXMakeContextCurrent(context->display, drawable, drawable, context->context);
+}
+
+void releaseCurrentGlContext(GlContext* context) {
+    if (glXGetCurrentContext() == context->context) glXMakeContextCurrent(context->display, None, None, nullptr);
+}
+
+bool setGlSwapInterval(GlContext* context, int interval) {
+    if (context->swapIntervalExt) {
+        context->swapIntervalExt(context->display, context->window, interval);
+        return true;
+    }
+    if (context->swapIntervalMesa) return context->swapIntervalMesa(unsigned(interval)) == 0;
+    // NOTE: the SGI variant cannot switch synchronisation off.
+    if (context->swapIntervalSgi && interval > 0) return context->swapIntervalSgi(interval) == 0;
+    return false;
+}
+
+const char* glSwapIntervalMechanism(GlContext* context) {
+    if (context->swapIntervalExt) return "GLX_EXT_swap_control";
+    if (context->swapIntervalMesa) return "GLX_MESA_swap_control";
+    if (context->swapIntervalSgi) return "GLX_SGI_swap_control";
+    return "none";
+}
+
+bool glSwapIntervalAbove1Supported(GlContext* context) {
+    return context->swapIntervalExt || context->swapIntervalMesa || context->swapIntervalSgi;
+}
+
+void swapGlBuffers(GlContext* context) { glXSwapBuffers(context->display, context->window); }

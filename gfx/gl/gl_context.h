@@ -1,0 +1,33 @@
+// A GL 3.3 core context on an X11 window, through GLX. Kept apart from the
+// rest of the device so that GLX's headers (which drag in the old GL header)
+// meet glcorearb.h nowhere.
+#pragma once
+
+#include <string>
+
+#include "win32/x11/native_window.h"
+
+struct GlContext;
+
+// True when the X server behind DISPLAY offers GLX with core-profile
+// contexts. Opens and closes a connection of its own.
+bool glxCoreContextsAvailable();
+
+// Null with the reason in *why when no 3.3 core context can be put on the
+// window (no GLX, no frame-buffer configuration for the window's visual).
+GlContext* createGlContext(const NativeWindow& window, std::string* why);
+void destroyGlContext(GlContext* context);
+
+// Makes the context current on this thread: on its window while the window
+// lives, else with no drawable at all, which GL 3 contexts allow.
+bool makeGlContextCurrent(GlContext* context, bool windowAlive);
+void releaseCurrentGlContext(GlContext* context);
+
+// 0 for immediate, n for every n-th vertical blank. False when the driver
+// offers no way to set it (then the driver's own interval stays).
+bool setGlSwapInterval(GlContext* context, int interval);
+// Which mechanism set the interval: "GLX_EXT_swap_control", ... or "none".
+const char* glSwapIntervalMechanism(GlContext* context);
+bool glSwapIntervalAbove1Supported(GlContext* context);
+
+void swapGlBuffers(GlContext* context);

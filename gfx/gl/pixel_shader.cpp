@@ -1,0 +1,82 @@
+#include "gfx/gl/pixel_shader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/gl/device.h"
+#include "gfx/gl/glsl_translation.h"
+#include "gfx/gl/shader_container.h"
+
+namespace {
+
+std::string gLastLog;
+
+HRESULT refuse(const std::string& why) {
+    gLastLog = why;
+    if (!gLastLog.empty() && gLastLog.back() != '\n') gLastLog += '\n';
+#ifndef NDEBUG
+    std::fprintf(stderr, "CreatePixelShader: %s", gLastLog.c_str());
+#endif
+    return D3DERR_INVALIDCALL;
+}
+
+}  // namespace
+
+const std::string& lastPixelShaderLog() { return gLastLog; }
+
+HRESULT GlPixelShader::create(GlDevice* device, const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
+    ShaderContainerView view;
+    if (!readShaderContainer(pFunction, &view)) return refuse("not a shader of this layer's compiler");
+    if (view.profile != ShaderProfile::ps_2_0 && view.profile != ShaderProfile::ps_3_0)
+        return refuse("not a pixel shader profile");
+    GlslShader glsl;
+    std::string message;
+    if (!translateToGlsl(view, &glsl, &message)) return refuse(message);
+    if (glsl.constantRegisterCount > int(kPixelShaderConstants))
+        return refuse("the shader reads constant registers beyond c223");
+    if (!device->makeCurrent()) return refuse("the device's GL context cannot be made current");
+    device->forgetBoundGlState();
+    GlProgram program;
+    if (!linkPixelProgram(glsl.source, glsl.inputs, glsl.samplers, glsl.outputName, glsl.constantArrayName,
+                          glsl.constantRegisterCount, &program, &message))
+        return refuse(message);
+    GlPixelShader* shader = new GlPixelShader();
+    shader->device_ = device;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pFunction);
+    shader->function_.assign(bytes, bytes + shaderContainerSize(view));
+    shader->program_ = program;
+    device->addInternalRef();
+    gLastLog.clear();
+    *ppShader = shader;
+    return D3D_OK;
+}
+
+HRESULT GlPixelShader::GetDevice(IDirect3DDevice9** ppDevice) {
+    if (!ppDevice) return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *ppDevice = device_;
+    return D3D_OK;
+}
+
+HRESULT GlPixelShader::GetFunction(void* pData, UINT* pSizeOfData) {
+    if (!pSizeOfData) return D3DERR_INVALIDCALL;
+    if (!pData) {
+        *pSizeOfData = UINT(function_.size());
+        return D3D_OK;
+    }
+    if (*pSizeOfData < function_.size()) return D3DERR_MOREDATA;
+    std::memcpy(pData, function_.data(), function_.size());
+    *pSizeOfData = UINT(function_.size());
+    return D3D_OK;
+}
+
+void GlPixelShader::lastReferenceGone() {
+    GlDevice* device = device_;
+    device->makeCurrent();
+    device->forgetBoundGlState();
+    deleteProgram(&program_);
+    delete this;
+    device->releaseInternalRef();
+}
+
+GlPixelShader* glPixelShaderOf(IDirect3DPixelShader9* shader) { return dynamic_cast<GlPixelShader*>(shader); }

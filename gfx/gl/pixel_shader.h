@@ -1,0 +1,36 @@
+// Pixel shaders: our byte-code container in, a linked GL program out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gfx/d3d9.h"
+#include "gfx/gl/com_object.h"
+#include "gfx/gl/vertex_program.h"
+
+class GlDevice;
+
+class GlPixelShader final : public GlObject<IDirect3DPixelShader9> {
+public:
+    static HRESULT create(GlDevice* device, const DWORD* pFunction, IDirect3DPixelShader9** ppShader);
+
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    HRESULT GetFunction(void* pData, UINT* pSizeOfData) override;
+
+    GlProgram& program() { return program_; }
+
+private:
+    GlPixelShader() = default;
+    ~GlPixelShader() override = default;
+    void lastReferenceGone() override;
+
+    GlDevice* device_ = nullptr;
+    std::vector<unsigned char> function_;
+    GlProgram program_;
+};
+
+GlPixelShader* glPixelShaderOf(IDirect3DPixelShader9* shader);
+
+// Why the last CreatePixelShader of this process failed (translation, GL
+// compile or link), one line per message; empty after a success.
+const std::string& lastPixelShaderLog();

@@ -1,0 +1,130 @@
+#include "win32/x11/event_translation.h"
+
+#include <X11/Xutil.h>
+
+#include "win32/x11/async_key_state.h"
+#include "win32/x11/key_messages.h"
+#include "win32/x11/key_table.h"
+#include "win32/x11/message_queue.h"
+#include "win32/x11/window_record.h"
+#include "win32/x11/x11_connection.h"
+
+namespace {
+
+void closeRequested(const X11Connection& c, const XClientMessageEvent& event)
+{
+    WindowRecord* w = windowOfXWindow(event.window);
+    if (w && event.message_type == c.atoms.wmProtocols && event.format == 32 &&
+        static_cast<Atom>(event.data.l[0]) == c.atoms.wmDeleteWindow) {
+        sendMessageLater(w, WM_CLOSE, 0, 0);
+    }
+}
+
+void destroyedFromOutside(Window xWindow)
+{
+    // Our own DestroyWindow has already retired the record, so only a
+    // window destroyed by someone else is found here.
+    WindowRecord* w = windowOfXWindow(xWindow);
+    if (w && !w->destroying && !w->xWindowGone) {
+        w->xWindowGone = true;
+        sendMessageLater(w, WM_DESTROY, 0, 0);
+    }
+}
+
+// Focus moving inside our window, or seen because of a grab, is no change
+// of the active window.
+bool isRealFocusChange(const XFocusChangeEvent& event)
+{
+    return (event.mode == NotifyNormal || event.mode == NotifyWhileGrabbed) &&
+           event.detail != NotifyInferior && event.detail != NotifyPointer;
+}
+
+void focusChanged(const XFocusChangeEvent& event)
+{
+    WindowRecord* w = windowOfXWindow(event.window);
+    const bool gained = event.type == FocusIn;
+    if (!w || !isRealFocusChange(event) || w->active == gained) {
+        return;
+    }
+    w->active = gained;
+    // The order in which Win32 sends them on activation and deactivation.
+    if (gained) {
+        sendMessageLater(w, WM_ACTIVATE, WA_ACTIVE, 0);
+        sendMessageLater(w, WM_IME_SETCONTEXT, TRUE, static_cast<LPARAM>(ISC_SHOWUIALL));
+        sendMessageLater(w, WM_SETFOCUS, 0, 0);
+    } else {
+        forgetHeldKeys();
+        sendMessageLater(w, WM_ACTIVATE, WA_INACTIVE, 0);
+        sendMessageLater(w, WM_KILLFOCUS, 0, 0);
+        sendMessageLater(w, WM_IME_SETCONTEXT, FALSE, static_cast<LPARAM>(ISC_SHOWUIALL));
+    }
+}
+
+void resized(const XConfigureEvent& event)
+{
+    if (WindowRecord* w = windowOfXWindow(event.window)) {
+        w->clientWidth = event.width;
+        w->clientHeight = event.height;
+    }
+}
+
+void translate(const X11Connection& c, XEvent& event)
+{
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+        if (WindowRecord* w = windowOfXWindow(event.xkey.window)) {
+            queueKeyMessage(*w, event.xkey);
+        }
+        break;
+    case ClientMessage:
+        closeRequested(c, event.xclient);
+        break;
+    case DestroyNotify:
+        destroyedFromOutside(event.xdestroywindow.window);
+        break;
+    case FocusIn:
+    case FocusOut:
+        focusChanged(event.xfocus);
+        break;
+    case ConfigureNotify:
+        resized(event.xconfigure);
+        break;
+    case MappingNotify:
+        if (event.xmapping.request == MappingKeyboard) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            buildKeyTable(c.display);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void windowsLostWithTheDisplay()
+{
+    for (WindowRecord* w : liveWindows()) {
+        if (!w->xWindowGone && !w->destroying) {
+            w->xWindowGone = true;
+            sendMessageLater(w, WM_DESTROY, 0, 0);
+        }
+    }
+}
+
+}  // namespace
+
+void pumpXEvents()
+{
+    if (X11Connection* c = currentX11Connection()) {
+        while (!c->lost && XPending(c->display) > 0) {
+            XEvent event;
+            XNextEvent(c->display, &event);
+            if (!takeRawKeyEvent(event)) {
+                translate(*c, event);
+            }
+        }
+    }
+    if (takeConnectionLoss()) {
+        windowsLostWithTheDisplay();
+    }
+}

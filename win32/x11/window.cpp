@@ -1,0 +1,258 @@
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+
+#include <algorithm>
+
+#include "win32/x11/message_queue.h"
+#include "win32/x11/native_window.h"
+#include "win32/x11/screen_saver.h"
+#include "win32/x11/window_manager.h"
+#include "win32/x11/window_record.h"
+#include "win32/x11/x11_connection.h"
+
+namespace {
+
+constexpr long kWindowEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                               StructureNotifyMask | ExposureMask | PropertyChangeMask;
+
+int gCursorShowCount = 0;
+Cursor gInvisibleCursor = 0;
+Cursor gArrowCursor = 0;
+
+Cursor invisibleCursor(Display* display, Window window)
+{
+    if (!gInvisibleCursor) {
+        char empty[1] = {0};
+        Pixmap bitmap = XCreateBitmapFromData(display, window, empty, 1, 1);
+        XColor black = {};
+        gInvisibleCursor = XCreatePixmapCursor(display, bitmap, bitmap, &black, &black, 0, 0);
+        XFreePixmap(display, bitmap);
+    }
+    return gInvisibleCursor;
+}
+
+Cursor classCursor(Display* display, const WindowClassRecord& windowClass)
+{
+    if (!isArrowCursor(windowClass.cursor)) {
+        return None;
+    }
+    if (!gArrowCursor) {
+        gArrowCursor = XCreateFontCursor(display, XC_left_ptr);
+    }
+    return gArrowCursor;
+}
+
+void applyCursor(const X11Connection& c, WindowRecord& w)
+{
+    if (w.xWindowGone) {
+        return;
+    }
+    if (gCursorShowCount < 0) {
+        XDefineCursor(c.display, w.xWindow, invisibleCursor(c.display, w.xWindow));
+    } else if (w.xCursor) {
+        XDefineCursor(c.display, w.xWindow, w.xCursor);
+    } else {
+        XUndefineCursor(c.display, w.xWindow);
+    }
+}
+
+bool isDecorated(DWORD style)
+{
+    return !(style & WS_POPUP) && (style & WS_CAPTION);
+}
+
+// With a window manager the requested size is the outer one, frame
+// included, as on Windows; without one there is no frame to subtract.
+void fitClientToOuterSize(const X11Connection& c, WindowRecord& w, int width, int height)
+{
+    FrameExtents frame;
+    if (!windowManagerRunning(c) || !requestFrameExtents(c, w.xWindow, &frame)) {
+        return;
+    }
+    w.clientWidth = std::max(1, width - frame.left - frame.right);
+    w.clientHeight = std::max(1, height - frame.top - frame.bottom);
+    XResizeWindow(c.display, w.xWindow, w.clientWidth, w.clientHeight);
+}
+
+Window createXWindow(const X11Connection& c, const WindowRecord& w, int x, int y)
+{
+    XSetWindowAttributes attributes = {};
+    unsigned long mask = CWEventMask | CWBorderPixel;
+    attributes.event_mask = kWindowEvents;
+    attributes.border_pixel = BlackPixel(c.display, c.screen);
+    if (backgroundOfBrush(w.windowClass->background, c.display, c.screen,
+                          &attributes.background_pixel)) {
+        mask |= CWBackPixel;
+    }
+    return XCreateWindow(c.display, c.root, x, y, static_cast<unsigned>(w.clientWidth),
+                         static_cast<unsigned>(w.clientHeight), 0, CopyFromParent, InputOutput,
+                         CopyFromParent, mask, &attributes);
+}
+
+void focusWhenNoWindowManager(const X11Connection& c, Window window)
+{
+    // Windows activates a window that is shown; without a window manager
+    // nobody else would give it the keyboard.
+    if (windowManagerRunning(c)) {
+        return;
+    }
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(c.display, window, &attributes) &&
+        attributes.map_state == IsViewable) {
+        XSetInputFocus(c.display, window, RevertToParent, CurrentTime);
+    }
+}
+
+}  // namespace
+
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName,
+                            DWORD dwStyle, int X, int Y, int nWidth, int nHeight,
+                            HWND /*hWndParent*/, HMENU /*hMenu*/, HINSTANCE /*hInstance*/,
+                            LPVOID /*lpParam*/)
+{
+    const WindowClassRecord* windowClass = findWindowClass(lpClassName);
+    if (!windowClass) {
+        return nullptr;
+    }
+    X11Connection* c = openX11Connection();
+    if (!c) {
+        return nullptr;
+    }
+    WindowRecord* w = newWindowRecord();
+    w->windowClass = windowClass;
+    w->title = lpWindowName ? lpWindowName : "";
+    w->style = dwStyle;
+    w->exStyle = dwExStyle;
+    w->clientWidth = std::max(1, nWidth);
+    w->clientHeight = std::max(1, nHeight);
+    w->xWindow = createXWindow(*c, *w, X, Y);
+
+    setWindowTitle(*c, w->xWindow, w->title);
+    setWindowClassHint(*c, w->xWindow, windowClass->name);
+    setWindowProtocols(*c, w->xWindow);
+    if (!isDecorated(dwStyle)) {
+        setUndecorated(*c, w->xWindow);
+    } else {
+        fitClientToOuterSize(*c, *w, std::max(1, nWidth), std::max(1, nHeight));
+    }
+    setPlacementHints(*c, w->xWindow, X, Y, w->clientWidth, w->clientHeight);
+    w->xCursor = classCursor(c->display, *windowClass);
+    applyCursor(*c, *w);
+    suspendScreenSaver(*c);
+    XFlush(c->display);
+
+    if (dwStyle & WS_VISIBLE) {
+        ShowWindow(w, SW_SHOW);
+    }
+    return w;
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
+{
+    WindowRecord* w = liveWindow(hWnd);
+    X11Connection* c = currentX11Connection();
+    if (!w || !c || w->xWindowGone) {
+        return FALSE;
+    }
+    BOOL wasVisible = w->visible ? TRUE : FALSE;
+    if (nCmdShow == SW_HIDE) {
+        XUnmapWindow(c->display, w->xWindow);
+        w->visible = false;
+        XFlush(c->display);
+        return wasVisible;
+    }
+    if (!w->visible) {
+        XMapRaised(c->display, w->xWindow);
+        XSync(c->display, False);
+        w->visible = true;
+        focusWhenNoWindowManager(*c, w->xWindow);
+        XFlush(c->display);
+    }
+    return wasVisible;
+}
+
+BOOL WINAPI UpdateWindow(HWND hWnd)
+{
+    // There is no invalid region to paint: the device draws every frame.
+    WindowRecord* w = liveWindow(hWnd);
+    X11Connection* c = currentX11Connection();
+    if (!w) {
+        return FALSE;
+    }
+    if (c) {
+        XFlush(c->display);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI DestroyWindow(HWND hWnd)
+{
+    WindowRecord* w = liveWindow(hWnd);
+    if (!w || w->destroying) {
+        return FALSE;
+    }
+    w->destroying = true;
+    sendMessageNow(w, WM_DESTROY, 0, 0);
+    X11Connection* c = currentX11Connection();
+    if (c && !w->xWindowGone) {
+        XDestroyWindow(c->display, w->xWindow);
+        XFlush(c->display);
+    }
+    w->xWindowGone = true;
+    w->destroyed = true;
+    if (c && liveWindows().empty()) {
+        resumeScreenSaver(*c);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, RECT* lpRect)
+{
+    WindowRecord* w = liveWindow(hWnd);
+    if (!w || !lpRect) {
+        return FALSE;
+    }
+    *lpRect = {0, 0, w->clientWidth, w->clientHeight};
+    return TRUE;
+}
+
+int WINAPI ShowCursor(BOOL bShow)
+{
+    gCursorShowCount += bShow ? 1 : -1;
+    if (X11Connection* c = currentX11Connection()) {
+        for (WindowRecord* w : liveWindows()) {
+            applyCursor(*c, *w);
+        }
+        XFlush(c->display);
+    }
+    return gCursorShowCount;
+}
+
+bool nativeWindowOf(HWND hWnd, NativeWindow* out)
+{
+    WindowRecord* w = liveWindow(hWnd);
+    X11Connection* c = currentX11Connection();
+    if (!w || !c || w->xWindowGone || w->destroying || !out) {
+        return false;
+    }
+    out->display = c->display;
+    out->window = w->xWindow;
+    out->screen = c->screen;
+    return true;
+}
+
+void finishLostWindow(HWND hWnd)
+{
+    WindowRecord* w = liveWindow(hWnd);
+    if (!w || w->destroying) {
+        return;
+    }
+    w->destroying = true;
+    w->xWindowGone = true;
+    sendMessageNow(w, WM_DESTROY, 0, 0);
+    w->destroyed = true;
+    X11Connection* c = currentX11Connection();
+    if (c && liveWindows().empty()) {
+        resumeScreenSaver(*c);
+    }
+}

@@ -1,0 +1,60 @@
+// What the layer keeps of each registered class and each window. An HWND is
+// a pointer to a WindowRecord; records live until the process ends, so a
+// stale handle is recognised (and refused) rather than followed.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+#include "win32/win32.h"
+
+struct WindowClassRecord {
+    ATOM atom = 0;
+    std::string name;
+    UINT style = 0;
+    WNDPROC procedure = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+};
+
+struct WindowRecord : HWND__ {
+    const WindowClassRecord* windowClass = nullptr;
+    std::string title;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    Window xWindow = 0;
+    Cursor xCursor = 0;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    bool visible = false;
+    bool active = false;  // holds the keyboard focus
+    // The X window was destroyed by someone else or the display is gone;
+    // WM_DESTROY is on its way and nothing may draw on it any more.
+    bool xWindowGone = false;
+    bool destroying = false;
+    bool destroyed = false;
+};
+
+// The class registered under this name or atom (MAKEINTATOM), or null.
+const WindowClassRecord* findWindowClass(LPCSTR nameOrAtom);
+
+WindowRecord* newWindowRecord();
+// The record behind hWnd while the window exists, else null.
+WindowRecord* liveWindow(HWND hWnd);
+WindowRecord* windowOfXWindow(Window xWindow);
+std::vector<WindowRecord*> liveWindows();
+
+// Stock objects and system resources: stable tokens from static storage, so
+// that they can be handed out before any display exists.
+bool isArrowCursor(HCURSOR cursor);
+// The background pixel a stock brush stands for; false for no background.
+bool backgroundOfBrush(HBRUSH brush, Display* display, int screen, unsigned long* pixel);
+
+// The X window went away under us (another client destroyed it, or the
+// display is gone): the window procedure gets WM_DESTROY and the record is
+// done, as if DestroyWindow had run.
+void finishLostWindow(HWND hWnd);

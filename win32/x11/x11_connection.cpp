@@ -1,0 +1,101 @@
+#include "win32/x11/x11_connection.h"
+
+#include <cstdio>
+
+#include "win32/x11/async_key_state.h"
+#include "win32/x11/key_messages.h"
+#include "win32/x11/key_table.h"
+#include "win32/x11/screen_saver.h"
+
+namespace {
+
+X11Connection gConnection;
+bool gLossPending = false;
+int gReportedErrors = 0;
+constexpr int kMaxReportedErrors = 8;
+
+// Errors are expected now and then (a window destroyed by another client
+// turns our next request on it into BadWindow); they are reported, a few at
+// most, and never end the process as Xlib's default handler would.
+int reportXError(Display* display, XErrorEvent* error)
+{
+    if (gReportedErrors < kMaxReportedErrors) {
+        char text[160] = "";
+        XGetErrorText(display, error->error_code, text, sizeof text);
+        std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text,
+                     error->request_code, error->minor_code, error->resourceid);
+        ++gReportedErrors;
+    }
+    return 0;
+}
+
+// NOTE: libX11 >= 1.7 lets the exit that follows an I/O error be replaced.
+// Returning from here leaves the display marked dead, every later Xlib call
+// on it returns at once, and the windows learn it as WM_DESTROY.
+void noteConnectionLost(Display*, void*)
+{
+    if (!gConnection.lost) {
+        std::fprintf(stderr, "X display lost: the window is gone\n");
+    }
+    gConnection.lost = true;
+    gLossPending = true;
+}
+
+int ignoreIOError(Display*)
+{
+    return 0;
+}
+
+Atom intern(Display* display, const char* name)
+{
+    return XInternAtom(display, name, False);
+}
+
+void internAtoms(X11Connection& c)
+{
+    c.atoms.wmProtocols = intern(c.display, "WM_PROTOCOLS");
+    c.atoms.wmDeleteWindow = intern(c.display, "WM_DELETE_WINDOW");
+    c.atoms.utf8String = intern(c.display, "UTF8_STRING");
+    c.atoms.netWmName = intern(c.display, "_NET_WM_NAME");
+    c.atoms.netWmPid = intern(c.display, "_NET_WM_PID");
+    c.atoms.netFrameExtents = intern(c.display, "_NET_FRAME_EXTENTS");
+    c.atoms.netRequestFrameExtents = intern(c.display, "_NET_REQUEST_FRAME_EXTENTS");
+    c.atoms.netSupportingWmCheck = intern(c.display, "_NET_SUPPORTING_WM_CHECK");
+    c.atoms.motifWmHints = intern(c.display, "_MOTIF_WM_HINTS");
+}
+
+}  // namespace
+
+X11Connection* openX11Connection()
+{
+    if (gConnection.display) {
+        return gConnection.lost ? nullptr : &gConnection;
+    }
+    XSetErrorHandler(reportXError);
+    XSetIOErrorHandler(ignoreIOError);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return nullptr;
+    }
+    XSetIOErrorExitHandler(display, noteConnectionLost, nullptr);
+    gConnection.display = display;
+    gConnection.screen = DefaultScreen(display);
+    gConnection.root = RootWindow(display, gConnection.screen);
+    internAtoms(gConnection);
+    buildKeyTable(display);
+    startKeyMessages(display);
+    startRawKeyEvents(gConnection);
+    return &gConnection;
+}
+
+X11Connection* currentX11Connection()
+{
+    return gConnection.display && !gConnection.lost ? &gConnection : nullptr;
+}
+
+bool takeConnectionLoss()
+{
+    bool pending = gLossPending;
+    gLossPending = false;
+    return pending;
+}

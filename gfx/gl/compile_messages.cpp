@@ -56,12 +56,17 @@ bool parseColumnNote(const std::string& text, std::string* file, int* line, int*
     return true;
 }
 
-// "'token' : text" reads better as "text: 'token'" but editors show it as is;
-// only glslang's spacing is tidied.
+// glslang writes "'token' : text"; only its spacing is tidied, and the one
+// message that reads backwards is turned round.
 std::string tidyText(std::string text) {
     size_t spaced = text.find("' : ");
-    if (!text.empty() && text[0] == '\'' && spaced != std::string::npos)
-        text = text.substr(0, spaced + 1) + ": " + trimmed(text.substr(spaced + 4));
+    if (!text.empty() && text[0] == '\'' && spaced != std::string::npos) {
+        std::string token = text.substr(0, spaced + 1);
+        std::string rest = trimmed(text.substr(spaced + 4));
+        // glslang's "';' : Expected" says what is missing, backwards.
+        if (rest == "Expected") return "expected " + token;
+        text = token + ": " + rest;
+    }
     return trimmed(text);
 }
 

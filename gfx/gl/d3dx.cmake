@@ -26,6 +26,9 @@ add_library(gfx_gl_d3dx STATIC
   ${CMAKE_CURRENT_LIST_DIR}/hlsl_compiler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_buffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/texel_conversion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/texture_fill.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/texture_shader.cpp
 )
 target_link_libraries(gfx_gl_d3dx PUBLIC gfx_gl_hlsl)
 if(TARGET gfx_gl_device)

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "gfx/gl/compile_messages.h"
 #include "gfx/gl/glsl_translation.h"
@@ -52,12 +53,37 @@ private:
         if (!source_ || depth > kMaxIncludeDepth) return nullptr;
         IncludeFile file;
         if (!source_(kind, headerName, includerName ? includerName : "", &file)) return nullptr;
-        auto* text = new std::string(prepassHlsl(file.text, file.name, context_));
+        auto* text = new std::string();
+        if (!onceIncluded_.count(file.name)) {
+            *text = prepassHlsl(file.text, file.name, context_);
+            if (blankPragmaOnce(text)) onceIncluded_.insert(file.name);
+        }
         return new IncludeResult(file.name, text->data(), text->size(), text);
+    }
+
+    // NOTE: glslang does not implement #pragma once (it warns and includes
+    // again); the headers of the era rely on it.
+    static bool blankPragmaOnce(std::string* text) {
+        size_t lineStart = 0;
+        while (lineStart < text->size()) {
+            size_t lineEnd = text->find('\n', lineStart);
+            if (lineEnd == std::string::npos) lineEnd = text->size();
+            std::string line = text->substr(lineStart, lineEnd - lineStart);
+            std::string compact;
+            for (char c : line)
+                if (c != ' ' && c != '\t' && c != '\r') compact += c;
+            if (compact == "#pragmaonce") {
+                text->replace(lineStart, lineEnd - lineStart, std::string(lineEnd - lineStart, ' '));
+                return true;
+            }
+            lineStart = lineEnd + 1;
+        }
+        return false;
     }
 
     const IncludeSource& source_;
     PrepassContext* context_;
+    std::set<std::string> onceIncluded_;
 };
 
 constexpr EShMessages kMessages =

@@ -1,0 +1,20 @@
+# The D3DX side of gfx/gl: the compiler without a device (label unit), the
+# fills and the texture shader on a real device (label gl).
+if(NOT TARGET gfx_gl_d3dx)
+  return()
+endif()
+
+add_executable(d3dx_compile_tests
+  ${CMAKE_CURRENT_LIST_DIR}/d3dx_compile_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/d3dx_bad_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/d3dx_prepass_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/d3dx_container_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/d3dx_tovu_compile_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/d3dx_test_support.cpp
+)
+target_link_libraries(d3dx_compile_tests PRIVATE gfx_gl_d3dx GTest::gtest_main)
+target_compile_definitions(d3dx_compile_tests PRIVATE
+  TOVU_SHADER_DIR="${PROJECT_SOURCE_DIR}/tests/shaders"
+  TOVU_COMPILE_TOOL="$<TARGET_FILE:tovu-compile>")
+add_dependencies(d3dx_compile_tests tovu-compile tovu-compile-worker)
+gtest_discover_tests(d3dx_compile_tests PROPERTIES LABELS unit TIMEOUT 60 DISCOVERY_TIMEOUT 30)

@@ -1,0 +1,98 @@
+// Hostile and broken files: each gives a failing result with a message in
+// editor form, or a valid shader, never a crash, a hang, or a message buffer
+// that is not NUL-terminated. Also: nothing grows over many compiles.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "d3dx_test_support.h"
+#include "gfx/gl/hlsl_front_end.h"
+
+namespace {
+
+const char* const kValid = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0, 1); }\n";
+
+std::string binaryBytes() {
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) bytes += char((i * 7919 + 13) & 0xFF);
+    return bytes;
+}
+
+TEST(D3DXBadInput, FailsCleanlyWithAMessageOrCompiles) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool compiles;
+        const char* firstLine;  // "" where only the form is checked
+    } cases[] = {
+        {"empty", "", false, "main.fx(1,1): error: entry point 'ps_main' not found"},
+        {"binary", binaryBytes(), false, ""},
+        {"latin-1 comment", "// caf\xE9 na\xEFve\n" + std::string(kValid), true, ""},
+        {"10 MB", std::string(kValid) + std::string(10u << 20, ' '), false,
+         "main.fx(1,1): error: 'main.fx' is larger than 4 MB; that is not a shader"},
+        {"unterminated comment", std::string(kValid) + "/* never closed\n\n", false, ""},
+        {"missing include", "#include \"absent.fxh\"\n" + std::string(kValid), false,
+         "main.fx(1,1): error: '#include': Could not process include directive for header name: absent.fxh"},
+        {"includes itself", "#include \"main.fx\"\n" + std::string(kValid), false, ""},
+        {"entry point is a variable", "float4 ps_main;\nfloat4 other() : COLOR { return ps_main; }\n", false,
+         "main.fx(1,1): error: entry point 'ps_main' not found"},
+        {"infinite loop", "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                          "  float4 c = 0; while (true) { c += 0.1; } return c; }\n", true, ""},
+        {"NUL bytes", std::string("float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\0\0 return 1; }\n", 61), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", c.bytes);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_EQ(compiled.hr == D3D_OK, c.compiles) << compiled.messages;
+        EXPECT_EQ(compiled.code.empty(), !c.compiles);
+        if (compiled.hasMessages) {
+            EXPECT_TRUE(compiled.messagesTerminated);
+        }
+        if (!c.compiles) {
+            ASSERT_TRUE(compiled.hasMessages);
+        }
+        std::string offending;
+        EXPECT_TRUE(editorForm(compiled.messages, &offending)) << offending;
+        if (*c.firstLine) {
+            EXPECT_EQ(firstLine(compiled.messages), c.firstLine);
+        }
+    }
+}
+
+TEST(D3DXBadInput, AMissingOrUnreadableFileIsNamed) {
+    ScratchDirectory scratch;
+    Compiled missing = compileFile("absent.fx", "ps_main", "ps_3_0");
+    EXPECT_NE(missing.hr, D3D_OK);
+    EXPECT_EQ(firstLine(missing.messages),
+              "absent.fx(1,1): error: cannot open file 'absent.fx': No such file or directory");
+    scratch.write("folder.fx/inside", "");
+    Compiled folder = compileFile("folder.fx", "ps_main", "ps_3_0");
+    EXPECT_EQ(firstLine(folder.messages), "folder.fx(1,1): error: cannot read 'folder.fx': not a regular file");
+}
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// The front end itself, in this process: after a warm-up, hundreds of
+// compiles (good and broken alternately) leave the resident size where it
+// was.
+TEST(D3DXBadInput, ManyCompilesHoldNothing) {
+    HlslSource good{"main.fx", kValid, {}, "ps_main", ShaderProfile::ps_3_0};
+    HlslSource broken{"main.fx", "float4 ps_main( : COLOR {", {}, "ps_main", ShaderProfile::ps_3_0};
+    for (int i = 0; i < 50; ++i) compileHlsl(i % 2 ? good : broken, nullptr);
+    long before = residentKilobytes();
+    for (int i = 0; i < 600; ++i) {
+        HlslCompileResult result = compileHlsl(i % 2 ? good : broken, nullptr);
+        ASSERT_EQ(result.ok, i % 2 == 1);
+    }
+    EXPECT_LT(residentKilobytes() - before, 2048);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The compiler on the shaders of tests/shaders: the Direct3D 9 idioms that
+// authors wrote, faults reported at the author's lines, profiles and flags,
+// include handlers, macros, and a compiler crash that stays a message.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "d3dx_test_support.h"
+
+namespace {
+
+bool hasSampler(const GlslShader& glsl, int unit, int dimension) {
+    for (const GlslSampler& sampler : glsl.samplers)
+        if (sampler.unit == unit && sampler.dimension == dimension) return true;
+    return false;
+}
+
+bool hasInput(const GlslShader& glsl, const std::string& semantic, const std::string& type) {
+    for (const GlslInput& input : glsl.inputs)
+        if (input.semantic == semantic && input.type == type) return true;
+    return false;
+}
+
+bool reads(const GlslShader& glsl, const std::string& text) {
+    return glsl.source.find(text) != std::string::npos;
+}
+
+struct IdiomCase {
+    const char* file;
+    const char* entry;
+    const char* profile;
+    std::function<void(const GlslShader&)> check;
+};
+
+TEST(D3DXCompile, DirectX9IdiomsCompileToWhatTheDeviceFeeds) {
+    InShaderDirectory here;
+    const IdiomCase cases[] = {
+        {"effect_file.fx", "ps_main", "ps_3_0",
+         [](const GlslShader& glsl) {
+             EXPECT_TRUE(hasSampler(glsl, 1, 2));
+             EXPECT_EQ(glsl.samplers.size(), 1u);  // the texture declaration is gone
+             EXPECT_TRUE(reads(glsl, glsl.constantArrayName + "[0].x"));  // Time : register(c0)
+             EXPECT_TRUE(reads(glsl, glsl.constantArrayName + "[1]"));    // Tint, lowest free
+         }},
+        {"era_idioms.fx", "ps_main", "ps_3_0",
+         [](const GlslShader& glsl) {
+             EXPECT_TRUE(hasSampler(glsl, 0, 2));
+             EXPECT_TRUE(hasSampler(glsl, 2, 3));  // untyped, read with tex3D
+             EXPECT_TRUE(hasInput(glsl, "VPOS", "vec2"));
+             EXPECT_TRUE(hasInput(glsl, "TEXCOORD0", "vec2"));
+             EXPECT_FALSE(glsl.outputName.empty());
+         }},
+        {"mixed_constants.fx", "ps_main", "ps_3_0",
+         [](const GlslShader& glsl) {
+             // Time c0, Far c2 explicit; Colour c1 and Transform c3..c6 in
+             // the free ones; the ints and bools nowhere in the array.
+             EXPECT_EQ(glsl.constantRegisterCount, 7);
+             for (const char* reg : {"[0].x", "[1]", "[2]", "[3]", "[6]"})
+                 EXPECT_TRUE(reads(glsl, glsl.constantArrayName + reg)) << reg;
+         }},
+        {"includes.fx", "ps_main", "ps_3_0",
+         [](const GlslShader& glsl) { EXPECT_TRUE(hasInput(glsl, "TEXCOORD0", "vec2")); }},
+        {"texture_shader.fx", "ts_position", "tx_1_0",
+         [](const GlslShader& glsl) {
+             EXPECT_TRUE(hasInput(glsl, "POSITION", "vec3"));
+             EXPECT_TRUE(hasInput(glsl, "PSIZE", "vec3"));
+         }},
+    };
+    for (const IdiomCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        Compiled compiled = compileFile(c.file, c.entry, c.profile);
+        ASSERT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+        EXPECT_FALSE(compiled.hasMessages) << compiled.messages;  // not even a warning
+        c.check(glslOf(compiled));
+    }
+}
+
+TEST(D3DXCompile, FaultsAreReportedAtTheAuthorsLineInTheFileThatHoldsThem) {
+    InShaderDirectory here;
+    const struct {
+        const char* file;
+        const char* firstLine;
+    } cases[] = {
+        {"broken_syntax.fx", "broken_syntax.fx(6,10): error: expected ';'"},
+        {"broken_include.fx", "lib/broken.fxh(3,1): error: 'undeclaredScale': unknown variable"},
+        {"broken_effect.fx", "broken_effect.fx(9,34): error: 'missing': unknown variable"},
+    };
+    for (const auto& c : cases) {
+        Compiled compiled = compileFile(c.file, "ps_main", "ps_3_0");
+        EXPECT_NE(compiled.hr, D3D_OK) << c.file;
+        EXPECT_TRUE(compiled.code.empty()) << c.file;
+        ASSERT_TRUE(compiled.messagesTerminated) << c.file;
+        EXPECT_EQ(firstLine(compiled.messages), c.firstLine);
+    }
+}
+
+TEST(D3DXCompile, ProfilesAndFlags) {
+    InShaderDirectory here;
+    const DWORD documented = 0x1F7FF;  // bits 0-10 and 12-16
+    const struct {
+        const char* profile;
+        DWORD flags;
+        bool ok;
+        const char* message;
+    } cases[] = {
+        {"ps_3_0", kProgramFlags, true, ""},
+        {"ps_2_0", 0, true, ""},
+        {"tx_1_0", 0, true, ""},
+        {"ps_3_0", documented, true, ""},
+        {"vs_3_0", kProgramFlags, false, "era_idioms.fx(1,1): error: profile 'vs_3_0' is not supported"},
+        {"PS_3_0", kProgramFlags, false, "profile 'PS_3_0' is not supported"},
+        {"ps_3_0", kProgramFlags | (1 << 11), false, "unknown compile flags 0x800"},
+        {"ps_3_0", 1u << 31, false, "unknown compile flags 0x80000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.flags));
+        Compiled compiled = compileFile("era_idioms.fx", "ps_main", c.profile, c.flags);
+        EXPECT_EQ(compiled.hr == D3D_OK, c.ok) << compiled.messages;
+        EXPECT_NE(compiled.messages.find(c.message), std::string::npos) << compiled.messages;
+    }
+}
+
+TEST(D3DXCompile, NullArgumentsAreRefusedAndOutPointersCleared) {
+    ID3DXBuffer* code = reinterpret_cast<ID3DXBuffer*>(1);
+    ID3DXBuffer* messages = reinterpret_cast<ID3DXBuffer*>(1);
+    EXPECT_EQ(D3DXCompileShaderFromFileA(nullptr, nullptr, nullptr, "ps_main", "ps_3_0", 0, &code,
+                                         &messages, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(code, nullptr);
+    EXPECT_EQ(messages, nullptr);
+    EXPECT_NE(D3DXCompileShaderFromFileA("main.fx", nullptr, nullptr, nullptr, "ps_3_0", 0, &code,
+                                         &messages, nullptr),
+              D3D_OK);
+}
+
+TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
+    InShaderDirectory here;
+    Compiled crashed = compileFile("sampler_in_struct.fx", "ps_main", "ps_3_0");
+    EXPECT_NE(crashed.hr, D3D_OK);
+    EXPECT_EQ(firstLine(crashed.messages),
+              "sampler_in_struct.fx(1,1): error: the compiler crashed on this file (signal 11, "
+              "Segmentation fault)");
+    Compiled next = compileFile("era_idioms.fx", "ps_main", "ps_3_0");
+    EXPECT_EQ(next.hr, D3D_OK) << next.messages;
+}
+
+// Serves files from memory and checks what Direct3D's include contract
+// promises: each Open is closed, a nested Open gets its parent's data.
+class MemoryInclude : public ID3DXInclude {
+public:
+    std::map<std::string, std::string> files;
+    std::map<const void*, std::string> open;  // data -> name
+    std::vector<std::string> parents;         // parent of each Open, "" for the main file
+    int opens = 0, closes = 0;
+
+    HRESULT Open(D3DXINCLUDE_TYPE, LPCSTR pFileName, LPCVOID pParentData, LPCVOID* ppData,
+                 UINT* pBytes) override {
+        auto file = files.find(pFileName);
+        if (file == files.end()) return E_FAIL;
+        ++opens;
+        parents.push_back(pParentData ? open.at(pParentData) : "");
+        *ppData = file->second.data();
+        *pBytes = UINT(file->second.size());
+        open[*ppData] = pFileName;
+        return S_OK;
+    }
+    HRESULT Close(LPCVOID pData) override {
+        ++closes;
+        return open.count(pData) ? S_OK : E_FAIL;
+    }
+};
+
+TEST(D3DXCompile, AnIncludeHandlerServesEveryIncludeWithItsParent) {
+    ScratchDirectory scratch;
+    scratch.write("main.fx", "#include \"outer.fxh\"\n"
+                             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return outer(uv); }\n");
+    MemoryInclude include;
+    include.files["outer.fxh"] = "#include <inner.fxh>\nfloat4 outer(float2 uv) { return inner(uv); }\n";
+    include.files["inner.fxh"] = "float4 inner(float2 uv) { return float4(uv, 0, 1) * Missing; }\n";
+    Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0", kProgramFlags, &include);
+    EXPECT_NE(compiled.hr, D3D_OK);
+    EXPECT_EQ(firstLine(compiled.messages), "inner.fxh(1,1): error: 'Missing': unknown variable");
+    EXPECT_EQ(include.opens, 2);
+    EXPECT_EQ(include.closes, 2);
+    EXPECT_EQ(include.parents, (std::vector<std::string>{"", "outer.fxh"}));
+
+    include.files["inner.fxh"] = "float4 inner(float2 uv) { return float4(uv, 0, 1); }\n";
+    EXPECT_EQ(compileFile("main.fx", "ps_main", "ps_3_0", kProgramFlags, &include).hr, D3D_OK);
+}
+
+TEST(D3DXCompile, MacrosReachThePreprocessor) {
+    ScratchDirectory scratch;
+    scratch.write("main.fx", "#ifndef SCALE\n#error SCALE is not defined\n#endif\n"
+                             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return SCALE; }\n");
+    const D3DXMACRO defines[] = {{"SCALE", "float4(uv, 0.5, 1)"}, {nullptr, nullptr}};
+    Compiled with = compileFile("main.fx", "ps_main", "ps_3_0", kProgramFlags, nullptr, defines);
+    EXPECT_EQ(with.hr, D3D_OK) << with.messages;
+    Compiled without = compileFile("main.fx", "ps_main", "ps_3_0");
+    EXPECT_NE(without.hr, D3D_OK);
+    EXPECT_EQ(firstLine(without.messages), "main.fx(2,1): error: '#error': SCALE is not defined");
+}
+
+}  // namespace

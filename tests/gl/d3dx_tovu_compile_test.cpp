@@ -1,0 +1,69 @@
+// tovu-compile as an editor runs it: messages on standard error, the GLSL on
+// standard output with --glsl, exit 0 only for valid byte code.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "d3dx_test_support.h"
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string output;  // standard output and standard error, in that order
+};
+
+ToolRun runTool(const std::string& arguments) {
+    std::string command = std::string(TOVU_COMPILE_TOOL) + " " + arguments + " 2>/tmp/tovu-compile-stderr-" +
+                          std::to_string(getpid());
+    ToolRun run{-1, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string errors = "/tmp/tovu-compile-stderr-" + std::to_string(getpid());
+    if (FILE* file = fopen(errors.c_str(), "r")) {
+        while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) run.output.append(chunk, got);
+        fclose(file);
+    }
+    std::remove(errors.c_str());
+    return run;
+}
+
+TEST(TovuCompile, JudgesTheFixturesAsTheProgramDoes) {
+    InShaderDirectory here;
+    const struct {
+        const char* arguments;
+        int status;
+        const char* output;  // exact
+    } cases[] = {
+        {"effect_file.fx ps_main ps_3_0", 0, ""},
+        {"era_idioms.fx ps_main ps_3_0", 0, ""},
+        {"mixed_constants.fx ps_main ps_3_0", 0, ""},
+        {"includes.fx ps_main ps_3_0", 0, ""},
+        {"texture_shader.fx ts_size tx_1_0", 0, ""},
+        {"broken_effect.fx ps_main ps_3_0", 1, "broken_effect.fx(9,34): error: 'missing': unknown variable\n"},
+        {"broken_include.fx ps_main ps_3_0", 1, "lib/broken.fxh(3,1): error: 'undeclaredScale': unknown variable\n"},
+        {"era_idioms.fx ps_mian ps_3_0", 1, "era_idioms.fx(1,1): error: entry point 'ps_mian' not found\n"},
+        {"era_idioms.fx ps_main", 1, "usage: tovu-compile FILE ENTRY PROFILE [--glsl]\n  PROFILE is ps_2_0, ps_3_0 or tx_1_0\n"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_EQ(run.output, c.output) << c.arguments;
+    }
+}
+
+TEST(TovuCompile, GlslIsWhatTheDeviceCompiles) {
+    InShaderDirectory here;
+    ToolRun run = runTool("era_idioms.fx ps_main ps_3_0 --glsl");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("#version 330\n", 0), 0u) << run.output;
+    for (const char* text : {"uniform sampler3D sampler_s2;", "in vec2 in_VPOS;", "in vec2 in_TEXCOORD0;"})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text;
+}
+
+}  // namespace

@@ -17,6 +17,11 @@ add_library(gfx_gl_hlsl STATIC
 # NOTE: glslang's headers compile setEnvTargetHlslFunctionality1() out
 # unless ENABLE_HLSL is defined.
 target_compile_definitions(gfx_gl_hlsl PRIVATE ENABLE_HLSL)
+# NOTE: glslang is built without RTTI, so the sanitizer's vptr check (part
+# of -fsanitize=undefined) would need type information that does not exist.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(gfx_gl_hlsl PRIVATE -fno-sanitize=vptr)
+endif()
 target_link_libraries(gfx_gl_hlsl PUBLIC
   glslang::glslang glslang::SPIRV glslang::HLSL glslang::glslang-default-resource-limits
   spirv-cross-glsl spirv-cross-core Threads::Threads)

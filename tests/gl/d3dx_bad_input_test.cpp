@@ -92,7 +92,11 @@ TEST(D3DXBadInput, ManyCompilesHoldNothing) {
         HlslCompileResult result = compileHlsl(i % 2 ? good : broken, nullptr);
         ASSERT_EQ(result.ok, i % 2 == 1);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    (void)before;  // its quarantine keeps freed memory resident; LeakSanitizer judges instead
+#else
     EXPECT_LT(residentKilobytes() - before, 2048);
+#endif
 }
 
 }  // namespace

@@ -138,9 +138,9 @@ TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
     InShaderDirectory here;
     Compiled crashed = compileFile("sampler_in_struct.fx", "ps_main", "ps_3_0");
     EXPECT_NE(crashed.hr, D3D_OK);
-    EXPECT_EQ(firstLine(crashed.messages),
-              "sampler_in_struct.fx(1,1): error: the compiler crashed on this file (signal 11, "
-              "Segmentation fault)");
+    // A sanitizer build reports the fault and exits instead of dying of it.
+    EXPECT_EQ(firstLine(crashed.messages).rfind("sampler_in_struct.fx(1,1): error: the compiler crashed on this file (", 0), 0u)
+        << crashed.messages;
     Compiled next = compileFile("era_idioms.fx", "ps_main", "ps_3_0");
     EXPECT_EQ(next.hr, D3D_OK) << next.messages;
 }

@@ -24,9 +24,9 @@ static void releaseBuffer(Interface*& buffer)
 // printed from a missing buffer.
 static void printLoadError(ID3DXBuffer* messages, const char* whatFailed, const char* entryPoint)
 {
-    if (messages && messages->GetBufferPointer()) {
-        const char* text = (const char*)messages->GetBufferPointer();
-        // The size bounds the text should the compiler ever leave out the NUL.
+    const char* text = messages ? (const char*)messages->GetBufferPointer() : NULL;
+    if (text) {
+        // The size bounds the text should a compiler ever leave out the NUL.
         printf("Error : %.*s\n", (int)strnlen(text, messages->GetBufferSize()), text);
     } else {
         printf("Error : ");
@@ -56,12 +56,16 @@ static bool loadEntryPoint(const char* entryPoint, const char* profile,
     ID3DXBuffer* messages = NULL;
     HRESULT compiled = D3DXCompileShaderFromFileA(shaderNames[0], NULL, NULL, entryPoint, profile,
                                                   compileFlags, &byteCode, &messages, NULL);
+    const DWORD* code = NULL;
+    if (compiled == D3D_OK && byteCode) {
+        code = (const DWORD*)byteCode->GetBufferPointer();
+    }
     bool loaded = false;
     if (compiled != D3D_OK) {
         printLoadError(messages, "compile of %s failed with no message", entryPoint);
-    } else if (byteCode == NULL || byteCode->GetBufferPointer() == NULL) {
+    } else if (code == NULL) {
         printLoadError(messages, "compile of %s gave no byte code", entryPoint);
-    } else if (makeShader((const DWORD*)byteCode->GetBufferPointer(), shader) != D3D_OK) {
+    } else if (makeShader(code, shader) != D3D_OK) {
         printLoadError(messages, creationFailure, entryPoint);
     } else {
         loaded = true;

@@ -19,6 +19,7 @@ std::vector<std::string> unreleasedObjects();
 // Calls that Direct3D would not survive: a release too many, a call on a
 // released object, code from a released buffer.
 std::vector<std::string> recordingFaults();
+void clearRecordingFaults();
 
 // Every later compile of entryPoint returns result and, when messages is not
 // null, a message buffer with that text. A failed compile hands out no byte

@@ -47,6 +47,11 @@ std::vector<std::string> recordingFaults()
     return recording().faults;
 }
 
+void clearRecordingFaults()
+{
+    recording().faults.clear();
+}
+
 void scriptCompile(const std::string& entryPoint, HRESULT result, const char* messages)
 {
     CompileScript script{result, std::nullopt};

@@ -8,7 +8,8 @@
 
 // The nth call (counted from 1) of call, or every call when nth is 0, leaves
 // its out-pointer null and returns result. Win32 functions that answer a
-// handle or an atom return 0 instead, whatever result says.
+// handle or an atom return 0 instead, whatever result says; DefWindowProcA
+// answers result after its default behaviour.
 void scriptOutcome(const std::string& call, int nth, int32_t result);
 
 // Counts one call of call; true, with the result, when it is scripted.

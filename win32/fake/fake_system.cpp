@@ -44,6 +44,7 @@ void resetFakeWin32()
     fakeWin32() = FakeWin32State{};
     clearScriptedOutcomes();
     forgetNames();
+    observeTrace(nullptr);
     clearTrace();
 }
 

@@ -136,21 +136,25 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect)
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     traceLine("DefWindowProcA(" + messageText(window, message, wParam, lParam) + ")");
+    // A scripted result stands for what the system would answer; the default
+    // behaviour happens all the same.
+    int32_t scripted = 0;
+    LRESULT answer = takeScriptedOutcome("DefWindowProcA", &scripted) ? scripted : 0;
     switch (message) {
     case WM_CLOSE:
         DestroyWindow(window);
-        return 0;
+        return answer;
     case WM_SYSKEYDOWN:
         // Bit 29: the Alt key was down. Alt+F4 closes through the system menu.
         if (wParam == VK_F4 && (lParam & (1 << 29))) {
             fakePostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
-        return 0;
+        return answer;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             sendToWindow(window, WM_CLOSE, 0, 0);
         }
-        return 0;
+        return answer;
     }
-    return 0;
+    return answer;
 }

@@ -15,6 +15,8 @@ struct TraceState {
     FILE* capture = nullptr;
     int savedStdout = -1;
     long takenIn = 0;
+    std::function<void(const std::string&)> observer;
+    bool observing = false;
 };
 
 // NOTE: a function-local static, because the program's static initializers
@@ -87,7 +89,18 @@ const std::vector<std::string>& fakeTrace()
 void traceLine(const std::string& line)
 {
     takeInConsoleOutput();
-    state().lines.push_back(line);
+    TraceState& s = state();
+    s.lines.push_back(line);
+    if (s.observer && !s.observing) {
+        s.observing = true;
+        s.observer(line);
+        s.observing = false;
+    }
+}
+
+void observeTrace(std::function<void(const std::string& line)> observer)
+{
+    state().observer = std::move(observer);
 }
 
 void clearTrace()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 const std::vector<std::string>& fakeTrace();
 void traceLine(const std::string& line);
 void clearTrace();
+
+// Called after each traced line, e.g. to post WM_QUIT once the third frame
+// has slept. Lines traced inside the observer do not call it again.
+void observeTrace(std::function<void(const std::string& line)> observer);
 
 // Stdout goes to a private file while captured; each traced call first moves
 // what was written since into the trace. Stopping writes what was never taken

@@ -1,0 +1,68 @@
+// The fixture of every program test: fakes and program state as in a fresh
+// process, console output captured into the trace, and at the end no call
+// that Direct3D would not survive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/graphics_context.h"
+#include "app/main.h"
+#include "app/window.h"
+#include "frame/frame_renderer.h"
+#include "gfx/recording/recording.h"
+#include "resources/noise_generator.h"
+#include "resources/resource_set.h"
+#include "resources/shader_set.h"
+#include "win32/fake/call_script.h"
+#include "win32/fake/fake_win32.h"
+#include "win32/fake/trace.h"
+
+// The program's main, compiled from app/main.cpp under this name.
+int tovuProgramMain(int argc, char** argv);
+
+// Program-wide state back to its values at process start.
+void resetProgramState();
+// The window class as static initialization left it, before any main ran.
+const WNDCLASSEXA& windowClassBeforeMain();
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the whole program; the exit code.
+    int runProgram();
+    // The window and the device, as main makes them, without the load;
+    // the trace starts empty after it.
+    void startDevice();
+    // startDevice, then a load whose every step succeeds.
+    void startLoadedDevice();
+    // Posts a message after the nth traced line that starts with prefix: to
+    // the window made last, or to the thread for WM_QUIT. Several may wait.
+    void postAfter(const std::string& prefix, int nth, UINT message, WPARAM wParam = 0,
+                   LPARAM lParam = 0);
+
+private:
+    struct PendingPost {
+        std::string prefix;
+        int nth;
+        int seen;
+        MSG message;
+    };
+    std::shared_ptr<std::vector<PendingPost>> pendingPosts;
+};
+
+// The trace lines that contain any of the needles, in order.
+std::vector<std::string> traceLinesWith(const std::vector<std::string>& needles);
+// The trace up to and including the first line that starts with prefix.
+std::vector<std::string> traceUntil(const std::string& prefix);
+// The trace from the first line that starts with prefix on (empty if none).
+std::vector<std::string> traceFrom(const std::string& prefix);
+int traceCount(const std::string& prefix);
+bool traceHas(const std::string& prefix);
+// Number of console lines with exactly this text.
+int consoleLines(const std::string& text);

@@ -1,0 +1,34 @@
+# The Win32 layer on X11, driven from outside through the X server: another
+# client injects keys with XTest, sends close requests, destroys windows and
+# reads them back. Each suite runs in its own process, and so on its own
+# Xvfb, since injected keys change the key state of the whole server.
+if(NOT TARGET win32_x11 OR NOT TARGET tovu_test_support)
+  return()
+endif()
+find_package(X11 REQUIRED)
+
+add_executable(x11_layer_tests
+  ${CMAKE_CURRENT_LIST_DIR}/x11_test_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_window_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_message_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_key_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_async_key_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_screen_saver_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_system_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/x11_display_test.cpp)
+target_link_libraries(x11_layer_tests PRIVATE win32_x11 tovu_test_support X11::Xss
+  GTest::gtest_main)
+
+foreach(suite Classes Windows Messages Keys AsyncKeys ScreenSaver System)
+  tovu_add_display_test(NAME gl.x11.${suite}
+    COMMAND $<TARGET_FILE:x11_layer_tests> --gtest_filter=${suite}.*
+    LABELS gl TIMEOUT 60)
+endforeach()
+
+# These bring their own display situation, so they run without with-xvfb:
+# none at all, and a private server that the test kills under the window.
+add_test(NAME gl.x11.NoDisplay
+  COMMAND env -u DISPLAY $<TARGET_FILE:x11_layer_tests> --gtest_filter=NoDisplay.*)
+add_test(NAME gl.x11.DisplayLost
+  COMMAND $<TARGET_FILE:x11_layer_tests> --gtest_filter=DisplayLost.*)
+set_tests_properties(gl.x11.NoDisplay gl.x11.DisplayLost PROPERTIES LABELS gl TIMEOUT 60)

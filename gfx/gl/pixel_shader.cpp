@@ -20,6 +20,25 @@ HRESULT refuse(const std::string& why) {
     return D3DERR_INVALIDCALL;
 }
 
+// VPOS is Direct3D's pixel position in whole numbers. Interpolating it from
+// the vertices would miss by rounding; gl_FragCoord already counts rows in
+// Direct3D's order here, so the input becomes floor(gl_FragCoord).
+void readVposFromFragCoord(GlslShader* glsl) {
+    for (auto input = glsl->inputs.begin(); input != glsl->inputs.end(); ++input) {
+        if (input->semantic != "VPOS") continue;
+        std::string declaration = "in " + input->type + " " + input->name + ";";
+        size_t at = glsl->source.find(declaration);
+        if (at == std::string::npos) return;
+        std::string value = input->type == "float"  ? "floor(gl_FragCoord.x)"
+                            : input->type == "vec2" ? "floor(gl_FragCoord.xy)"
+                            : input->type == "vec3" ? "vec3(floor(gl_FragCoord.xy), 0.0)"
+                                                    : "vec4(floor(gl_FragCoord.xy), 0.0, 0.0)";
+        glsl->source.replace(at, declaration.size(), "#define " + input->name + " (" + value + ")");
+        glsl->inputs.erase(input);
+        return;
+    }
+}
+
 }  // namespace
 
 const std::string& lastPixelShaderLog() { return gLastLog; }
@@ -32,6 +51,7 @@ HRESULT GlPixelShader::create(GlDevice* device, const DWORD* pFunction, IDirect3
     GlslShader glsl;
     std::string message;
     if (!translateToGlsl(view, &glsl, &message)) return refuse(message);
+    readVposFromFragCoord(&glsl);
     if (glsl.constantRegisterCount > int(kPixelShaderConstants))
         return refuse("the shader reads constant registers beyond c223");
     if (!device->makeCurrent()) return refuse("the device's GL context cannot be made current");

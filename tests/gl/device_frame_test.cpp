@@ -1,0 +1,126 @@
+// The program's frame, as the frame renderer issues it, costs no heap
+// allocation, no new GL object and no GL call that waits for the GPU.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "gfx/gl/gl_api.h"
+#include "gfx/gl/live_counts.h"
+#include "tests/gl/device_test_support.h"
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+std::atomic<long> gStallingCalls{0};
+
+template <class Function>
+Function nextDefinition(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Every allocation of the process passes here; only those inside the
+// measured frames count.
+void* operator new(std::size_t size) {
+    if (gCounting) ++gAllocations;
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+// The GL calls that read back or wait, interposed on the library's.
+extern "C" {
+GLenum glGetError(void) {
+    if (gCounting) ++gStallingCalls;
+    static auto real = nextDefinition<GLenum (*)(void)>("glGetError");
+    return real();
+}
+void glFinish(void) {
+    if (gCounting) ++gStallingCalls;
+    static auto real = nextDefinition<void (*)(void)>("glFinish");
+    real();
+}
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) {
+    if (gCounting) ++gStallingCalls;
+    static auto real = nextDefinition<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>("glReadPixels");
+    real(x, y, width, height, format, type, pixels);
+}
+}
+
+namespace {
+
+class DeviceFrameTest : public DeviceTest {};
+
+TEST_F(DeviceFrameTest, AFrameAllocatesNothingCreatesNoGlObjectAndNeverWaits) {
+    IDirect3DPixelShader9* scene = pixelShader(
+        "float4 time : register(c0);\n"
+        "sampler2D noise : register(s1);\n"
+        "sampler3D volume : register(s2);\n"
+        "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+        "    return tex2D(noise, uv) + tex3D(volume, float3(uv, time.x));\n"
+        "}\n");
+    IDirect3DPixelShader9* finalShader = pixelShader(
+        "sampler2D scene : register(s0);\n"
+        "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }\n");
+    ASSERT_TRUE(scene && finalShader);
+    IDirect3DTexture9* sceneTexture = nullptr;
+    IDirect3DSurface9* sceneSurface = nullptr;
+    makeTarget(kWidth, kHeight, D3DFMT_A32B32G32R32F, &sceneTexture, &sceneSurface);
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(D3D_OK, device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer));
+    keep_.push_back(backBuffer);
+    IDirect3DTexture9* noise = nullptr;
+    IDirect3DVolumeTexture9* volume = nullptr;
+    ASSERT_EQ(D3D_OK, device_->CreateTexture(64, 64, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &noise, nullptr));
+    ASSERT_EQ(D3D_OK, device_->CreateVolumeTexture(64, 64, 64, 0, 0, D3DFMT_L16, D3DPOOL_MANAGED, &volume, nullptr));
+    device_->SetTexture(1, noise);
+    device_->SetTexture(2, volume);
+    noise->Release();
+    volume->Release();
+    device_->SetSamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
+    device_->SetSamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
+
+    float constants[64][4] = {};
+    auto frame = [&](int index) {
+        if (FAILED(device_->BeginScene())) return;
+        // F6 flips the filters every other frame, as a held key would.
+        DWORD filter = index % 2 ? D3DTEXF_LINEAR : D3DTEXF_NONE;
+        for (DWORD sampler = 0; sampler < 3; ++sampler) setFilters(device_, sampler, filter);
+        device_->SetPixelShaderConstantF(0, constants[0], 64);
+        constants[0][0] += 0.016f;
+        device_->SetPixelShader(scene);
+        device_->SetRenderTarget(0, sceneSurface);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+        drawQuad(device_, kWidth, kHeight);
+        device_->SetRenderTarget(0, backBuffer);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+        device_->SetTexture(0, sceneTexture);
+        device_->SetPixelShader(finalShader);
+        drawQuad(device_, kWidth, kHeight);
+        device_->EndScene();
+        device_->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    for (int i = 0; i < 3; ++i) frame(i);
+    LiveCounts before = liveCounts();
+    gAllocations = 0;
+    gStallingCalls = 0;
+    gCounting = true;
+    for (int i = 3; i < 13; ++i) frame(i);
+    gCounting = false;
+    EXPECT_EQ(0, gAllocations.load());
+#ifdef NDEBUG
+    EXPECT_EQ(0, gStallingCalls.load());
+#endif
+    EXPECT_EQ(before.glObjects, liveCounts().glObjects);
+    EXPECT_EQ(before.interfaces, liveCounts().interfaces);
+    device_->SetTexture(0, nullptr);
+}
+
+}  // namespace

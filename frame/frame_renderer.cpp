@@ -103,6 +103,7 @@ void renderFrame()
     IDirect3DDevice9* device = graphicsContext.device;
     if (device->BeginScene() != D3D_OK) {
         printf("%s", sceneRefusedLine);
+        fflush(stdout);
     } else {
         DWORD now = readClock();
         setFilters(device);

@@ -33,6 +33,9 @@ static void printLoadError(ID3DXBuffer* messages, const char* whatFailed, const 
         printf(whatFailed, entryPoint);
         printf("\n");
     }
+    // The artist watches the console while tovu runs: no line may wait in
+    // a buffer when the output is a pipe.
+    fflush(stdout);
 }
 
 static HRESULT makePixelShader(const DWORD* byteCode, IDirect3DPixelShader9** shader)
@@ -92,5 +95,6 @@ void loadShaderSet()
         return;
     }
     printf("Load Shader.\n");
+    fflush(stdout);
     buildTargetsAndTextures();
 }

@@ -60,13 +60,15 @@ std::string readCaptureFrom(long offset)
 }
 
 // One trace line per console line, so that a test can compare whole lines.
+// NOTE: stdout is not flushed here: only what the program itself has written
+// out reaches the trace, so a line left waiting in the buffer shows as
+// missing (when stdout is not a terminal, as under ctest).
 void takeInConsoleOutput()
 {
     TraceState& s = state();
     if (!s.capture) {
         return;
     }
-    fflush(stdout);
     std::string text = readCaptureFrom(s.takenIn);
     s.takenIn += (long)text.size();
     size_t begin = 0;

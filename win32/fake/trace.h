@@ -19,7 +19,7 @@ void clearTrace();
 void observeTrace(std::function<void(const std::string& line)> observer);
 
 // Stdout goes to a private file while captured; each traced call first moves
-// what was written since into the trace. Stopping writes what was never taken
+// what the program has written out (flushed) since into the trace. Stopping writes what was never taken
 // in to the real stdout.
 void startConsoleCapture();
 void stopConsoleCapture();

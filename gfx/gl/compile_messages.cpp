@@ -84,8 +84,18 @@ void addGlslangLog(const std::string& log, const std::string& fallbackFile,
         int line = 0, column = 0;
         if (!warning && !error) {
             if (!parseColumnNote(text, &file, &line, &column)) continue;
-            for (CompileMessage& item : messages->items)
-                if (item.file == file && item.line == line && item.column == 1) item.column = column;
+            bool placed = false;
+            for (CompileMessage& item : messages->items) {
+                if (item.file == file && item.line == line) {
+                    if (item.column == 1) item.column = column;
+                    placed = true;
+                }
+            }
+            // NOTE: glslang sometimes gives this note and no error of its own;
+            // then it is the only place the fault is named. Beside an error
+            // elsewhere (an include's line) it says nothing new.
+            if (!placed && !messages->hasError())
+                messages->error(file, line, column < 1 ? 1 : column, "syntax error");
             continue;
         }
         std::string body = trimmed(text.substr(warning ? 8 : 6)), rest;

@@ -173,6 +173,8 @@ HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& inc
             result.container = std::move(container);
         }
     }
+    // A failure always says something, whatever glslang's log held.
+    if (!result.ok && !messages.hasError()) messages.error(source.fileName, 1, 1, "compile failed");
     result.messages = formatCompileMessages(messages);
     return result;
 }

@@ -32,3 +32,18 @@ add_test(NAME gl.x11.NoDisplay
 add_test(NAME gl.x11.DisplayLost
   COMMAND $<TARGET_FILE:x11_layer_tests> --gtest_filter=DisplayLost.*)
 set_tests_properties(gl.x11.NoDisplay gl.x11.DisplayLost PROPERTIES LABELS gl TIMEOUT 60)
+
+# The program code linked with this layer and the recording device: a real
+# window around a Direct3D that only records, ended from the keyboard.
+if(TARGET tovu_app AND TARGET gfx_recording)
+  add_executable(x11_program_with_recording ${PROJECT_SOURCE_DIR}/app/main.cpp)
+  target_link_libraries(x11_program_with_recording PRIVATE tovu_app win32_x11 gfx_recording)
+
+  add_executable(x11_program_tests ${CMAKE_CURRENT_LIST_DIR}/x11_program_test.cpp)
+  target_link_libraries(x11_program_tests PRIVATE tovu_test_support GTest::gtest_main)
+  target_compile_definitions(x11_program_tests PRIVATE
+    PROGRAM_WITH_RECORDING="$<TARGET_FILE:x11_program_with_recording>")
+  add_dependencies(x11_program_tests x11_program_with_recording)
+  tovu_add_display_test(NAME gl.x11.ProgramEndsOnEscape
+    COMMAND $<TARGET_FILE:x11_program_tests> LABELS gl TIMEOUT 60)
+endif()

@@ -53,6 +53,7 @@ TEST(Messages, WindowDestroyedByAnotherClientArrivesAsDestroy)
     desktop.destroy(x);
     window.waitFor(WM_DESTROY);
     EXPECT_EQ(window.only(kEndingMessages).size(), 1u) << "no WM_CLOSE before it";
+    EXPECT_FALSE(window.drawableDuringDestroy) << "the X window is already gone then";
     NativeWindow native;
     EXPECT_FALSE(nativeWindowOf(window.handle(), &native)) << "nothing may draw on it any more";
     // Calls on the dead handle are refused, not sent to a missing X window.

@@ -75,6 +75,10 @@ LRESULT CALLBACK TestWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, L
     TestWindow* self = found != windows().end() ? found->second : gCreating;
     if (self) {
         self->seen.push_back({message, wParam, lParam});
+        if (message == WM_DESTROY) {
+            NativeWindow native;
+            self->drawableDuringDestroy = nativeWindowOf(hWnd, &native);
+        }
         if (self->refused.count(message)) {
             return 0;
         }

@@ -36,6 +36,8 @@ public:
     std::set<UINT> refused;
     std::vector<SeenMessage> seen;
     std::vector<MSG> quits;  // WM_QUIT as PeekMessageA handed it out
+    // Whether nativeWindowOf still offered the X window inside WM_DESTROY.
+    bool drawableDuringDestroy = false;
 
     // Runs PeekMessageA/TranslateMessage/DispatchMessageA until the
     // condition holds or the timeout passes.

@@ -25,8 +25,6 @@ sampler2D NoiseTexels : register(s1);
 // Mirrors in u and v, wraps in w.
 sampler3D NoiseVolume : register(s2);
 
-static const float PI = 3.14159265;
-
 // ---------------------------------------------------------------------------
 // Texture shader: fractal value noise, periodic in all three directions so
 // that the wrap in w shows no seam (the mirror in u and v would hide one
@@ -114,20 +112,21 @@ float3 sunGlare(float2 screen)
     float2 sunOnScreen = float2(0.98, 0.72);
     float r = length(screen - sunOnScreen);
     float disc = r < 0.05 ? 40.0 : 0.0;
-    return float3(1.0, 0.85, 0.6) * (disc + 0.6 * exp(-r * 6.0) + 0.08 * exp(-r * 1.5));
+    // Rational falloffs: the look of exp() at a fraction of its cost.
+    float corona = 0.6 / (1.0 + 40.0 * r * r);
+    float glow = 0.08 / (1.0 + 3.0 * r);
+    return float3(1.0, 0.85, 0.6) * (disc + corona + glow);
 }
 
 float3 planetSurface(float3 n, float seconds)
 {
     float3 p = spin(n, seconds * 0.06);
 
-    // Two looks into the volume: continents, then finer detail. The second
-    // leaves [0,1] and mirrors back, which keeps it seamless.
-    float height = tex3D(NoiseVolume, p * 0.5 + 0.5).r * 0.75
-                 + tex3D(NoiseVolume, p * 1.7 + 0.5).r * 0.25;
-    // Clouds drift through the volume along w, where it wraps.
-    float3 q = spin(n, seconds * 0.075);
-    float cloud = tex3D(NoiseVolume, q * 0.8 + float3(0.5, 0.5, seconds * 0.01)).r;
+    // Continents from the volume.
+    float height = tex3D(NoiseVolume, p * 0.5 + 0.5).r;
+    // Clouds drift through the volume along w, where it wraps; the second
+    // look leaves [0,1] in u and v and mirrors back, which keeps it seamless.
+    float cloud = tex3D(NoiseVolume, p * 0.9 + float3(0.5, 0.5, seconds * 0.012)).r;
     cloud = saturate((cloud - 0.5) * 3.0);
 
     float light = saturate(dot(n, SunDirection));
@@ -138,7 +137,11 @@ float3 planetSurface(float3 n, float seconds)
         float depth = (SeaLevel - height) / SeaLevel;
         color = lerp(float3(0.05, 0.22, 0.32), float3(0.01, 0.04, 0.16), saturate(depth * 3.0));
         float3 halfway = normalize(SunDirection + float3(0, 0, 1));
-        specular = pow(saturate(dot(n, halfway)), 80.0) * 12.0;
+        // The sun's glint on the sea: a power of 64 by squaring, cheaper
+        // than pow() on a software rasteriser.
+        float g = saturate(dot(n, halfway));
+        g *= g; g *= g; g *= g; g *= g; g *= g; g *= g;
+        specular = g * 12.0;
     }
     else
     {
@@ -151,10 +154,10 @@ float3 planetSurface(float3 n, float seconds)
 
     float3 lit = color * (light * 1.6 + 0.015) + specular * light * (1.0 - cloud);
 
-    // Night side: city lights from the noise texels, scattered over the
-    // land by latitude and longitude (eight tiles around, so no seam).
-    float2 lonLat = float2(atan2(p.z, p.x) / (2.0 * PI), asin(clamp(p.y, -1.0, 1.0)) / PI);
-    float4 city = tex2D(NoiseTexels, lonLat * float2(8.0, 4.0));
+    // Night side: city lights from the noise texels, laid over the land
+    // by a slanted projection of the surface point (no seam, unlike
+    // longitude and latitude, and no atan2 per pixel).
+    float4 city = tex2D(NoiseTexels, float2(p.x + 0.5 * p.y, p.z - 0.5 * p.y) * 3.0);
     float lights = saturate((city.x - 0.75) * 4.0) * step(SeaLevel + 0.02, height);
     lit += float3(1.0, 0.62, 0.25) * lights * 0.8 * saturate(0.1 - dot(n, SunDirection) * 2.0) * (1.0 - cloud);
 
@@ -185,7 +188,7 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR
     float3 n = float3(d, sqrt(1.0 - r2));
     float3 color = planetSurface(n, seconds);
 
-    float rim = pow(1.0 - n.z, 3.0);
+    float rim = (1.0 - n.z) * (1.0 - n.z) * (1.0 - n.z);
     float day = saturate(dot(n, SunDirection) + 0.2);
     color += float3(0.3, 0.55, 1.0) * rim * day * 1.2;
     return float4(color, 1.0);
@@ -212,7 +215,8 @@ float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR
     float2 centred = uv - 0.5;
     color *= 1.0 - 0.35 * dot(centred, centred) * 2.0;
 
-    color = pow(color, 1.0 / 2.2);
+    // Display gamma; 2.0 instead of 2.2 is close enough and much cheaper.
+    color = sqrt(color);
     float grain = tex2D(NoiseTexels, uv * float2(20.0, 16.0) + frac(Clock.x * 7.0)).y;
     color += grain / 255.0;
     return float4(color, 1.0);

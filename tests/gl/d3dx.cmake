@@ -18,3 +18,12 @@ target_compile_definitions(d3dx_compile_tests PRIVATE
   TOVU_COMPILE_TOOL="$<TARGET_FILE:tovu-compile>")
 add_dependencies(d3dx_compile_tests tovu-compile tovu-compile-worker)
 gtest_discover_tests(d3dx_compile_tests PROPERTIES LABELS unit TIMEOUT 60 DISCOVERY_TIMEOUT 30)
+
+# The fills, the texture shader and compiled fixtures on a real device.
+if(TARGET device_test_support AND TARGET tovu_noise_generator)
+  add_executable(d3dx_fill_tests ${CMAKE_CURRENT_LIST_DIR}/d3dx_fill_test.cpp)
+  target_link_libraries(d3dx_fill_tests PRIVATE device_test_support tovu_noise_generator GTest::gtest_main)
+  target_compile_definitions(d3dx_fill_tests PRIVATE TOVU_SHADER_DIR="${PROJECT_SOURCE_DIR}/tests/shaders")
+  add_dependencies(d3dx_fill_tests tovu-compile-worker)
+  tovu_add_display_test(NAME d3dx_fill_tests COMMAND $<TARGET_FILE:d3dx_fill_tests> LABELS gl TIMEOUT 120)
+endif()

@@ -4,11 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "gfx/gl/live_counts.h"
+
 namespace {
 
 class D3DXBuffer final : public ID3DXBuffer {
 public:
-    explicit D3DXBuffer(size_t size) : bytes_(new (std::nothrow) unsigned char[size ? size : 1]), size_(size) {}
+    explicit D3DXBuffer(size_t size) : bytes_(new (std::nothrow) unsigned char[size ? size : 1]), size_(size) {
+        countInterfaces(+1);
+    }
 
     bool valid() const { return bytes_ != nullptr; }
 
@@ -26,7 +30,10 @@ public:
     DWORD GetBufferSize() override { return DWORD(size_); }
 
 private:
-    ~D3DXBuffer() { delete[] bytes_; }
+    ~D3DXBuffer() {
+        delete[] bytes_;
+        countInterfaces(-1);
+    }
 
     unsigned char* bytes_;
     size_t size_;

@@ -10,6 +10,7 @@
 #include "gfx/gl/d3dx_buffer.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/glsl_translation.h"
+#include "gfx/gl/live_counts.h"
 #include "gfx/gl/shader_container.h"
 
 namespace {
@@ -17,7 +18,9 @@ namespace {
 class TextureShader final : public ID3DXTextureShader {
 public:
     TextureShader(std::vector<uint32_t> container, GlslShader glsl)
-        : container_(std::move(container)), glsl_(std::move(glsl)) {}
+        : container_(std::move(container)), glsl_(std::move(glsl)) {
+        countInterfaces(+1);
+    }
 
     HRESULT QueryInterface(REFIID, void** ppvObj) override {
         if (ppvObj) *ppvObj = nullptr;
@@ -38,7 +41,7 @@ public:
     const GlslShader& glsl() const { return glsl_; }
 
 private:
-    ~TextureShader() = default;
+    ~TextureShader() { countInterfaces(-1); }
 
     std::vector<uint32_t> container_;
     GlslShader glsl_;
@@ -107,6 +110,7 @@ bool fragmentSource(const GlslShader& glsl, std::string* out) {
 
 GLuint compileStage(GLenum stage, const std::string& source) {
     GLuint shader = glCreateShader(stage);
+    countGlObjects(+1);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -114,6 +118,7 @@ GLuint compileStage(GLenum stage, const std::string& source) {
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled) return shader;
     glDeleteShader(shader);
+    countGlObjects(-1);
     return 0;
 }
 
@@ -124,16 +129,21 @@ GLuint linkFillProgram(const GlslShader& glsl) {
                         compileStage(GL_GEOMETRY_SHADER, kGeometryShader),
                         compileStage(GL_FRAGMENT_SHADER, fragment)};
     GLuint program = glCreateProgram();
+    countGlObjects(+1);
     for (GLuint stage : stages)
         if (stage) glAttachShader(program, stage);
     if (!glsl.outputName.empty()) glBindFragDataLocation(program, 0, glsl.outputName.c_str());
     glLinkProgram(program);
-    for (GLuint stage : stages)
-        if (stage) glDeleteShader(stage);
+    for (GLuint stage : stages) {
+        if (!stage) continue;
+        glDeleteShader(stage);
+        countGlObjects(-1);
+    }
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (stages[0] && stages[1] && stages[2] && linked) return program;
     glDeleteProgram(program);
+    countGlObjects(-1);
     return 0;
 }
 
@@ -168,6 +178,7 @@ bool drawLevels(GLuint program, const GlTextureInfo& info) {
     GLuint framebuffer = 0, vertexArray = 0;
     glGenFramebuffers(1, &framebuffer);
     glGenVertexArrays(1, &vertexArray);
+    countGlObjects(+2);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glBindVertexArray(vertexArray);
     glUseProgram(program);
@@ -191,6 +202,7 @@ bool drawLevels(GLuint program, const GlTextureInfo& info) {
     glUseProgram(0);
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteVertexArrays(1, &vertexArray);
+    countGlObjects(-2);
     return complete;
 }
 
@@ -225,6 +237,7 @@ HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture,
     bool filled = drawLevels(program, info);
     state.restore();
     glDeleteProgram(program);
+    countGlObjects(-1);
     forgetBoundGlState(pVolumeTexture);
     return filled ? D3D_OK : D3DERR_INVALIDCALL;
 }

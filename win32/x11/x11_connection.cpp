@@ -1,5 +1,6 @@
 #include "win32/x11/x11_connection.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "win32/x11/async_key_state.h"
@@ -73,6 +74,11 @@ X11Connection* openX11Connection()
     }
     XSetErrorHandler(reportXError);
     XSetIOErrorHandler(ignoreIOError);
+    // NOTE: a request written just after the server went away raises SIGPIPE
+    // (libxcb sends with writev, which has no MSG_NOSIGNAL), ending the program
+    // before Xlib reports the loss. Ignored, the write fails and the loss
+    // takes its path above.
+    std::signal(SIGPIPE, SIG_IGN);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         return nullptr;

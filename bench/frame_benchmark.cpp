@@ -195,8 +195,7 @@ int main(int argc, char** argv) {
     double ratio = median(result.ratio);
     std::printf("ratio device/floor: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", ratio, kGoal,
                 ratio <= kGoal ? "met" : "NOT met");
-    std::printf("ratio device/floor without the depth test: %.3f (what Direct3D's default depth test over the "
-                "D16 buffer costs is in it)\n",
+    std::printf("ratio device/floor with no depth test: %.3f (the same floor with GL's depth test off)\n",
                 median(result.bareRatio));
     bool agree = imagesAgree(workload, floor, options.filter);
     closeGlFloor(bareFloor);

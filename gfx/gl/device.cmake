@@ -4,6 +4,7 @@ add_library(gfx_gl_device STATIC
   ${CMAKE_CURRENT_LIST_DIR}/com_object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_access.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/device_depth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/direct3d.cpp

@@ -36,6 +36,7 @@ struct GlBoundState {
     GLuint texture3d[kTextureStages] = {};
     DWORD vertexFvf = 0;
     UINT vertexStride = 0;
+    int depthTest = -1;  // GL_DEPTH_TEST: -1 not known, 0 off, 1 on
 };
 
 class GlDevice final : public GlObject<IDirect3DDevice9> {
@@ -116,6 +117,12 @@ private:
     void applySamplerState(DWORD stage);
     bool streamVertices(const void* data, UINT stride, UINT count, GLint* first);
     void bindRenderTargetForDraw();
+    void setGlDepthTest(bool on);
+
+    // device_depth.cpp
+    bool depthTestMatters(const GlProgram& program, D3DPRIMITIVETYPE type, UINT primitiveCount,
+                          const void* vertices, UINT stride, UINT vertexCount);
+    void noteDepthClear(DWORD rectCount, float z);
 
     HWND window_ = nullptr;
     GlContext* context_ = nullptr;
@@ -135,6 +142,10 @@ private:
     float constants_[kPixelShaderConstants][4] = {};
     unsigned long long constantsVersion_ = 1;
     bool inScene_ = false;
+    // The depth buffer is known to hold 0 everywhere (the near plane), so a
+    // draw at depth 0 passes Direct3D's less-or-equal test at every pixel and
+    // writes what is there already: GL may skip the test for it.
+    bool depthAllZero_ = false;
 
     // ---- GL objects of the device itself -----------------------------------
     GLuint vertexArray_ = 0;

@@ -70,8 +70,6 @@ void GlDevice::restoreGlState() {
     glBindVertexArray(vertexArray_);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     for (DWORD unit = 0; unit < kTextureStages; ++unit) glBindSampler(unit, samplers_[unit]);
-    if (depthRenderbuffer_) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_CULL_FACE);
@@ -83,7 +81,15 @@ void GlDevice::restoreGlState() {
     for (DWORD unit = 0; unit < kTextureStages; ++unit) bound_.texture2d[unit] = bound_.texture3d[unit] = kUnknown;
     bound_.vertexFvf = ~DWORD(0);
     bound_.vertexStride = 0;
+    bound_.depthTest = -1;
     bound_.valid = true;
+}
+
+void GlDevice::setGlDepthTest(bool on) {
+    if (bound_.depthTest == int(on)) return;
+    if (on) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    bound_.depthTest = int(on);
 }
 
 void GlDevice::bindRenderTargetForDraw() {
@@ -245,6 +251,9 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primitive
         bound_.vertexFvf = fvf_;
         bound_.vertexStride = VertexStreamZeroStride;
     }
+    setGlDepthTest(depthRenderbuffer_ && depthTestMatters(*program, PrimitiveType, PrimitiveCount,
+                                                          pVertexStreamZeroData, VertexStreamZeroStride,
+                                                          UINT(vertices)));
     glDrawArrays(mode, first, vertices);
     checkGlErrors("DrawPrimitiveUP");
     return D3D_OK;
@@ -273,6 +282,7 @@ HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLO
     if (Flags & D3DCLEAR_ZBUFFER) {
         glClearDepth(Z);
         mask |= GL_DEPTH_BUFFER_BIT;
+        noteDepthClear(Count, Z);
     }
     if (Flags & D3DCLEAR_STENCIL) {
         glClearStencil(GLint(Stencil));

@@ -187,6 +187,8 @@ bool linkPixelProgram(const std::string& fragmentSource, const std::vector<GlslI
         if (location >= 0) glUniform1i(location, sampler.unit);
     }
     program.halfTargetSizeLocation = glGetUniformLocation(program.name, "tovu_halfTargetSize");
+    program.writesDepth = fragmentSource.find("gl_FragDepth") != std::string::npos;
+    program.mayDiscard = fragmentSource.find("discard") != std::string::npos;
     if (!constantArrayName.empty() && constantCount > 0) {
         program.constantsLocation = glGetUniformLocation(program.name, constantArrayName.c_str());
         program.constantCount = constantCount;

@@ -42,6 +42,10 @@ struct GlProgram {
     int constantCount = 0;
     unsigned long long uploadedConstantsVersion = 0;  // 0: never uploaded
     float uploadedHalfWidth = 0, uploadedHalfHeight = 0;
+    // What the device's depth bookkeeping must know of the fragment stage;
+    // read from the GLSL text, so a false positive only costs speed.
+    bool writesDepth = false;
+    bool mayDiscard = false;
 };
 
 // Compiles fragmentSource, generates the vertex shader that feeds its

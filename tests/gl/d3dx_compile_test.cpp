@@ -136,13 +136,18 @@ TEST(D3DXCompile, NullArgumentsAreRefusedAndOutPointersCleared) {
 
 TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
     InShaderDirectory here;
-    Compiled crashed = compileFile("sampler_in_struct.fx", "ps_main", "ps_3_0");
-    EXPECT_NE(crashed.hr, D3D_OK);
-    // A sanitizer build reports the fault and exits instead of dying of it.
-    EXPECT_EQ(firstLine(crashed.messages).rfind("sampler_in_struct.fx(1,1): error: the compiler crashed on this file (", 0), 0u)
-        << crashed.messages;
-    Compiled next = compileFile("era_idioms.fx", "ps_main", "ps_3_0");
-    EXPECT_EQ(next.hr, D3D_OK) << next.messages;
+    // glslang falls over on each of these (the second found by the fuzzer).
+    for (const char* file : {"sampler_in_struct.fx", "const_array_of_unknown_size.fx"}) {
+        SCOPED_TRACE(file);
+        Compiled crashed = compileFile(file, "ps_main", "ps_3_0");
+        EXPECT_NE(crashed.hr, D3D_OK);
+        EXPECT_TRUE(crashed.code.empty());
+        // A sanitizer build reports the fault and exits instead of dying of it.
+        EXPECT_EQ(firstLine(crashed.messages).rfind(std::string(file) + "(1,1): error: the compiler crashed on this file (", 0), 0u)
+            << crashed.messages;
+        Compiled next = compileFile("era_idioms.fx", "ps_main", "ps_3_0");
+        EXPECT_EQ(next.hr, D3D_OK) << next.messages;
+    }
 }
 
 // Serves files from memory and checks what Direct3D's include contract

@@ -5,6 +5,7 @@
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/shader_container.h"
+#include "gfx/gl/vertex_program.h"
 
 namespace {
 
@@ -44,21 +45,6 @@ bool vertexShaderFor(const GlslShader& glsl, std::string* source, std::string* w
     return true;
 }
 
-GLuint compileStage(GLenum stage, const std::string& source, std::string* why) {
-    GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok) return shader;
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    *why = std::string("GL compile: ") + log;
-    glDeleteShader(shader);
-    return 0;
-}
-
 bool linkFloorProgram(const std::vector<DWORD>& code, FloorProgram* out, std::string* why) {
     ShaderContainerView view;
     GlslShader glsl;
@@ -69,25 +55,12 @@ bool linkFloorProgram(const std::vector<DWORD>& code, FloorProgram* out, std::st
     if (!translateToGlsl(view, &glsl, why)) return false;
     std::string vertexSource;
     if (!vertexShaderFor(glsl, &vertexSource, why)) return false;
-    GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexSource, why);
-    GLuint fragment = vertex ? compileStage(GL_FRAGMENT_SHADER, glsl.source, why) : 0;
-    if (!fragment) {
-        glDeleteShader(vertex);
-        return false;
-    }
-    out->name = glCreateProgram();
-    glAttachShader(out->name, vertex);
-    glAttachShader(out->name, fragment);
-    glBindFragDataLocation(out->name, 0, glsl.outputName.c_str());
-    glLinkProgram(out->name);
+    GLuint vertex = compileGlShader(GL_VERTEX_SHADER, vertexSource, why);
+    GLuint fragment = vertex ? compileGlShader(GL_FRAGMENT_SHADER, glsl.source, why) : 0;
+    bool linked = fragment && linkGlProgram(vertex, fragment, glsl.outputName, why, &out->name);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(out->name, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        *why = "GL link failed";
-        return false;
-    }
+    if (!linked) return false;
     glUseProgram(out->name);
     for (const GlslSampler& sampler : glsl.samplers)
         glUniform1i(glGetUniformLocation(out->name, sampler.name.c_str()), sampler.unit);

@@ -3,43 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tests/gl/device_test_support.h"
 #include "win32/win32.h"
 
 namespace {
-
-LRESULT CALLBACK benchWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-
-HWND openWindow() {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = benchWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "tovu frame benchmark";
-    if (!RegisterClassExA(&windowClass)) return nullptr;
-    // A popup, so that the client area is the back buffer's size whatever
-    // the window manager's frame: Present then copies without scaling.
-    HWND window = CreateWindowExA(0, windowClass.lpszClassName, windowClass.lpszClassName, WS_POPUP, 0, 0,
-                                  int(kFrameWidth), int(kFrameHeight), nullptr, nullptr, windowClass.hInstance,
-                                  nullptr);
-    if (window) ShowWindow(window, SW_SHOW);
-    return window;
-}
-
-D3DPRESENT_PARAMETERS presentParameters() {
-    D3DPRESENT_PARAMETERS parameters = {};
-    parameters.BackBufferWidth = kFrameWidth;
-    parameters.BackBufferHeight = kFrameHeight;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.BackBufferCount = 1;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.Windowed = TRUE;
-    parameters.EnableAutoDepthStencil = TRUE;
-    parameters.AutoDepthStencilFormat = D3DFMT_D16;
-    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return parameters;
-}
 
 bool compileEntry(const std::string& file, const char* entry, const char* profile, std::vector<DWORD>* code,
                   std::string* why) {
@@ -119,7 +86,8 @@ void release(Interface** object) {
 }  // namespace
 
 bool openFrameWorkload(const std::string& shaderFile, FrameWorkload* out, std::string* why) {
-    out->window = openWindow();
+    // A popup of the back buffer's size, so that Present copies unscaled.
+    out->window = createTestWindow(int(kFrameWidth), int(kFrameHeight));
     if (!out->window) {
         *why = "no window: is DISPLAY set? (tests/with-xvfb starts an Xvfb)";
         return false;
@@ -129,7 +97,10 @@ bool openFrameWorkload(const std::string& shaderFile, FrameWorkload* out, std::s
         *why = "Direct3DCreate9: no OpenGL on this display";
         return false;
     }
-    D3DPRESENT_PARAMETERS parameters = presentParameters();
+    // The program's parameters, but no wait for a vertical blank: a frame
+    // then costs what its work costs wherever the benchmark runs.
+    D3DPRESENT_PARAMETERS parameters = presentParameters(kFrameWidth, kFrameHeight);
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     if (FAILED(out->direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, out->window,
                                            D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &out->device))) {
         *why = "CreateDevice failed";

@@ -82,7 +82,9 @@ std::string vertexShaderSource(const std::vector<GlslInput>& inputs) {
     return source;
 }
 
-GLuint compileShader(GLenum stage, const std::string& source, std::string* log) {
+}  // namespace
+
+GLuint compileGlShader(GLenum stage, const std::string& source, std::string* log) {
     GLuint shader = glCreateShader(stage);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
@@ -100,8 +102,8 @@ GLuint compileShader(GLenum stage, const std::string& source, std::string* log) 
     return 0;
 }
 
-bool linkProgram(GLuint vertex, GLuint fragment, const std::string& outputName, std::string* log,
-                 GLuint* out) {
+bool linkGlProgram(GLuint vertex, GLuint fragment, const std::string& outputName, std::string* log,
+                   GLuint* out) {
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
@@ -124,8 +126,6 @@ bool linkProgram(GLuint vertex, GLuint fragment, const std::string& outputName, 
     *out = program;
     return true;
 }
-
-}  // namespace
 
 bool fvfLayoutOf(DWORD fvf, FvfLayout* out) {
     constexpr DWORD known = kFvfPositionMask | kFvfNormal | kFvfPointSize | kFvfDiffuse | kFvfSpecular |
@@ -168,15 +168,15 @@ bool linkPixelProgram(const std::string& fragmentSource, const std::vector<GlslI
                       const std::vector<GlslSampler>& samplers, const std::string& outputName,
                       const std::string& constantArrayName, int constantCount, GlProgram* out,
                       std::string* log) {
-    GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexShaderSource(inputs), log);
+    GLuint vertex = compileGlShader(GL_VERTEX_SHADER, vertexShaderSource(inputs), log);
     if (!vertex) return false;
-    GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentSource, log);
+    GLuint fragment = compileGlShader(GL_FRAGMENT_SHADER, fragmentSource, log);
     if (!fragment) {
         glDeleteShader(vertex);
         return false;
     }
     GlProgram program;
-    bool linked = linkProgram(vertex, fragment, outputName, log, &program.name);
+    bool linked = linkGlProgram(vertex, fragment, outputName, log, &program.name);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     if (!linked) return false;

@@ -48,6 +48,12 @@ struct GlProgram {
     bool mayDiscard = false;
 };
 
+// One GL shader stage, or 0 with GL's log added to *log.
+GLuint compileGlShader(GLenum stage, const std::string& source, std::string* log);
+// Links the two stages with outputName at colour 0 (none: GL's choice). False
+// with GL's log added to *log; the stages stay the caller's either way.
+bool linkGlProgram(GLuint vertex, GLuint fragment, const std::string& outputName, std::string* log, GLuint* out);
+
 // Compiles fragmentSource, generates the vertex shader that feeds its
 // inputs, links both and binds samplers to their units. False with GL's
 // log in *log; nothing is left behind then.

@@ -26,14 +26,28 @@ Function nextDefinition(const char* name) {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 // Every allocation of the process passes here; only those inside the
-// measured frames count.
-void* operator new(std::size_t size) {
+// measured frames count. Each plain form is replaced, not only the one the
+// frame would use: the libraries (LLVM in Mesa's driver among them) call the
+// nothrow and array forms, and a form left to the runtime would pair its own
+// allocator with this free, which AddressSanitizer rightly reports.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     if (gCounting) ++gAllocations;
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    return std::malloc(size ? size : 1);
+}
+void* operator new(std::size_t size) {
+    if (void* memory = operator new(size, std::nothrow)) return memory;
     throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size, std::nothrow);
 }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 // The GL calls that read back or wait, interposed on the library's.
 extern "C" {

@@ -1,17 +1,23 @@
 #include "gfx/gl/hlsl_includes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 bool readSourceFile(const std::string& path, std::string* text, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // NOTE: O_NONBLOCK, so that a FIFO under the name is refused below
+    // instead of waited on for ever; a regular file reads the same with it.
+    int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    FILE* file = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
     if (!file) {
         *error = "cannot open file '" + path + "': " + std::strerror(errno);
+        if (descriptor >= 0) close(descriptor);
         return false;
     }
     struct stat info;

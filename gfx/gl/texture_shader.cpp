@@ -1,7 +1,13 @@
 // D3DXCreateTextureShader and D3DXFillVolumeTextureTX: the texture shader
-// runs on the GPU, one layered draw per level, a geometry shader choosing
-// the slice. (Measured on llvmpipe: a draw per slice costs about four times
-// as much for the same texels.)
+// runs on the GPU. Each level's slices are drawn one below the other into a
+// 2D atlas of the volume's format by one instanced draw, then moved into the
+// level through a pixel buffer, texels unchanged.
+// NOTE: llvmpipe shares a draw out between its threads by 64 x 64 tiles. A
+// layered draw into a 64^3 volume (one draw per level, a geometry shader
+// picking the slice) is one tile, so one thread: it took the same time with
+// 1, 4 and 15 threads. The atlas gives every thread tiles: the example's
+// fill went from about 88 ms to about 30-40 ms on 15 busy cores.
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -9,6 +15,7 @@
 #include "gfx/d3dx9.h"
 #include "gfx/gl/d3dx_buffer.h"
 #include "gfx/gl/device_access.h"
+#include "gfx/gl/format_table.h"
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/live_counts.h"
 #include "gfx/gl/shader_container.h"
@@ -48,29 +55,19 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
+// Instance k is slice tovu_first_slice + k: a quad over band k of the
+// viewport, which is the part of the atlas that the batch fills.
 const char* const kVertexShader = R"(#version 330
-flat out int tovu_instance;
-void main() {
-    // One triangle that covers the viewport, one instance per slice.
-    vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
-    gl_Position = vec4(corner, 0.0, 1.0);
-    tovu_instance = gl_InstanceID;
-}
-)";
-
-const char* const kGeometryShader = R"(#version 330
-layout(triangles) in;
-layout(triangle_strip, max_vertices = 3) out;
-flat in int tovu_instance[];
+uniform int tovu_first_slice;
+uniform float tovu_slice_height;
+uniform float tovu_band_count;
 flat out int tovu_slice;
+flat out vec2 tovu_origin;
 void main() {
-    for (int i = 0; i < 3; ++i) {
-        gl_Layer = tovu_instance[0];
-        tovu_slice = tovu_instance[0];
-        gl_Position = gl_in[i].gl_Position;
-        EmitVertex();
-    }
-    EndPrimitive();
+    tovu_origin = vec2(0.0, float(gl_InstanceID) * tovu_slice_height);
+    tovu_slice = tovu_first_slice + gl_InstanceID;
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_InstanceID + (gl_VertexID >> 1)) / tovu_band_count);
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
@@ -94,7 +91,8 @@ bool fragmentSource(const GlslShader& glsl, std::string* out) {
         source.replace(at, declaration.size(), input.type + " " + input.name + ";");
         std::string value = "vec4(0.0)";
         if (input.semantic == "POSITION")
-            value = "vec4(gl_FragCoord.xy * tovu_texel_size.xy, (float(tovu_slice) + 0.5) * tovu_texel_size.z, 0.0)";
+            value = "vec4((gl_FragCoord.xy - tovu_origin) * tovu_texel_size.xy, (float(tovu_slice) + 0.5) * "
+                    "tovu_texel_size.z, 0.0)";
         else if (input.semantic == "PSIZE")
             value = "vec4(tovu_texel_size, 0.0)";
         assignments += "    " + input.name + " = " + value + swizzleFor(input.type) + ";\n";
@@ -103,7 +101,7 @@ bool fragmentSource(const GlslShader& glsl, std::string* out) {
     size_t main = source.find("void main()\n{\n");
     if (version == std::string::npos || main == std::string::npos) return false;
     source.insert(main + 14, assignments);
-    source.insert(version + 1, "flat in int tovu_slice;\nuniform vec3 tovu_texel_size;\n");
+    source.insert(version + 1, "flat in int tovu_slice;\nflat in vec2 tovu_origin;\nuniform vec3 tovu_texel_size;\n");
     *out = source;
     return true;
 }
@@ -125,8 +123,7 @@ GLuint compileStage(GLenum stage, const std::string& source) {
 GLuint linkFillProgram(const GlslShader& glsl) {
     std::string fragment;
     if (!fragmentSource(glsl, &fragment)) return 0;
-    GLuint stages[3] = {compileStage(GL_VERTEX_SHADER, kVertexShader),
-                        compileStage(GL_GEOMETRY_SHADER, kGeometryShader),
+    GLuint stages[2] = {compileStage(GL_VERTEX_SHADER, kVertexShader),
                         compileStage(GL_FRAGMENT_SHADER, fragment)};
     GLuint program = glCreateProgram();
     countGlObjects(+1);
@@ -141,7 +138,7 @@ GLuint linkFillProgram(const GlslShader& glsl) {
     }
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (stages[0] && stages[1] && stages[2] && linked) return program;
+    if (stages[0] && stages[1] && linked) return program;
     glDeleteProgram(program);
     countGlObjects(-1);
     return 0;
@@ -174,36 +171,115 @@ struct FillRenderState {
     }
 };
 
-bool drawLevels(GLuint program, const GlTextureInfo& info) {
-    GLuint framebuffer = 0, vertexArray = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glGenVertexArrays(1, &vertexArray);
-    countGlObjects(+2);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glBindVertexArray(vertexArray);
-    glUseProgram(program);
-    GLint texelSize = glGetUniformLocation(program, "tovu_texel_size");
+// The slices of a level lie in the atlas one below the other, so that rows
+// of texels follow each other as in the volume's own memory: a batch of
+// slices goes from the atlas to the volume by one read into a pixel buffer
+// and one upload from it. A batch is as many slices as the atlas can hold.
+UINT slicesPerBatch(UINT height, UINT depth, GLint limit) {
+    return std::max(1u, std::min(depth, UINT(limit) / height));
+}
+
+struct FillTargets {
+    GLuint atlas = 0, framebuffer = 0, vertexArray = 0, pixels = 0;
+};
+
+bool makeFillTargets(const GlTextureInfo& info, const GlFormat& format, GLint limit, FillTargets* out) {
+    UINT slices = slicesPerBatch(info.height, info.depth, limit);
+    glGenTextures(1, &out->atlas);
+    glGenFramebuffers(1, &out->framebuffer);
+    glGenVertexArrays(1, &out->vertexArray);
+    glGenBuffers(1, &out->pixels);
+    countGlObjects(+4);
+    glBindTexture(GL_TEXTURE_2D, out->atlas);
+    // The volume's own internal format, so that the shader's result is
+    // converted as rendering into the volume would convert it, and the
+    // texels then move unchanged.
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format.internalFormat), GLsizei(info.width), GLsizei(slices * info.height),
+                 0, format.pixelFormat, format.pixelType, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, out->pixels);
+    glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(size_t(info.width) * info.height * slices * format.bytesPerTexel),
+                 nullptr, GL_STREAM_COPY);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, out->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out->atlas, 0);
     const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
     glDrawBuffers(1, &drawBuffer);
-    bool complete = true;
-    for (UINT level = 0; level < info.levels && complete; ++level) {
-        UINT width = info.width >> level ? info.width >> level : 1;
-        UINT height = info.height >> level ? info.height >> level : 1;
-        UINT depth = info.depth >> level ? info.depth >> level : 1;
-        glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, info.name, GLint(level));
-        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        if (!complete) break;
-        glViewport(0, 0, GLsizei(width), GLsizei(height));
-        glUniform3f(texelSize, 1.0f / float(width), 1.0f / float(height), 1.0f / float(depth));
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 3, GLsizei(depth));
-    }
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void deleteFillTargets(FillTargets* targets) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &targets->framebuffer);
+    glDeleteTextures(1, &targets->atlas);
+    glDeleteVertexArrays(1, &targets->vertexArray);
+    glDeleteBuffers(1, &targets->pixels);
+    countGlObjects(-4);
+}
+
+// The pack and unpack states that a read into and an upload from the pixel
+// buffer depend on, set to tight rows and put back afterwards.
+struct PixelStoreState {
+    GLint packAlignment, unpackAlignment, unpackRowLength, unpackImageHeight;
+
+    void saveAndReset() {
+        glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
+        glGetIntegerv(GL_UNPACK_IMAGE_HEIGHT, &unpackImageHeight);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
+    }
+    void restore() const {
+        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
+        glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, unpackImageHeight);
+    }
+};
+
+void drawLevels(GLuint program, const GlTextureInfo& info, const GlFormat& format, GLint limit,
+                const FillTargets& targets) {
+    PixelStoreState pixelStore;
+    pixelStore.saveAndReset();
+    glBindVertexArray(targets.vertexArray);
+    glUseProgram(program);
+    GLint texelSize = glGetUniformLocation(program, "tovu_texel_size");
+    GLint firstSlice = glGetUniformLocation(program, "tovu_first_slice");
+    GLint sliceHeight = glGetUniformLocation(program, "tovu_slice_height");
+    GLint bandCount = glGetUniformLocation(program, "tovu_band_count");
+    glBindTexture(GL_TEXTURE_3D, info.name);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, targets.pixels);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, targets.pixels);
+    for (UINT level = 0; level < info.levels; ++level) {
+        UINT width = std::max(1u, info.width >> level);
+        UINT height = std::max(1u, info.height >> level);
+        UINT depth = std::max(1u, info.depth >> level);
+        UINT batch = slicesPerBatch(height, depth, limit);
+        glUniform3f(texelSize, 1.0f / float(width), 1.0f / float(height), 1.0f / float(depth));
+        glUniform1f(sliceHeight, float(height));
+        for (UINT first = 0; first < depth; first += batch) {
+            UINT count = std::min(batch, depth - first);
+            glViewport(0, 0, GLsizei(width), GLsizei(count * height));
+            glUniform1i(firstSlice, GLint(first));
+            glUniform1f(bandCount, float(count));
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(count));
+            glReadPixels(0, 0, GLsizei(width), GLsizei(count * height), format.pixelFormat, format.pixelType,
+                         nullptr);
+            glTexSubImage3D(GL_TEXTURE_3D, GLint(level), 0, 0, GLint(first), GLsizei(width), GLsizei(height),
+                            GLsizei(count), format.pixelFormat, format.pixelType, nullptr);
+        }
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_3D, 0);
     glBindVertexArray(0);
     glUseProgram(0);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteVertexArrays(1, &vertexArray);
-    countGlObjects(-2);
-    return complete;
+    pixelStore.restore();
 }
 
 }  // namespace
@@ -228,13 +304,22 @@ HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture,
     if (!pVolumeTexture || !pTextureShader) return D3DERR_INVALIDCALL;
     GlTextureInfo info;
     if (!glTextureInfoOf(pVolumeTexture, &info) || info.target != GL_TEXTURE_3D) return D3DERR_INVALIDCALL;
+    const GlFormat* format = glFormatOf(info.format);
+    if (!format || !(format->uses & kFormatTexture)) return D3DERR_INVALIDCALL;
     if (!makeTextureDeviceCurrent(pVolumeTexture)) return D3DERR_INVALIDCALL;
     const GlslShader& glsl = static_cast<TextureShader*>(pTextureShader)->glsl();
     GLuint program = linkFillProgram(glsl);
     if (!program) return D3DERR_INVALIDCALL;
+    GLint textureLimit = 0, viewportLimit[2] = {};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureLimit);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportLimit);
+    GLint limit = std::min({textureLimit, viewportLimit[0], viewportLimit[1]});
     FillRenderState state;
     state.saveAndReset();
-    bool filled = drawLevels(program, info);
+    FillTargets targets;
+    bool filled = makeFillTargets(info, *format, limit, &targets);
+    if (filled) drawLevels(program, info, *format, limit, targets);
+    deleteFillTargets(&targets);
     state.restore();
     glDeleteProgram(program);
     countGlObjects(-1);

@@ -1,12 +1,13 @@
 // The frame benchmark: the two passes of a frame through our Direct3D 9
-// device against the same two passes written straight in OpenGL (the floor),
-// in one run, in alternating batches so that drift reaches both alike.
+// device against the same two passes written straight in OpenGL (the floor,
+// with the depth test that Direct3D's defaults ask for, and once more with
+// GL's depth test off), in one run, in batches that take turns so that drift
+// reaches every side alike.
 //
 //   tests/with-xvfb build/bin/frame_benchmark [--shader FILE] [--filter none|linear]
 //                                             [--frames N] [--rounds N]
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,7 @@ struct Options {
     std::string shaderFile = TOVU_EXAMPLE_SHADER;
     DWORD filter = D3DTEXF_NONE;
     int frames = 10;  // per batch
-    int rounds = 12;  // pairs of batches, one of each side
+    int rounds = 20;  // one batch of each side a round
 };
 
 bool parseOptions(int argc, char** argv, Options* options) {
@@ -118,7 +119,7 @@ double median(std::vector<double> values) {
 }
 
 void printSide(const char* name, const std::vector<double>& ms) {
-    std::printf("%-18s %8.3f ms/frame  (median of rounds; min %.3f, max %.3f)\n", name, median(ms),
+    std::printf("%-20s %8.3f ms/frame  (median of rounds; min %.3f, max %.3f)\n", name, median(ms),
                 *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
 }
 
@@ -191,7 +192,7 @@ int main(int argc, char** argv) {
     Measurement result = measure(workload, floor, bareFloor, options);
     printSide("device", result.device);
     printSide("floor", result.floor);
-    printSide("floor, no depth", result.bareFloor);
+    printSide("floor, no depth test", result.bareFloor);
     double ratio = median(result.ratio);
     std::printf("ratio device/floor: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", ratio, kGoal,
                 ratio <= kGoal ? "met" : "NOT met");

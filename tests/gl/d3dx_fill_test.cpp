@@ -56,9 +56,10 @@ protected:
         return created;
     }
 
-    IDirect3DVolumeTexture9* volume(UINT size) {
+    IDirect3DVolumeTexture9* volume(UINT size) { return volume(size, size, size, 0); }
+    IDirect3DVolumeTexture9* volume(UINT width, UINT height, UINT depth, UINT levels) {
         IDirect3DVolumeTexture9* created = nullptr;
-        EXPECT_EQ(D3D_OK, device_->CreateVolumeTexture(size, size, size, 0, 0, D3DFMT_L16, D3DPOOL_MANAGED,
+        EXPECT_EQ(D3D_OK, device_->CreateVolumeTexture(width, height, depth, levels, 0, D3DFMT_L16, D3DPOOL_MANAGED,
                                                        &created, nullptr));
         if (created) keep_.push_back(created);
         return created;
@@ -240,6 +241,26 @@ TEST_F(D3DXFillTest, TextureShaderSeesEachTexelsCentreOnEveryLevelOfTheL16Chain)
         // The 1 x 1 x 1 level is the centre of the whole volume.
         EXPECT_EQ(l16(0.5f), level(filled, 6)[0]);
     }
+}
+
+// 512 rows of 64 slices are more than a 2D texture of llvmpipe's (16384)
+// holds, so the fill goes in batches of slices.
+TEST_F(D3DXFillTest, AVolumeTallerThanTheFillsAtlasIsFilledInBatches) {
+    const UINT width = 2, height = 512, depth = 64;
+    IDirect3DVolumeTexture9* tall = volume(width, height, depth, 1);
+    ASSERT_TRUE(fill(tall, textureShaderCode("return p.z * 0.5 + p.y * 0.25;")));
+    std::vector<float> rgba = level(tall, 0);
+    ASSERT_EQ(size_t(width) * height * depth * 4, rgba.size());
+    size_t wrong = 0;
+    for (UINT k = 0; k < depth; ++k)
+        for (UINT j = 0; j < height; ++j) {
+            float expected = l16((k + 0.5f) / depth * 0.5f + (j + 0.5f) / height * 0.25f);
+            for (UINT i = 0; i < width; ++i)
+                if (std::fabs(rgba[((size_t(k) * height + j) * width + i) * 4] - expected) > 0.25f / 65535 && !wrong++)
+                    ADD_FAILURE() << "texel " << i << "," << j << "," << k << " holds "
+                                  << rgba[((size_t(k) * height + j) * width + i) * 4] << ", not " << expected;
+        }
+    EXPECT_EQ(0u, wrong);
 }
 
 // As the program's loads go: fill, draw frames with the volume bound, then

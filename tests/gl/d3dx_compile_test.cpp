@@ -136,8 +136,10 @@ TEST(D3DXCompile, NullArgumentsAreRefusedAndOutPointersCleared) {
 
 TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
     InShaderDirectory here;
-    // glslang falls over on each of these (the second found by the fuzzer).
-    for (const char* file : {"sampler_in_struct.fx", "const_array_of_unknown_size.fx"}) {
+    // glslang falls over on each of these (all but the first found by the
+    // fuzzer, each at another place in glslang).
+    for (const char* file : {"sampler_in_struct.fx", "const_array_of_unknown_size.fx", "redeclared_global.fx",
+                             "unfinished_parameter_list.fx", "lone_keyword.fx"}) {
         SCOPED_TRACE(file);
         Compiled crashed = compileFile(file, "ps_main", "ps_3_0");
         EXPECT_NE(crashed.hr, D3D_OK);

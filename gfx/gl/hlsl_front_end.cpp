@@ -10,6 +10,7 @@
 
 #include "gfx/gl/compile_messages.h"
 #include "gfx/gl/glsl_translation.h"
+#include "gfx/gl/hlsl_glslang_setup.h"
 #include "gfx/gl/hlsl_prepass.h"
 
 namespace {
@@ -86,27 +87,13 @@ private:
     std::set<std::string> onceIncluded_;
 };
 
-constexpr EShMessages kMessages =
-    EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslDX9Compatible |
-                EShMsgEnhanced);
+constexpr EShMessages kMessages = EShMessages(kHlslReadMessages | EShMsgEnhanced);
 
 std::string macroPreamble(const HlslSource& source) {
     std::string preamble;
     for (const auto& macro : source.macros)
         preamble += "#define " + macro.first + " " + macro.second + "\n";
     return preamble;
-}
-
-void configure(glslang::TShader& shader, const HlslSource& source) {
-    shader.setEntryPoint(source.entryPoint.c_str());
-    shader.setSourceEntryPoint(source.entryPoint.c_str());
-    shader.setEnvInput(glslang::EShSourceHlsl, EShLangFragment, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    // Keeps each input's semantic in the SPIR-V, which the device feeds by.
-    shader.setEnvTargetHlslFunctionality1();
-    shader.setHlslIoMapping(true);
-    shader.setAutoMapBindings(true);
 }
 
 bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
@@ -120,7 +107,7 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
     const char* names[] = {source.fileName.c_str()};
     shader.setStringsWithLengthsAndNames(strings, lengths, names, 1);
     shader.setPreamble(preamble.c_str());
-    configure(shader, source);
+    setUpHlslShader(shader, source.entryPoint.c_str());
     PrepassIncluder includer(includes, &context);
     bool parsed = shader.parse(GetDefaultResources(), 100, false, kMessages, includer);
     addGlslangLog(shader.getInfoLog(), source.fileName, messages);

@@ -313,6 +313,12 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     if (hDestWindowOverride && hDestWindowOverride != window_) return D3DERR_INVALIDCALL;
     RECT client = {};
     if (!GetClientRect(window_, &client)) return D3DERR_INVALIDCALL;
+    // NOTE: once the X connection is gone, Mesa's software GLX lets its
+    // rasteriser threads write window buffers it has already given up (seen
+    // as crashes in those threads under Xvfb, in one of six server losses):
+    // nothing goes to a window whose display is lost or that is destroyed.
+    NativeWindow native;
+    if (!nativeWindowOf(window_, &native)) return D3DERR_DEVICELOST;
     LONG clientHeight = client.bottom - client.top;
     RECT source = {0, 0, LONG(backBuffer_->width()), LONG(backBuffer_->height())};
     RECT dest = {0, 0, client.right - client.left, clientHeight};

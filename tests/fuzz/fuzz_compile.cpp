@@ -7,6 +7,10 @@
 // What must hold for every input: a result that says ok carries a valid
 // container, a failing one says why, and every message line is in editor
 // form with no NUL inside.
+// Both also run the pre-pass in this process, where its coverage guides the
+// fuzzer (what runs in the helper is out of its sight): what it hands glslang
+// keeps every line where the author wrote it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include "gfx/gl/compile_worker.h"
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/hlsl_front_end.h"
+#include "gfx/gl/hlsl_prepass.h"
 
 namespace {
 
@@ -38,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     source.fileName = "main.fx";
     source.text.assign(reinterpret_cast<const char*>(data), size);
     source.entryPoint = "ps_main";
+    PrepassContext context;
+    std::string prepared = prepassHlsl(source.text, source.fileName, &context);
+    check(std::count(prepared.begin(), prepared.end(), '\n') ==
+          std::count(source.text.begin(), source.text.end(), '\n'));
     // The last byte picks the profile, so texture shaders are fuzzed too.
     source.profile = size && (data[size - 1] & 1) ? ShaderProfile::tx_1_0 : ShaderProfile::ps_3_0;
     // One include that exists (itself, for recursion) and nothing else.

@@ -57,9 +57,10 @@ protected:
     }
 
     IDirect3DVolumeTexture9* volume(UINT size) { return volume(size, size, size, 0); }
-    IDirect3DVolumeTexture9* volume(UINT width, UINT height, UINT depth, UINT levels) {
+    IDirect3DVolumeTexture9* volume(UINT width, UINT height, UINT depth, UINT levels,
+                                    D3DFORMAT format = D3DFMT_L16) {
         IDirect3DVolumeTexture9* created = nullptr;
-        EXPECT_EQ(D3D_OK, device_->CreateVolumeTexture(width, height, depth, levels, 0, D3DFMT_L16, D3DPOOL_MANAGED,
+        EXPECT_EQ(D3D_OK, device_->CreateVolumeTexture(width, height, depth, levels, 0, format, D3DPOOL_MANAGED,
                                                        &created, nullptr));
         if (created) keep_.push_back(created);
         return created;
@@ -240,6 +241,30 @@ TEST_F(D3DXFillTest, TextureShaderSeesEachTexelsCentreOnEveryLevelOfTheL16Chain)
         }
         // The 1 x 1 x 1 level is the centre of the whole volume.
         EXPECT_EQ(l16(0.5f), level(filled, 6)[0]);
+    }
+}
+
+// Sides that are not powers of two, each level its own: a float volume
+// keeps all four components, so every texel's POSITION and PSIZE show.
+TEST_F(D3DXFillTest, TextureShaderSeesCentresAndSizesOfEveryLevelOfAnOddSizedFloatVolume) {
+    IDirect3DVolumeTexture9* odd = volume(3, 5, 7, 0, D3DFMT_A32B32G32R32F);  // 3x5x7, 1x2x3, 1x1x1
+    ASSERT_TRUE(fill(odd, textureShaderCode("return float4(p, s.y);")));
+    ASSERT_EQ(3u, odd->GetLevelCount());
+    const UINT sizes[3][3] = {{3, 5, 7}, {1, 2, 3}, {1, 1, 1}};
+    for (UINT l = 0; l < 3; ++l) {
+        const UINT* n = sizes[l];
+        std::vector<float> rgba = level(odd, l);
+        ASSERT_EQ(size_t(n[0]) * n[1] * n[2] * 4, rgba.size());
+        for (UINT k = 0; k < n[2]; ++k)
+            for (UINT j = 0; j < n[1]; ++j)
+                for (UINT i = 0; i < n[0]; ++i) {
+                    const float* t = &rgba[((size_t(k) * n[1] + j) * n[0] + i) * 4];
+                    // The fill scales by the reciprocal size, as the shader does.
+                    const float expected[4] = {(i + 0.5f) * (1.0f / n[0]), (j + 0.5f) * (1.0f / n[1]),
+                                               (k + 0.5f) * (1.0f / n[2]), 1.0f / n[1]};
+                    EXPECT_EQ(std::vector<float>(expected, expected + 4), std::vector<float>(t, t + 4))
+                        << "level " << l << " texel " << i << "," << j << "," << k;
+                }
     }
 }
 

@@ -89,4 +89,14 @@ inline std::string brokenShaders() {
 constexpr int kBrokenLine = 2;
 inline const char* const kBrokenName = "undeclaredThing";
 
+// The gradient set whose final pass does not compile: the load stops after
+// creating the scene shader, so frames run with a partial set.
+inline std::string brokenFinalPassShaders() {
+    return std::string(
+               "sampler2D scene : register(s0);\n"
+               "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 2.0, 1.0); }\n"
+               "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv) * undeclaredHalf; }\n") +
+           kPlainTextureShader;
+}
+
 }  // namespace tovu::test

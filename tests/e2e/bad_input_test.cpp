@@ -1,0 +1,210 @@
+// Hostile and broken main.fx files through the real program: each F5 gives
+// its one "Error : " line (or loads, where the input is valid after all), the
+// program lives on, and the next good file loads with F5. One tovu process
+// walks the whole table, which is itself a test that no case leaves anything
+// behind that spoils the next.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/key_tap.h"
+#include "tests/e2e/shader_fixtures.h"
+#include "tests/e2e/tovu_session.h"
+#include "tests/support/x_client.h"
+
+namespace tovu::test {
+namespace {
+
+const char* const kLoaded = "Load Shader.";
+
+std::string fixture(const char* name) {
+    std::ifstream file(std::string(TOVU_SHADER_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string binaryBytes() {
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) bytes += char((i * 7919 + 13) & 0xFF);
+    return bytes;
+}
+
+// The gradient set with its texture shader written for a pixel profile: it
+// samples a texture, which a texture shader cannot.
+std::string textureShaderThatSamples() {
+    return "sampler2D scene : register(s0);\n"
+           "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 2.0, 1.0); }\n"
+           "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv) * 0.5; }\n"
+           "sampler2D picture : register(s1);\n"
+           "float4 ts_main(float3 p : POSITION, float3 s : PSIZE) : COLOR { return tex2D(picture, p.xy); }\n";
+}
+
+struct BadInput {
+    const char* name;
+    std::function<void(TemporaryDirectory&)> prepare;
+    // The first line the reload prints, whole; "Load Shader." for a valid file.
+    std::string expected;
+    // Undoes what prepare made that writing a new main.fx would not replace.
+    std::function<void(TemporaryDirectory&)> cleanUp = nullptr;
+};
+
+std::function<void(TemporaryDirectory&)> mainFx(const std::string& text) {
+    return [text](TemporaryDirectory& directory) { directory.writeFile("main.fx", text); };
+}
+
+void replaceWithDirectory(TemporaryDirectory& directory) {
+    directory.removeFile("main.fx");
+    std::filesystem::create_directory(directory.pathOf("main.fx"));
+    std::ofstream(directory.pathOf("main.fx/inside.fx")) << gradientShaders();
+}
+void replaceWithFifo(TemporaryDirectory& directory) {
+    directory.removeFile("main.fx");
+    ASSERT_EQ(mkfifo(directory.pathOf("main.fx").c_str(), 0644), 0);
+}
+void removeWhateverIsThere(TemporaryDirectory& directory) {
+    std::filesystem::remove_all(directory.pathOf("main.fx"));
+}
+
+const BadInput kBadInputs[] = {
+    {"syntax error",
+     mainFx("// a missing comma on line 3\n\n"
+            "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv 0, 1); }\n"),
+     "Error : main.fx(3,66): error: expected ')'"},
+    {"type error",
+     mainFx("sampler2D scene : register(s0);\n"
+            "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { float4 c = \"text\"; return c; }\n"),
+     "Error : main.fx(2,66): error: '=': cannot convert from ' const string' to ' temp 4-component vector of float'"},
+    {"missing entry point", mainFx("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return 1; }\n"),
+     "Error : main.fx(1,1): error: entry point 'ps_main_f' not found"},
+    {"texture shader for a pixel profile", mainFx(textureShaderThatSamples()),
+     "Error : could not create the texture shader of ts_main"},
+    {"include that does not exist", mainFx("#include \"absent.fxh\"\n" + gradientShaders()),
+     "Error : main.fx(1,1): error: '#include': Could not process include directive for header name: absent.fxh"},
+    {"file that includes itself", mainFx("#include \"main.fx\"\n" + gradientShaders()),
+     "Error : main.fx(1,1): error: '#include': Could not process include directive for header name: main.fx"},
+    {"empty file", mainFx(""), "Error : main.fx(1,1): error: entry point 'ps_main' not found"},
+    {"binary bytes", mainFx(binaryBytes()), "Error : main.fx(1,1): error: '<bad token>': unexpected token"},
+    {"10 MB", mainFx(gradientShaders() + std::string(10u << 20, ' ')),
+     "Error : main.fx(1,1): error: 'main.fx' is larger than 4 MB; that is not a shader"},
+    {"UTF-8 byte-order mark", mainFx("\xEF\xBB\xBF" + gradientShaders()), kLoaded},
+    {"directory named main.fx", replaceWithDirectory,
+     "Error : main.fx(1,1): error: cannot read 'main.fx': not a regular file", removeWhateverIsThere},
+    {"FIFO named main.fx", replaceWithFifo, "Error : main.fx(1,1): error: cannot read 'main.fx': not a regular file",
+     removeWhateverIsThere},
+    {"struct holding a sampler as a uniform parameter (crashes glslang)",
+     mainFx(fixture("sampler_in_struct.fx") + kPlainTextureShader),
+     "Error : main.fx(1,1): error: the compiler crashed on this file (signal 11, Segmentation fault)"},
+};
+
+class BadFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("bad-input");
+        ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("bad-input");
+        tovu.desktop().focusOwnWindow();
+    }
+
+    // The non-empty console lines written since `from` (an offset into the
+    // console), once the last of them is the count-th "Load Shader.".
+    bool waitForLoadsSince(size_t from, int count, std::vector<std::string>* lines) {
+        bool seen = tovu.waitForConsole(
+            [&](const std::string& text) { return countLines(text.substr(from), kLoaded) >= count; });
+        *lines = nonEmptyLines(tovu.console().substr(from));
+        return seen;
+    }
+
+    bool alive() { return !tovu.waitForExit(std::chrono::milliseconds(0)); }
+
+    // Each tap must be exactly one reload, or the lines of two cases mix.
+    void tapF5() { tapKeyInOneBatch(keys.display(), "F5"); }
+
+    TovuSession tovu{gradientShaders()};
+    XClient keys;
+};
+
+TEST_F(BadFiles, EachBadFileIsOneErrorLineAndTheNextGoodFileLoads) {
+    for (const BadInput& input : kBadInputs) {
+        SCOPED_TRACE(input.name);
+        bool valid = input.expected == kLoaded;
+        size_t from = tovu.console().size();
+        input.prepare(tovu.directory());
+        tapF5();
+        // Something for this reload first, then the mended file: the lines in
+        // between are all that the bad file made the program write.
+        ASSERT_TRUE(tovu.waitForConsole([&](const std::string& text) { return text.size() > from; }))
+            << tovu.report("bad-input");
+        ASSERT_TRUE(alive()) << tovu.report("bad-input");
+        if (input.cleanUp) input.cleanUp(tovu.directory());
+        tovu.directory().writeFile("main.fx", gradientShaders());
+        tapF5();
+        std::vector<std::string> lines;
+        ASSERT_TRUE(waitForLoadsSince(from, valid ? 2 : 1, &lines)) << tovu.report("bad-input");
+
+        lines.pop_back();  // the mended file's
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), input.expected);
+        int errorLines = 0;
+        for (const std::string& line : lines) errorLines += line.rfind("Error : ", 0) == 0;
+        EXPECT_EQ(errorLines, valid ? 0 : 1) << tovu.console().substr(from);
+        if (valid) {
+            EXPECT_EQ(lines.size(), 1u) << tovu.console().substr(from);
+        }
+    }
+    EXPECT_TRUE(alive());
+}
+
+// Root reads any file, whatever its mode bits, so only an ordinary user can
+// see this one fail.
+TEST_F(BadFiles, AFileWithoutReadPermissionIsOneErrorLine) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root, which may read a file of mode 000";
+    size_t from = tovu.console().size();
+    ASSERT_EQ(chmod(tovu.directory().pathOf("main.fx").c_str(), 0), 0);
+    tapF5();
+    ASSERT_TRUE(tovu.waitForConsole([&](const std::string& text) { return text.size() > from; }));
+    ASSERT_TRUE(alive());
+    tovu.directory().writeFile("main.fx", gradientShaders());
+    tapF5();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(waitForLoadsSince(from, 1, &lines)) << tovu.report("unreadable");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Error : main.fx(1,1): error: cannot open file 'main.fx': Permission denied", kLoaded}));
+}
+
+// An editor saving over and over while the program reads: every save is a
+// whole file renamed over the old one, so each of the three reads of a load
+// sees one whole version, and every load succeeds whichever it saw.
+TEST_F(BadFiles, AFileReplacedByRenameWhileItIsReadStillLoadsWhole) {
+    const std::string versions[2] = {gradientShaders(), flatShaders(0.2, 0.6, 0.8)};
+    std::atomic<bool> saving{true};
+    std::thread editor([&] {
+        for (int i = 0; saving; ++i) tovu.directory().writeFile("main.fx", versions[i % 2]);
+    });
+    size_t from = tovu.console().size();
+    constexpr int kReloads = 10;
+    std::vector<std::string> lines;
+    bool loaded = true;
+    for (int reload = 1; reload <= kReloads && loaded; ++reload) {
+        tapF5();
+        loaded = tovu.waitForConsole([&](const std::string& text) {
+            return nonEmptyLines(text.substr(from)).size() >= size_t(reload);
+        });
+    }
+    saving = false;
+    editor.join();
+    ASSERT_TRUE(loaded) << tovu.report("renamed");
+    lines = nonEmptyLines(tovu.console().substr(from));
+    EXPECT_EQ(lines, std::vector<std::string>(kReloads, kLoaded));
+    EXPECT_TRUE(alive());
+}
+
+}  // namespace
+}  // namespace tovu::test

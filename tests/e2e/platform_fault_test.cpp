@@ -1,0 +1,187 @@
+// The platform failing under the program: the X server going away while it
+// runs, an X server or driver that cannot give the OpenGL it needs, and a
+// shader that compiles but that the GL driver refuses to link. The first two
+// start an X server of their own, since they kill it or start it crippled.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/key_tap.h"
+#include "tests/e2e/shader_fixtures.h"
+#include "tests/e2e/tovu_session.h"
+#include "tests/support/private_x_server.h"
+#include "tests/support/x_client.h"
+#include "tests/support/x_wait.h"
+
+namespace tovu::test {
+namespace {
+
+// Variables of this process, and so of the programs it starts, set until it
+// goes out of scope.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// What a terminal would show that is not text: control characters other
+// than the line ends, escape sequences among them.
+bool onlyTextAndLineEnds(const std::string& output) {
+    for (unsigned char c : output)
+        if ((c < 0x20 && c != '\n' && c != '\r') || c == 0x7F) return false;
+    return true;
+}
+
+// tovu in a fresh directory that holds the gradient set, on the given display
+// and with the variable set for it alone.
+std::unique_ptr<ProcessRunner> startTovu(const TemporaryDirectory& directory, const std::string& display,
+                                         const char* variable = nullptr, const char* value = nullptr) {
+    directory.writeFile("main.fx", gradientShaders());
+    ScopedEnvironment environment;
+    environment.set("DISPLAY", display);
+    if (variable) environment.set(variable, value);
+    ProcessOptions options;
+    options.program = tovuBinary();
+    options.workingDirectory = directory.path();
+    return std::make_unique<ProcessRunner>(options);
+}
+
+struct ServerLoss {
+    const char* name;
+    // Done to the running program just before its server is killed.
+    void (*before)(XClient&);
+};
+
+void PrintTo(const ServerLoss& loss, std::ostream* out) { *out << loss.name; }
+
+class XServerGoesAway : public ::testing::TestWithParam<ServerLoss> {};
+
+TEST_P(XServerGoesAway, AndTheProgramEndsSayingSoWithNothingStrayOnItsConsole) {
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TemporaryDirectory directory;
+    std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display());
+    ProcessRunner& tovu = *running;
+    ASSERT_TRUE(tovu.waitForOutput([](const std::string& t) { return countLines(t, "Load Shader.") >= 1; },
+                                   kPatience))
+        << tovu.standardError();
+    {
+        ScopedEnvironment environment;
+        environment.set("DISPLAY", server.display());
+        XClient desktop;
+        GetParam().before(desktop);
+    }
+    server.kill();
+
+    std::optional<ExitStatus> status = tovu.waitForExit(10s);
+    ASSERT_TRUE(status) << "still running 10 s after its X server went away\n" << tovu.standardError();
+    EXPECT_TRUE(status->exited) << "ended by signal " << status->code << "\n" << tovu.standardError();
+    EXPECT_EQ(status->code, 0);
+    EXPECT_NE(tovu.standardError().find("X display lost"), std::string::npos) << tovu.standardError();
+    std::string console = tovu.standardOutput();
+    EXPECT_TRUE(onlyTextAndLineEnds(console)) << console;
+    std::vector<std::string> lines = nonEmptyLines(console);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Load Shader.");
+    for (const std::string& line : lines) EXPECT_EQ(line, "Load Shader.") << console;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tovu, XServerGoesAway,
+    ::testing::Values(ServerLoss{"WhileFramesRun", [](XClient&) { std::this_thread::sleep_for(300ms); }},
+                      // The reload is still compiling or filling when the server goes.
+                      ServerLoss{"DuringAReload", [](XClient& desktop) { tapKeyInOneBatch(desktop.display(), "F5"); }}),
+    [](const ::testing::TestParamInfo<ServerLoss>& info) { return std::string(info.param.name); });
+
+struct MissingOpenGl {
+    const char* name;
+    std::vector<std::string> serverArguments;
+    const char* variable;  // set for the program, or null
+    const char* value;
+    const char* lastErrorLine;
+};
+
+void PrintTo(const MissingOpenGl& missing, std::ostream* out) { *out << missing.name; }
+
+class NoUsableOpenGl : public ::testing::TestWithParam<MissingOpenGl> {};
+
+TEST_P(NoUsableOpenGl, EndsTheProgramWithItsLineAndExitCodeOne) {
+    const MissingOpenGl& missing = GetParam();
+    PrivateXServer server(missing.serverArguments);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TemporaryDirectory directory;
+    std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display(), missing.variable, missing.value);
+    ProcessRunner& tovu = *running;
+
+    std::optional<ExitStatus> status = tovu.waitForExit(kPatience);
+    ASSERT_TRUE(status) << "still running\n" << tovu.standardError();
+    EXPECT_TRUE(status->exited) << "ended by signal " << status->code;
+    EXPECT_EQ(status->code, 1);
+    std::vector<std::string> errors = nonEmptyLines(tovu.standardError());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), missing.lastErrorLine) << tovu.standardError();
+    EXPECT_EQ(tovu.standardOutput(), "") << "nothing is loaded without a device";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tovu, NoUsableOpenGl,
+    ::testing::Values(
+        // No GLX at all: there is no OpenGL to be had, so no Direct3D object.
+        MissingOpenGl{"ServerWithoutGlx", {"-extension", "GLX"}, nullptr, nullptr, "ERROR : Direct3DCreate9"},
+        // GLX is there, but the driver offers no 3.3 core context: the
+        // Direct3D object exists and the device cannot be made.
+        MissingOpenGl{"DriverBelowGl33", {}, "MESA_GL_VERSION_OVERRIDE", "3.1", "ERROR : CreateDevice"}),
+    [](const ::testing::TestParamInfo<MissingOpenGl>& info) { return std::string(info.param.name); });
+
+// Forty samplers, each read: the compiler takes them, but llvmpipe's GL has
+// 32 texture units for a fragment shader and refuses to link the program.
+std::string shadersWithFortySamplers() {
+    std::string source;
+    for (int i = 0; i < 40; ++i)
+        source += "sampler2D s" + std::to_string(i) + " : register(s" + std::to_string(i) + ");\n";
+    source += "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n    float4 c = 0;\n";
+    for (int i = 0; i < 40; ++i) source += "    c += tex2D(s" + std::to_string(i) + ", uv);\n";
+    source += "    return c;\n}\n"
+              "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(s0, uv); }\n";
+    return source + kPlainTextureShader;
+}
+
+TEST(GlDriver, AShaderItCannotLinkIsTheCreationFailureLineAndTheNextFileLoads) {
+    TovuSession tovu(shadersWithFortySamplers());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("unlinkable");
+    ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return !nonEmptyLines(t).empty(); }))
+        << tovu.report("unlinkable");
+    // The creation failed after a clean compile: there is no compiler text,
+    // so the line says what could not be created.
+    EXPECT_EQ(nonEmptyLines(tovu.console()),
+              std::vector<std::string>{"Error : could not create the pixel shader of ps_main"});
+
+    tovu.directory().writeFile("main.fx", gradientShaders());
+    XClient keys;
+    tapKeyInOneBatch(keys.display(), "F5");
+    ASSERT_TRUE(tovu.waitForConsoleLines("Load Shader.", 1)) << tovu.report("unlinkable-mended");
+    EXPECT_EQ(nonEmptyLines(tovu.console()).size(), 2u) << tovu.report("unlinkable-mended");
+}
+
+}  // namespace
+}  // namespace tovu::test

@@ -1,0 +1,47 @@
+#include "tests/support/private_x_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tovu::test {
+
+PrivateXServer::PrivateXServer(const std::vector<std::string>& extraArguments) {
+    int numberPipe[2];
+    if (pipe(numberPipe) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(numberPipe[0]);
+        std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0",
+                                          "1600x1200x24", "-nolisten", "tcp"};
+        words.insert(words.end(), extraArguments.begin(), extraArguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        execvp("Xvfb", argv.data());
+        _exit(127);
+    }
+    close(numberPipe[1]);
+    // The server writes its number and a line end once it accepts clients.
+    std::string number;
+    pollfd readable{numberPipe[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && poll(&readable, 1, 20000) > 0 && read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
+    close(numberPipe[0]);
+    if (!number.empty() && c == '\n') display_ = ":" + number;
+}
+
+PrivateXServer::~PrivateXServer() { kill(); }
+
+void PrivateXServer::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+}  // namespace tovu::test

@@ -1,0 +1,32 @@
+// An Xvfb of the test's own, for the tests that kill their X server or need
+// one started differently (without GLX, say): on a display number the server
+// picks itself, so that it never meets another test's server.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tovu::test {
+
+class PrivateXServer {
+public:
+    // Waits up to 20 s for the server to say its display number.
+    explicit PrivateXServer(const std::vector<std::string>& extraArguments = {});
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // ":N", or empty when the server did not start.
+    const std::string& display() const { return display_; }
+
+    // SIGKILL: the server goes away at once, as when it crashes.
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace tovu::test

@@ -55,6 +55,9 @@ struct BadInput {
     std::string expected;
     // Undoes what prepare made that writing a new main.fx would not replace.
     std::function<void(TemporaryDirectory&)> cleanUp = nullptr;
+    // False where only the start is fixed: how a crash of the compile helper
+    // is told depends on the build (AddressSanitizer ends it with a status).
+    bool whole = true;
 };
 
 std::function<void(TemporaryDirectory&)> mainFx(const std::string& text) {
@@ -102,7 +105,7 @@ const BadInput kBadInputs[] = {
      removeWhateverIsThere},
     {"struct holding a sampler as a uniform parameter (crashes glslang)",
      mainFx(fixture("sampler_in_struct.fx") + kPlainTextureShader),
-     "Error : main.fx(1,1): error: the compiler crashed on this file (signal 11, Segmentation fault)"},
+     "Error : main.fx(1,1): error: the compiler crashed on this file (", nullptr, false},
 };
 
 class BadFiles : public ::testing::Test {
@@ -151,7 +154,11 @@ TEST_F(BadFiles, EachBadFileIsOneErrorLineAndTheNextGoodFileLoads) {
 
         lines.pop_back();  // the mended file's
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), input.expected);
+        if (input.whole) {
+            EXPECT_EQ(lines.front(), input.expected);
+        } else {
+            EXPECT_EQ(lines.front().rfind(input.expected, 0), 0u) << lines.front();
+        }
         int errorLines = 0;
         for (const std::string& line : lines) errorLines += line.rfind("Error : ", 0) == 0;
         EXPECT_EQ(errorLines, valid ? 0 : 1) << tovu.console().substr(from);

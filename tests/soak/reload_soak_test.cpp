@@ -76,6 +76,14 @@ struct Sample {
 
 // Two readings of the resident size this close count as one.
 constexpr long kSettledKb = 512;
+#if defined(__SANITIZE_ADDRESS__)
+// Its quarantine keeps freed memory resident on purpose, and the driver's
+// per-frame allocations make the resident size climb until it is recycled:
+// LeakSanitizer and the live counts judge instead.
+constexpr bool kResidentSizeTells = false;
+#else
+constexpr bool kResidentSizeTells = true;
+#endif
 
 class SoakedTovu {
 public:
@@ -144,7 +152,7 @@ public:
             *readings += " " + std::to_string(now.residentKb) + " kB/" + std::to_string(now.counts.glObjects) + "/" +
                          std::to_string(now.counts.interfaces);
             if (now.counts == last.counts && now.counts.glObjects >= 0 &&
-                std::abs(now.residentKb - last.residentKb) <= kSettledKb)
+                (!kResidentSizeTells || std::abs(now.residentKb - last.residentKb) <= kSettledKb))
                 return now;
             last = now;
         }
@@ -241,15 +249,13 @@ TEST(Soak, ReloadsOfAGoodABrokenAndAMissingFileLeaveNothingBehind) {
     ASSERT_GT(baseline.counts.glObjects, 0) << "no live counts from the program";
     EXPECT_EQ(atEnd.counts, baseline.counts);
     ASSERT_GT(baseline.residentKb, 0);
-#if defined(__SANITIZE_ADDRESS__)
-    // Its quarantine keeps freed memory resident on purpose; LeakSanitizer
-    // and the live counts judge instead.
-    std::printf("soak: resident size not compared under AddressSanitizer\n");
-#else
-    EXPECT_LE(std::abs(atEnd.residentKb - baseline.residentKb), long(baseline.residentKb * kResidentTolerance))
+    if (kResidentSizeTells) {
+        EXPECT_LE(std::abs(atEnd.residentKb - baseline.residentKb), long(baseline.residentKb * kResidentTolerance))
         << "VmRSS " << baseline.residentKb << " kB after reload " << kWarmUpReloads << ", " << atEnd.residentKb
-        << " kB after reload " << reloads;
-#endif
+            << " kB after reload " << reloads;
+    } else {
+        std::printf("soak: resident size not compared under AddressSanitizer\n");
+    }
 
     EXPECT_EQ(tovu.lines(), expected);
 

@@ -17,6 +17,7 @@
 #include "bench/frame_device_passes.h"
 #include "bench/frame_gl_floor.h"
 #include "bench/frame_workload.h"
+#include "bench/round_statistics.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/test_readback.h"
@@ -112,17 +113,6 @@ Measurement measure(const FrameWorkload& workload, GlFloor* floor, GlFloor* bare
     return result;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-void printSide(const char* name, const std::vector<double>& ms) {
-    std::printf("%-20s %8.3f ms/frame  (median of rounds; min %.3f, max %.3f)\n", name, median(ms),
-                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
-}
-
 // How many of the values differ between the sides, over the channels that
 // count (stride 4, the first `channels` of each pixel).
 size_t differences(const std::vector<float>& a, const std::vector<float>& b, int channels) {
@@ -190,14 +180,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     Measurement result = measure(workload, floor, bareFloor, options);
-    printSide("device", result.device);
-    printSide("floor", result.floor);
-    printSide("floor, no depth test", result.bareFloor);
-    double ratio = median(result.ratio);
+    printRounds("device", "ms/frame", result.device);
+    printRounds("floor", "ms/frame", result.floor);
+    printRounds("floor, no depth test", "ms/frame", result.bareFloor);
+    double ratio = medianOf(result.ratio);
     std::printf("ratio device/floor: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", ratio, kGoal,
                 ratio <= kGoal ? "met" : "NOT met");
     std::printf("ratio device/floor with no depth test: %.3f (the same floor with GL's depth test off)\n",
-                median(result.bareRatio));
+                medianOf(result.bareRatio));
     bool agree = imagesAgree(workload, floor, options.filter);
     closeGlFloor(bareFloor);
     closeGlFloor(floor);

@@ -66,11 +66,6 @@ double timeReload(IDirect3DBaseTexture9* anchor, Reload reload) {
     return ok ? elapsed.count() : -1;
 }
 
-void printSide(const char* name, const std::vector<double>& ms) {
-    std::printf("%-8s %8.2f ms/reload  (median of rounds; min %.2f, max %.2f)\n", name, medianOf(ms),
-                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
-}
-
 // The floor is only a floor if it does the reload's work: both volumes must
 // hold the same texels on every level.
 bool volumesAgree(IDirect3DVolumeTexture9* layerVolume, ReloadFloor* floor) {
@@ -146,8 +141,8 @@ int main(int argc, char** argv) {
     if (failed) {
         std::fprintf(stderr, "reload_benchmark: a reload failed: %s\n", why.c_str());
     } else {
-        printSide("reload", layer);
-        printSide("floor", bare);
+        printRounds("reload", "ms/reload", layer);
+        printRounds("floor", "ms/reload", bare);
         double r = medianOf(ratio);
         std::printf("ratio reload/floor: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", r, kGoal,
                     r <= kGoal ? "met" : "NOT met");

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/key_tap.h"
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/e2e/tovu_session.h"
 #include "tests/support/x_client.h"
@@ -128,7 +127,7 @@ protected:
     bool alive() { return !tovu.waitForExit(std::chrono::milliseconds(0)); }
 
     // Each tap must be exactly one reload, or the lines of two cases mix.
-    void tapF5() { tapKeyInOneBatch(keys.display(), "F5"); }
+    void tapF5() { keys.tapKey("F5"); }
 
     TovuSession tovu{gradientShaders()};
     XClient keys;

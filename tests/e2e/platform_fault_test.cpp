@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/key_tap.h"
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/e2e/tovu_session.h"
 #include "tests/support/private_x_server.h"
@@ -110,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     Tovu, XServerGoesAway,
     ::testing::Values(ServerLoss{"WhileFramesRun", [](XClient&) { std::this_thread::sleep_for(300ms); }},
                       // The reload is still compiling or filling when the server goes.
-                      ServerLoss{"DuringAReload", [](XClient& desktop) { tapKeyInOneBatch(desktop.display(), "F5"); }}),
+                      ServerLoss{"DuringAReload", [](XClient& desktop) { desktop.tapKey("F5"); }}),
     [](const ::testing::TestParamInfo<ServerLoss>& info) { return std::string(info.param.name); });
 
 struct MissingOpenGl {
@@ -178,7 +177,7 @@ TEST(GlDriver, AShaderItCannotLinkIsTheCreationFailureLineAndTheNextFileLoads) {
 
     tovu.directory().writeFile("main.fx", gradientShaders());
     XClient keys;
-    tapKeyInOneBatch(keys.display(), "F5");
+    keys.tapKey("F5");
     ASSERT_TRUE(tovu.waitForConsoleLines("Load Shader.", 1)) << tovu.report("unlinkable-mended");
     EXPECT_EQ(nonEmptyLines(tovu.console()).size(), 2u) << tovu.report("unlinkable-mended");
 }

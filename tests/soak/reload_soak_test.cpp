@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/key_tap.h"
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
@@ -210,7 +209,7 @@ TEST(Soak, ReloadsOfAGoodABrokenAndAMissingFileLeaveNothingBehind) {
     for (int reload = 1; reload <= reloads; ++reload) {
         FileState state = stateOfReload(reload);
         tovu.prepare(state);
-        tapKeyInOneBatch(tovu.desktop().display(), "F5");
+        tovu.desktop().tapKey("F5");
         ASSERT_TRUE(tovu.waitForLines(expected.size() + 1))
             << "reload " << reload << " (" << nameOf(state) << ") printed nothing\n"
             << tovu.process().standardError();

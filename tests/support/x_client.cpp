@@ -185,10 +185,15 @@ void XClient::releaseKey(const char* keysym)
     fakeKey(keysym, false);
 }
 
+// Press and release go out in one batch: sent as two round trips, a test
+// descheduled between them leaves the key down for as long as it sleeps, and
+// a program that acts on a held key in every frame rightly acts more than once.
 void XClient::tapKey(const char* keysym)
 {
-    fakeKey(keysym, true);
-    fakeKey(keysym, false);
+    unsigned keycode = keycodeOf(keysym);
+    XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+    XSync(display_, False);
 }
 
 unsigned long XClient::focusOwnWindow()

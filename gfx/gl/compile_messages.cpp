@@ -87,7 +87,7 @@ void addGlslangLog(const std::string& log, const std::string& fallbackFile,
             bool placed = false;
             for (CompileMessage& item : messages->items) {
                 if (item.file == file && item.line == line) {
-                    if (item.column == 1) item.column = column;
+                    if (item.column == 1 && column > 1) item.column = column;
                     placed = true;
                 }
             }

@@ -94,9 +94,14 @@ struct GlContext {
     SwapIntervalSgiFn swapIntervalSgi;
 };
 
+// A server that goes away during the question is an answer (no), not an
+// exit of the program: the connection is left marked dead instead.
+static void keepConnectionLoss(Display*, void*) {}
+
 bool glxCoreContextsAvailable() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
+    XSetIOErrorExitHandler(display, keepConnectionLoss, nullptr);
     bool usable = glxUsable(display, DefaultScreen(display));
     XCloseDisplay(display);
     return usable;

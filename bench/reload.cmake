@@ -15,3 +15,8 @@ target_compile_definitions(reload_benchmark PRIVATE ENABLE_HLSL
   TOVU_EXAMPLE_SHADER="${PROJECT_SOURCE_DIR}/examples/main.fx")
 target_link_libraries(reload_benchmark PRIVATE device_test_support tovu_noise_generator)
 add_dependencies(reload_benchmark tovu-compile-worker)
+# NOTE: it uses glslang's classes, which are built without RTTI, as
+# gfx_gl_hlsl does (gfx/gl/d3dx.cmake): no vptr check of the sanitizers.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(reload_benchmark PRIVATE -fno-sanitize=vptr)
+endif()

@@ -1,14 +1,11 @@
 // No display, and a display that goes away under the window.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "tests/gl/x11_test_window.h"
+#include "tests/support/private_x_server.h"
 #include "win32/x11/native_window.h"
 
 namespace tovu::test {
@@ -42,51 +39,9 @@ TEST(NoDisplay, WindowIsNullAndNothingElseFails)
     }
 }
 
-// A private X server that the test can kill.
-class PrivateServer {
-public:
-    PrivateServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        pollfd p = {fds[0], POLLIN, 0};
-        char text[16] = {};
-        if (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], text, sizeof text - 1) > 0) {
-            display_ = ":" + std::string(text, strcspn(text, "\n"));
-        }
-        close(fds[0]);
-    }
-    ~PrivateServer() { kill(); }
-
-    const std::string& display() const { return display_; }
-    void kill()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 TEST(DisplayLost, WindowGetsDestroyAndTheProcessCarriesOn)
 {
-    PrivateServer server;
+    PrivateXServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", server.display().c_str(), 1);
     TestWindow window("display lost");

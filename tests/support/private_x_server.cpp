@@ -1,5 +1,6 @@
 #include "tests/support/private_x_server.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,10 +28,19 @@ PrivateXServer::PrivateXServer(const std::vector<std::string>& extraArguments) {
     }
     close(numberPipe[1]);
     // The server writes its number and a line end once it accepts clients.
+    // NOTE: on a machine busy with other tests a start can take many
+    // seconds, and a signal may cut a wait short: giving up early closes the
+    // pipe under a server that then fails to say its number.
     std::string number;
     pollfd readable{numberPipe[0], POLLIN, 0};
     char c = 0;
-    while (pid_ > 0 && poll(&readable, 1, 20000) > 0 && read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
+    auto ready = [&] {
+        int r;
+        do r = poll(&readable, 1, 60000);
+        while (r < 0 && errno == EINTR);
+        return r > 0;
+    };
+    while (pid_ > 0 && ready() && read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
     close(numberPipe[0]);
     if (!number.empty() && c == '\n') display_ = ":" + number;
 }

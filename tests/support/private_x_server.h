@@ -12,7 +12,7 @@ namespace tovu::test {
 
 class PrivateXServer {
 public:
-    // Waits up to 20 s for the server to say its display number.
+    // Waits up to 60 s for the server to say its display number.
     explicit PrivateXServer(const std::vector<std::string>& extraArguments = {});
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;

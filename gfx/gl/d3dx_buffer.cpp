@@ -1,43 +1,27 @@
 #include "gfx/gl/d3dx_buffer.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
-#include "gfx/gl/live_counts.h"
+#include "gfx/gl/com_object.h"
 
 namespace {
 
-class D3DXBuffer final : public ID3DXBuffer {
+class D3DXBuffer final : public GlObject<ID3DXBuffer> {
 public:
-    explicit D3DXBuffer(size_t size) : bytes_(new (std::nothrow) unsigned char[size ? size : 1]), size_(size) {
-        countInterfaces(+1);
-    }
+    explicit D3DXBuffer(size_t size) : bytes_(new (std::nothrow) unsigned char[size ? size : 1]), size_(size) {}
 
     bool valid() const { return bytes_ != nullptr; }
 
-    HRESULT QueryInterface(REFIID, void** ppvObj) override {
-        if (ppvObj) *ppvObj = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     LPVOID GetBufferPointer() override { return bytes_; }
     DWORD GetBufferSize() override { return DWORD(size_); }
 
 private:
-    ~D3DXBuffer() {
-        delete[] bytes_;
-        countInterfaces(-1);
-    }
+    ~D3DXBuffer() override { delete[] bytes_; }
+    void lastReferenceGone() override { delete this; }
 
     unsigned char* bytes_;
     size_t size_;
-    std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

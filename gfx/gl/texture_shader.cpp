@@ -8,11 +8,11 @@
 // 1, 4 and 15 threads. The atlas gives every thread tiles: the example's
 // fill went from about 88 ms to about 30-40 ms on 15 busy cores.
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include "gfx/d3dx9.h"
+#include "gfx/gl/com_object.h"
 #include "gfx/gl/d3dx_buffer.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/format_table.h"
@@ -22,23 +22,11 @@
 
 namespace {
 
-class TextureShader final : public ID3DXTextureShader {
+class TextureShader final : public GlObject<ID3DXTextureShader> {
 public:
     TextureShader(std::vector<uint32_t> container, GlslShader glsl)
-        : container_(std::move(container)), glsl_(std::move(glsl)) {
-        countInterfaces(+1);
-    }
+        : container_(std::move(container)), glsl_(std::move(glsl)) {}
 
-    HRESULT QueryInterface(REFIID, void** ppvObj) override {
-        if (ppvObj) *ppvObj = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT GetFunction(ID3DXBuffer** ppFunction) override {
         if (!ppFunction) return D3DERR_INVALIDCALL;
         *ppFunction = createD3DXBuffer(container_.data(), container_.size() * sizeof(uint32_t));
@@ -48,11 +36,10 @@ public:
     const GlslShader& glsl() const { return glsl_; }
 
 private:
-    ~TextureShader() { countInterfaces(-1); }
+    void lastReferenceGone() override { delete this; }
 
     std::vector<uint32_t> container_;
     GlslShader glsl_;
-    std::atomic<ULONG> references_{1};
 };
 
 // Instance k is slice tovu_first_slice + k: a quad over band k of the

@@ -129,7 +129,8 @@ protected:
     // Each tap must be exactly one reload, or the lines of two cases mix.
     void tapF5() { keys.tapKey("F5"); }
 
-    TovuSession tovu{gradientShaders()};
+    // As root too, a file of mode 000 must be unreadable to the program.
+    TovuSession tovu{gradientShaders(), true};
     XClient keys;
 };
 
@@ -168,10 +169,7 @@ TEST_F(BadFiles, EachBadFileIsOneErrorLineAndTheNextGoodFileLoads) {
     EXPECT_TRUE(alive());
 }
 
-// Root reads any file, whatever its mode bits, so only an ordinary user can
-// see this one fail.
 TEST_F(BadFiles, AFileWithoutReadPermissionIsOneErrorLine) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root, which may read a file of mode 000";
     size_t from = tovu.console().size();
     ASSERT_EQ(chmod(tovu.directory().pathOf("main.fx").c_str(), 0), 0);
     tapF5();

@@ -8,11 +8,12 @@ namespace tovu::test {
 
 const char* tovuBinary() { return TOVU_BINARY; }
 
-TovuSession::TovuSession(const std::string& mainFx) {
+TovuSession::TovuSession(const std::string& mainFx, bool boundByFileModes) {
     if (!mainFx.empty()) directory_.writeFile("main.fx", mainFx);
     ProcessOptions options;
     options.program = tovuBinary();
     options.workingDirectory = directory_.path();
+    options.boundByFileModes = boundByFileModes;
     process_ = std::make_unique<ProcessRunner>(options);
 }
 

@@ -25,7 +25,8 @@ constexpr std::chrono::milliseconds kPatience = 20s;
 class TovuSession {
 public:
     // Writes main.fx with the given source first, unless it is empty.
-    explicit TovuSession(const std::string& mainFx);
+    // boundByFileModes: see ProcessOptions.
+    explicit TovuSession(const std::string& mainFx, bool boundByFileModes = false);
 
     TemporaryDirectory& directory() { return directory_; }
     DesktopClient& desktop() { return desktop_; }

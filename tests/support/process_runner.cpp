@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <linux/capability.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,6 +72,13 @@ ProcessRunner::ProcessRunner(const ProcessOptions& options) {
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
             failInChild(execReport[1], errno);
         for (const std::string& name : options.unsetEnvironment) unsetenv(name.c_str());
+        // Root's capabilities after exec are its bounding set (the inheritable
+        // set is empty here), so dropping them from it is enough. An ordinary
+        // user has neither and may not drop them: its refusal is expected.
+        if (options.boundByFileModes && geteuid() == 0 &&
+            (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+             prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+            failInChild(execReport[1], errno);
         execv(options.program.c_str(), argv.data());
         failInChild(execReport[1], errno);
     }

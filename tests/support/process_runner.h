@@ -24,6 +24,9 @@ struct ProcessOptions {
     std::string workingDirectory;
     // Names removed from the child's environment (e.g. DISPLAY).
     std::vector<std::string> unsetEnvironment;
+    // The child is refused what a file's mode bits refuse even when it runs
+    // as root: the capabilities that override them are dropped before exec.
+    bool boundByFileModes = false;
 };
 
 struct ExitStatus {

@@ -2,8 +2,13 @@
 // standard output with --glsl, exit 0 only for valid byte code.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "d3dx_test_support.h"
 
@@ -64,6 +69,26 @@ TEST(TovuCompile, GlslIsWhatTheDeviceCompiles) {
     EXPECT_EQ(run.output.rfind("#version 330\n", 0), 0u) << run.output;
     for (const char* text : {"uniform sampler3D sampler_s2;", "in vec2 in_VPOS;", "in vec2 in_TEXCOORD0;"})
         EXPECT_NE(run.output.find(text), std::string::npos) << text;
+}
+
+// The compile helper ends with the tool instead of finishing after it, so an
+// editor that runs the tool finds nothing of it left once it has returned.
+TEST(TovuCompile, ItsCompileHelperEndsWithIt) {
+    InShaderDirectory here;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);  // a process group of its own
+    char* argv[] = {const_cast<char*>(TOVU_COMPILE_TOOL), const_cast<char*>("era_idioms.fx"),
+                    const_cast<char*>("ps_main"), const_cast<char*>("ps_3_0"), nullptr};
+    pid_t tool = -1;
+    ASSERT_EQ(posix_spawn(&tool, TOVU_COMPILE_TOOL, nullptr, &attributes, argv, environ), 0);
+    posix_spawnattr_destroy(&attributes);
+    int status = 0;
+    ASSERT_EQ(waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The helper was started into the tool's group; no member of it is left.
+    EXPECT_EQ(kill(-tool, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gfx/gl/compile_messages.h"
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/hlsl_glslang_setup.h"
+#include "gfx/gl/hlsl_includes.h"
 #include "gfx/gl/hlsl_prepass.h"
 
 namespace {
@@ -27,6 +28,9 @@ void initialiseGlslangOnce() {
 }
 
 // A self-including file must end in a message, not in glslang's recursion.
+// One that includes itself twice doubles its text at every level, so all the
+// includes of one compile together are held to the size of the largest
+// source accepted as well.
 constexpr size_t kMaxIncludeDepth = 32;
 
 class PrepassIncluder : public glslang::TShader::Includer {
@@ -51,16 +55,54 @@ public:
 private:
     IncludeResult* include(IncludeKind kind, const char* headerName, const char* includerName,
                            size_t depth) {
-        if (!source_ || depth > kMaxIncludeDepth) return nullptr;
+        if (!source_) return nullptr;
+        // glslang asks again as a system include when a local one fails: it
+        // gets the same answer, or the message would be lost.
+        Refusal retried = std::move(lastRefusal_);
+        lastRefusal_ = Refusal();
+        if (kind == IncludeKind::system && !retried.why.empty() && retried.header == headerName &&
+            retried.depth == depth)
+            return refusal(retried.why, headerName, depth);
+        // After a refusal the compile has failed: whatever is still included
+        // is left empty, so the expansion ends at once and the author reads
+        // one message instead of one for every copy.
+        if (refused_) return included(headerName, new std::string());
+        if (depth > kMaxIncludeDepth)
+            return refusal("Include refused at a nesting depth over " + std::to_string(kMaxIncludeDepth) +
+                               " (does a file include itself?)",
+                           headerName, depth);
         IncludeFile file;
         if (!source_(kind, headerName, includerName ? includerName : "", &file)) return nullptr;
+        includedBytes_ += file.text.size();
+        if (includedBytes_ > kMaxSourceBytes)
+            return refusal("Include refused after " + std::to_string(kMaxSourceBytes >> 20) +
+                               " MB of included text (does a file include itself?)",
+                           headerName, depth);
         auto* text = new std::string();
         if (!onceIncluded_.count(file.name)) {
             *text = prepassHlsl(file.text, file.name, context_);
             if (blankPragmaOnce(text)) onceIncluded_.insert(file.name);
         }
-        return new IncludeResult(file.name, text->data(), text->size(), text);
+        return included(file.name, text);
     }
+
+    static IncludeResult* included(const std::string& name, std::string* text) {
+        return new IncludeResult(name, text->data(), text->size(), text);
+    }
+
+    // glslang reports the text of a result without a name, followed by
+    // "for header name: NAME".
+    IncludeResult* refusal(const std::string& why, const char* headerName, size_t depth) {
+        refused_ = true;
+        lastRefusal_ = Refusal{why, headerName, depth};
+        return included("", new std::string(why));
+    }
+
+    struct Refusal {
+        std::string why;  // empty: none
+        std::string header;
+        size_t depth = 0;
+    };
 
     // NOTE: glslang does not implement #pragma once (it warns and includes
     // again); the headers of the era rely on it.
@@ -85,6 +127,9 @@ private:
     const IncludeSource& source_;
     PrepassContext* context_;
     std::set<std::string> onceIncluded_;
+    size_t includedBytes_ = 0;
+    bool refused_ = false;
+    Refusal lastRefusal_;
 };
 
 constexpr EShMessages kMessages = EShMessages(kHlslReadMessages | EShMsgEnhanced);

@@ -92,7 +92,8 @@ const BadInput kBadInputs[] = {
     {"include that does not exist", mainFx("#include \"absent.fxh\"\n" + gradientShaders()),
      "Error : main.fx(1,1): error: '#include': Could not process include directive for header name: absent.fxh"},
     {"file that includes itself", mainFx("#include \"main.fx\"\n" + gradientShaders()),
-     "Error : main.fx(1,1): error: '#include': Could not process include directive for header name: main.fx"},
+     "Error : main.fx(1,1): error: '#include': Include refused at a nesting depth over 32 (does a file include "
+     "itself?) for header name: main.fx"},
     {"empty file", mainFx(""), "Error : main.fx(1,1): error: entry point 'ps_main' not found"},
     {"binary bytes", mainFx(binaryBytes()), "Error : main.fx(1,1): error: '<bad token>': unexpected token"},
     {"10 MB", mainFx(gradientShaders() + std::string(10u << 20, ' ')),

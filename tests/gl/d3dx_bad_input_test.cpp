@@ -33,7 +33,9 @@ TEST(D3DXBadInput, FailsCleanlyWithAMessageOrCompiles) {
         {"unterminated comment", std::string(kValid) + "/* never closed\n\n", false, ""},
         {"missing include", "#include \"absent.fxh\"\n" + std::string(kValid), false,
          "main.fx(1,1): error: '#include': Could not process include directive for header name: absent.fxh"},
-        {"includes itself", "#include \"main.fx\"\n" + std::string(kValid), false, ""},
+        {"includes itself", "#include \"main.fx\"\n" + std::string(kValid), false,
+         "main.fx(1,1): error: '#include': Include refused at a nesting depth over 32 (does a file include "
+         "itself?) for header name: main.fx"},
         {"entry point is a variable", "float4 ps_main;\nfloat4 other() : COLOR { return ps_main; }\n", false,
          "main.fx(1,1): error: entry point 'ps_main' not found"},
         {"infinite loop", "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
@@ -58,6 +60,35 @@ TEST(D3DXBadInput, FailsCleanlyWithAMessageOrCompiles) {
         if (*c.firstLine) {
             EXPECT_EQ(firstLine(compiled.messages), c.firstLine);
         }
+    }
+}
+
+// Text that doubles at every level of includes would keep the compiler busy
+// for ages; it ends at the first refusal, with that one message.
+TEST(D3DXBadInput, IncludesThatMultiplyEndInOneMessage) {
+    const std::string header(3u << 19, ' ');  // 1.5 MB
+    const struct {
+        const char* name;
+        std::string mainFx;
+        const char* message;
+    } cases[] = {
+        {"includes itself twice", "#include \"main.fx\"\n#include \"main.fx\"\n" + std::string(kValid),
+         "main.fx(1,1): error: '#include': Include refused at a nesting depth over 32 (does a file include "
+         "itself?) for header name: main.fx\n"},
+        {"a big header three times",
+         "#include \"big.fxh\"\n#include \"big.fxh\"\n#include \"big.fxh\"\n#include \"big.fxh\"\n" +
+             std::string(kValid),
+         "main.fx(3,1): error: '#include': Include refused after 4 MB of included text (does a file include "
+         "itself?) for header name: big.fxh\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", c.mainFx);
+        scratch.write("big.fxh", header);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_NE(compiled.hr, D3D_OK);
+        EXPECT_EQ(compiled.messages, c.message);
     }
 }
 

@@ -139,7 +139,8 @@ TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
     // glslang falls over on each of these (all but the first found by the
     // fuzzer, each at another place in glslang).
     for (const char* file : {"sampler_in_struct.fx", "const_array_of_unknown_size.fx", "redeclared_global.fx",
-                             "unfinished_parameter_list.fx", "lone_keyword.fx"}) {
+                             "unfinished_parameter_list.fx", "lone_keyword.fx",
+                             "unfinished_call_as_sampler_initialiser.fx", "run_of_minus_signs.fx"}) {
         SCOPED_TRACE(file);
         Compiled crashed = compileFile(file, "ps_main", "ps_3_0");
         EXPECT_NE(crashed.hr, D3D_OK);

@@ -1,0 +1,2 @@
+// glslang crashes on this one: a sampler initialised by an unfinished call.
+sampler i=e(l--

@@ -12,5 +12,8 @@ int main() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 0;
     serveCompiles(STDIN_FILENO, STDOUT_FILENO);
+    // The program has closed its end and is ending too; its death must not
+    // cut this end short (in an instrumented build, the leak check at exit).
+    prctl(PR_SET_PDEATHSIG, 0);
     return 0;
 }

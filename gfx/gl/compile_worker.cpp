@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -40,38 +39,6 @@ std::string workerPath() {
     return access(path.c_str(), X_OK) == 0 ? path : "";
 }
 
-long long nowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-// Returns how the helper ended, for the message. One that is not killed is
-// asked to end by the close of its socket, and given the compile time limit
-// to do so: an instrumented helper checks for leaks as it ends, and a kill
-// in the middle would leave half a report.
-std::string stopWorker(bool kill) {
-    if (worker.pid < 0) return "";
-    if (kill) ::kill(worker.pid, SIGKILL);
-    close(worker.socket);
-    long long deadline = nowMs() + kCompileTimeLimitMs;
-    int status = 0;
-    for (;;) {
-        pid_t ended = waitpid(worker.pid, &status, kill ? 0 : WNOHANG);
-        if (ended == worker.pid || (ended < 0 && errno != EINTR)) break;
-        if (ended == 0 && nowMs() >= deadline) {
-            ::kill(worker.pid, SIGKILL);
-            kill = true;
-        } else if (ended == 0) {
-            usleep(2000);
-        }
-    }
-    worker = Worker{};
-    if (WIFSIGNALED(status))
-        return std::string("signal ") + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status));
-    return "exit status " + std::to_string(WEXITSTATUS(status));
-}
-
 bool startWorker() {
     static const std::string path = workerPath();
     if (path.empty()) return false;
@@ -93,10 +60,27 @@ bool startWorker() {
     }
     worker.pid = pid;
     worker.socket = sockets[0];
-    // The program's end is the helper's: it does not outlive the program.
-    static bool stopsAtExit = (std::atexit([] { stopWorker(false); }), true);
-    (void)stopsAtExit;
     return true;
+}
+
+// Returns how the helper ended, for the message.
+std::string stopWorker(bool kill) {
+    if (worker.pid < 0) return "";
+    if (kill) ::kill(worker.pid, SIGKILL);
+    close(worker.socket);
+    int status = 0;
+    while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    worker = Worker{};
+    if (WIFSIGNALED(status))
+        return std::string("signal ") + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+long long nowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 bool waitReadable(long long deadline) {

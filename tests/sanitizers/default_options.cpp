@@ -19,7 +19,14 @@ extern "C" {
 const char* __asan_default_options() {
     // Static initialisers run before main here as on Windows; their order
     // between files must not matter.
-    return "detect_leaks=1:check_initialization_order=1:strict_init_order=1" TOVU_REPORT_FILES;
+    // intercept_tls_get_addr=0: the runtime's record of the dynamic TLS of
+    // libraries loaded later (Mesa's driver and LLVM) takes a wrong block
+    // now and then under this glibc, and the leak check at exit then dies
+    // reading it ("Tracer caught signal 11"), in about one run of the tiers
+    // in three here. Our own thread-locals are in static TLS, which is still
+    // scanned; no leak has been seen that only that dynamic TLS held.
+    return "detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
+        TOVU_REPORT_FILES;
 }
 
 const char* __lsan_default_options() {

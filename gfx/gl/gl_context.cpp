@@ -2,7 +2,12 @@
 
 #include <X11/Xlib.h>
 #include <GL/glx.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -94,20 +99,33 @@ struct GlContext {
     SwapIntervalSgiFn swapIntervalSgi;
 };
 
-// A server that goes away during the question is an answer (no), not an
-// exit of the program: the connection is left marked dead instead.
-static void keepConnectionLoss(Display*, void*) {}
-
+// The question is asked by a child process on a connection of its own. A
+// server that goes away meanwhile must be an answer (no), not the end of the
+// program, and Mesa's GLX goes on with a dead connection until it crashes:
+// only the child may. What Xlib says of the loss is the child's too.
 bool glxCoreContextsAvailable() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XSetIOErrorExitHandler(display, keepConnectionLoss, nullptr);
-    bool usable = glxUsable(display, DefaultScreen(display));
-    XCloseDisplay(display);
-    return usable;
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        int nothing = open("/dev/null", O_WRONLY);
+        if (nothing >= 0) dup2(nothing, STDERR_FILENO);
+        // A fault is the answer no, and nothing for a sanitizer to report.
+        for (int fault : {SIGSEGV, SIGBUS}) signal(fault, [](int) { _exit(1); });
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) _exit(1);
+        // Never the parent's exit handlers, which exit() would run here.
+        XSetIOErrorExitHandler(display, [](Display*, void*) { _exit(1); }, nullptr);
+        _exit(glxUsable(display, DefaultScreen(display)) ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 GlContext* createGlContext(const NativeWindow& native, std::string* why) {
+    DriverCallOnDisplay call;
     Display* display = native.display;
     if (!glxUsable(display, native.screen)) {
         *why = "the X server offers no GLX 1.3 with core-profile contexts";
@@ -164,6 +182,7 @@ GlContext* createGlContext(const NativeWindow& native, std::string* why) {
 }
 
 void destroyGlContext(GlContext* context) {
+    DriverCallOnDisplay call;
     if (!context) return;
     if (glXGetCurrentContext() == context->context) glXMakeContextCurrent(context->display, None, None, nullptr);
     glXDestroyContext(context->display, context->context);
@@ -171,15 +190,18 @@ void destroyGlContext(GlContext* context) {
 }
 
 bool makeGlContextCurrent(GlContext* context, bool windowAlive) {
+    DriverCallOnDisplay call;
     GLXDrawable drawable = windowAlive ? context->window : None;
     return glXMakeContextCurrent(context->display, drawable, drawable, context->context);
 }
 
 void releaseCurrentGlContext(GlContext* context) {
+    DriverCallOnDisplay call;
     if (glXGetCurrentContext() == context->context) glXMakeContextCurrent(context->display, None, None, nullptr);
 }
 
 bool setGlSwapInterval(GlContext* context, int interval) {
+    DriverCallOnDisplay call;
     if (context->swapIntervalExt) {
         context->swapIntervalExt(context->display, context->window, interval);
         return true;
@@ -201,4 +223,7 @@ bool glSwapIntervalAbove1Supported(GlContext* context) {
     return context->swapIntervalExt || context->swapIntervalMesa || context->swapIntervalSgi;
 }
 
-void swapGlBuffers(GlContext* context) { glXSwapBuffers(context->display, context->window); }
+void swapGlBuffers(GlContext* context) {
+    DriverCallOnDisplay call;
+    glXSwapBuffers(context->display, context->window);
+}

@@ -10,7 +10,7 @@
 struct GlContext;
 
 // True when the X server behind DISPLAY offers GLX with core-profile
-// contexts. Opens and closes a connection of its own.
+// contexts. Asked in a child process, on a connection of its own.
 bool glxCoreContextsAvailable();
 
 // Null with the reason in *why when no 3.3 core context can be put on the

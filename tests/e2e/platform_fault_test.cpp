@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -111,6 +113,33 @@ INSTANTIATE_TEST_SUITE_P(
                       // The reload is still compiling or filling when the server goes.
                       ServerLoss{"DuringAReload", [](XClient& desktop) { desktop.tapKey("F5"); }}),
     [](const ::testing::TestParamInfo<ServerLoss>& info) { return std::string(info.param.name); });
+
+// The server killed at points of the start-up: before the window, during
+// the question for GLX, during the device's first GLX calls, during the
+// first load. Whatever it was doing, the program ends by itself with one of
+// its lines, never by a signal (Mesa's GLX faults on a dead connection).
+TEST(StartUp, TheXServerGoingAwayAtAnyPointEndsTheProgramByItself) {
+    const std::vector<std::string> endings = {"X display lost: the window is gone", "ERROR : Can't Create Window",
+                                              "ERROR : Direct3DCreate9", "ERROR : CreateDevice"};
+    for (int delayMs : {0, 15, 30, 45, 60, 75, 90, 110, 140, 200, 300}) {
+        SCOPED_TRACE("server killed " + std::to_string(delayMs) + " ms after the start");
+        PrivateXServer server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        TemporaryDirectory directory;
+        std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        server.kill();
+        std::optional<ExitStatus> status = running->waitForExit(10s);
+        ASSERT_TRUE(status) << "still running 10 s after its X server went away\n" << running->standardError();
+        EXPECT_TRUE(status->exited) << "ended by signal " << status->code << "\n" << running->standardError();
+        EXPECT_TRUE(status->code == 0 || status->code == 1) << status->code;
+        std::vector<std::string> errors = nonEmptyLines(running->standardError());
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(std::find(endings.begin(), endings.end(), errors.back()), endings.end())
+            << running->standardError();
+        EXPECT_TRUE(onlyTextAndLineEnds(running->standardOutput())) << running->standardOutput();
+    }
+}
 
 struct MissingOpenGl {
     const char* name;

@@ -1,12 +1,17 @@
 #include "win32/x11/x11_connection.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
 #include "win32/x11/async_key_state.h"
 #include "win32/x11/key_messages.h"
 #include "win32/x11/key_table.h"
+#include "win32/x11/driver_call.h"
 #include "win32/x11/screen_saver.h"
+
+const char kDisplayLostLine[] = "X display lost: the window is gone\n";
 
 namespace {
 
@@ -36,10 +41,15 @@ int reportXError(Display* display, XErrorEvent* error)
 void noteConnectionLost(Display*, void*)
 {
     if (!gConnection.lost) {
-        std::fprintf(stderr, "X display lost: the window is gone\n");
+        std::fputs(kDisplayLostLine, stderr);
     }
     gConnection.lost = true;
     gLossPending = true;
+    if (driverCallInProgress()) {
+        // NOTE: no exit handlers: the driver may hold its locks here.
+        std::fflush(stdout);
+        _exit(0);
+    }
 }
 
 int ignoreIOError(Display*)

@@ -1,0 +1,71 @@
+#include "win32/x11/driver_call.h"
+
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "win32/x11/native_window.h"
+#include "win32/x11/x11_connection.h"
+
+namespace {
+
+int gDepth = 0;
+int gServerSocket = -1;
+struct sigaction gPrevious[2];
+constexpr int kFaults[2] = {SIGSEGV, SIGBUS};
+
+// Only async-signal-safe calls: the peer has closed the socket when it
+// reads as ended.
+bool serverGone(int socket)
+{
+    pollfd readable = {socket, POLLIN, 0};
+    if (poll(&readable, 1, 0) <= 0) return false;
+    if (readable.revents & (POLLERR | POLLNVAL)) return true;
+    char byte;
+    return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// NOTE: Mesa's GLX reads the null reply of a dead connection without
+// looking, before Xlib has noticed the loss: the fault is the first sign of
+// it. Any other fault goes to the handler that was there before (the
+// sanitizer's, or the default) when the instruction runs again.
+void onDriverFault(int signal, siginfo_t*, void*)
+{
+    if (gServerSocket >= 0 && serverGone(gServerSocket)) {
+        if (currentX11Connection()) {  // the loss not said yet
+            ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, std::strlen(kDisplayLostLine));
+            (void)ignored;
+        }
+        _exit(0);
+    }
+    sigaction(signal, &gPrevious[signal == SIGSEGV ? 0 : 1], nullptr);
+}
+
+}  // namespace
+
+bool driverCallInProgress()
+{
+    return gDepth > 0;
+}
+
+DriverCallOnDisplay::DriverCallOnDisplay()
+{
+    if (gDepth++ > 0) return;
+    X11Connection* connection = currentX11Connection();
+    gServerSocket = connection ? ConnectionNumber(connection->display) : -1;
+    struct sigaction action = {};
+    action.sa_sigaction = onDriverFault;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &action, &gPrevious[i]);
+}
+
+DriverCallOnDisplay::~DriverCallOnDisplay()
+{
+    if (--gDepth > 0) return;
+    for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &gPrevious[i], nullptr);
+}

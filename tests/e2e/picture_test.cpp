@@ -29,7 +29,9 @@ TEST(Picture, SecondsInC0AdvanceWithTheWallClock) {
 
     auto first = std::chrono::steady_clock::now();
     int firstRed = red();
-    std::this_thread::sleep_for(2s);
+    // Long enough that a frame or a capture held up by a busy machine is a
+    // small part of it.
+    std::this_thread::sleep_for(4s);
     ASSERT_TRUE(tovu.waitForPicture([](const Screenshot&) { return true; }));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
     int secondRed = red();
@@ -37,8 +39,9 @@ TEST(Picture, SecondsInC0AdvanceWithTheWallClock) {
     // The shaders see the clock of the previous frame, and a capture takes
     // a while: allow a few frames either way, never milliseconds for seconds.
     double expected = seconds * kClockRedPerSecond;
-    EXPECT_GT(secondRed - firstRed, expected * 0.6) << "red " << firstRed << " then " << secondRed;
-    EXPECT_LT(secondRed - firstRed, expected * 1.4 + 3) << "red " << firstRed << " then " << secondRed;
+    int advance = ((secondRed - firstRed) % kClockRedPeriod + kClockRedPeriod) % kClockRedPeriod;
+    EXPECT_GT(advance, expected * 0.6) << "red " << firstRed << " then " << secondRed << " in " << seconds << " s";
+    EXPECT_LT(advance, expected * 1.4 + 3) << "red " << firstRed << " then " << secondRed << " in " << seconds << " s";
     // The time is the same for every pixel.
     EXPECT_TRUE(showsEverywhere(tovu.lastShot(), [&](int, int) { return Rgb{secondRed, 0, 0}; }, 0));
 }

@@ -72,11 +72,14 @@ inline std::string clockShaders() {
     return std::string(
                "float4 clock : register(c0);\n"
                "sampler2D scene : register(s0);\n"
-               "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(saturate(clock.x * 0.1), 0, 0, 1); }\n"
+               "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(frac(clock.x * 0.1), 0, 0, 1); }\n"
                "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }\n") +
            kPlainTextureShader;
 }
+// Red climbs this much a second and starts again from 0 every 10 s, so that
+// a slow start never finds it stuck at the top.
 constexpr double kClockRedPerSecond = 0.1 * 255.0;
+constexpr int kClockRedPeriod = 255;
 
 // The gradient set with an undeclared name on line 2.
 inline std::string brokenShaders() {

@@ -104,7 +104,7 @@ const BadInput kBadInputs[] = {
     {"FIFO named main.fx", replaceWithFifo, "Error : main.fx(1,1): error: cannot read 'main.fx': not a regular file",
      removeWhateverIsThere},
     {"struct holding a sampler as a uniform parameter (crashes glslang)",
-     mainFx(fixture("sampler_in_struct.fx") + kPlainTextureShader),
+     mainFx(fixture("glslang_crashes/sampler_in_struct.fx") + kPlainTextureShader),
      "Error : main.fx(1,1): error: the compiler crashed on this file (", nullptr, false},
 };
 

@@ -3,8 +3,11 @@
 // include handlers, macros, and a compiler crash that stays a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "d3dx_test_support.h"
 
@@ -136,17 +139,20 @@ TEST(D3DXCompile, NullArgumentsAreRefusedAndOutPointersCleared) {
 
 TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
     InShaderDirectory here;
-    // glslang falls over on each of these (all but the first found by the
-    // fuzzer, each at another place in glslang).
-    for (const char* file : {"sampler_in_struct.fx", "const_array_of_unknown_size.fx", "redeclared_global.fx",
-                             "unfinished_parameter_list.fx", "lone_keyword.fx",
-                             "unfinished_call_as_sampler_initialiser.fx", "run_of_minus_signs.fx"}) {
+    // glslang falls over on each of these (all but sampler_in_struct.fx found
+    // by the fuzzer, each at another place in glslang).
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("glslang_crashes"))
+        files.push_back("glslang_crashes/" + entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 7u);
+    for (const std::string& file : files) {
         SCOPED_TRACE(file);
         Compiled crashed = compileFile(file, "ps_main", "ps_3_0");
         EXPECT_NE(crashed.hr, D3D_OK);
         EXPECT_TRUE(crashed.code.empty());
         // A sanitizer build reports the fault and exits instead of dying of it.
-        EXPECT_EQ(firstLine(crashed.messages).rfind(std::string(file) + "(1,1): error: the compiler crashed on this file (", 0), 0u)
+        EXPECT_EQ(firstLine(crashed.messages).rfind(file + "(1,1): error: the compiler crashed on this file (", 0), 0u)
             << crashed.messages;
         Compiled next = compileFile("era_idioms.fx", "ps_main", "ps_3_0");
         EXPECT_EQ(next.hr, D3D_OK) << next.messages;

@@ -15,8 +15,8 @@ namespace {
 
 int gDepth = 0;
 int gServerSocket = -1;
-struct sigaction gPrevious[2];
 constexpr int kFaults[2] = {SIGSEGV, SIGBUS};
+struct sigaction gPrevious[2];
 
 // Only async-signal-safe calls: the peer has closed the socket when it
 // reads as ended.
@@ -31,18 +31,32 @@ bool serverGone(int socket)
 
 // NOTE: Mesa's GLX reads the null reply of a dead connection without
 // looking, before Xlib has noticed the loss: the fault is the first sign of
-// it. Any other fault goes to the handler that was there before (the
-// sanitizer's, or the default) when the instruction runs again.
-void onDriverFault(int signal, siginfo_t*, void*)
+// it. Any other fault goes back to the handlers that were there before (the
+// sanitizer's, or the default), which see it when the instruction runs again.
+void onFault(int, siginfo_t*, void*)
 {
-    if (gServerSocket >= 0 && serverGone(gServerSocket)) {
+    if (gDepth > 0 && gServerSocket >= 0 && serverGone(gServerSocket)) {
         if (currentX11Connection()) {  // the loss not said yet
             ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, std::strlen(kDisplayLostLine));
             (void)ignored;
         }
         _exit(0);
     }
-    sigaction(signal, &gPrevious[signal == SIGSEGV ? 0 : 1], nullptr);
+    for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &gPrevious[i], nullptr);
+}
+
+// Once, at the first driver call: the frame's calls then cost no system call.
+void watchFaults()
+{
+    static const bool watching = [] {
+        struct sigaction action = {};
+        action.sa_sigaction = onFault;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &action, &gPrevious[i]);
+        return true;
+    }();
+    (void)watching;
 }
 
 }  // namespace
@@ -55,17 +69,12 @@ bool driverCallInProgress()
 DriverCallOnDisplay::DriverCallOnDisplay()
 {
     if (gDepth++ > 0) return;
+    watchFaults();
     X11Connection* connection = currentX11Connection();
     gServerSocket = connection ? ConnectionNumber(connection->display) : -1;
-    struct sigaction action = {};
-    action.sa_sigaction = onDriverFault;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &action, &gPrevious[i]);
 }
 
 DriverCallOnDisplay::~DriverCallOnDisplay()
 {
-    if (--gDepth > 0) return;
-    for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &gPrevious[i], nullptr);
+    --gDepth;
 }

@@ -125,7 +125,7 @@ bool glxCoreContextsAvailable() {
 }
 
 GlContext* createGlContext(const NativeWindow& native, std::string* why) {
-    DriverCallOnDisplay call;
+    DeadConnectionGuard guard;
     Display* display = native.display;
     if (!glxUsable(display, native.screen)) {
         *why = "the X server offers no GLX 1.3 with core-profile contexts";
@@ -182,7 +182,7 @@ GlContext* createGlContext(const NativeWindow& native, std::string* why) {
 }
 
 void destroyGlContext(GlContext* context) {
-    DriverCallOnDisplay call;
+    DeadConnectionGuard guard;
     if (!context) return;
     if (glXGetCurrentContext() == context->context) glXMakeContextCurrent(context->display, None, None, nullptr);
     glXDestroyContext(context->display, context->context);
@@ -190,18 +190,18 @@ void destroyGlContext(GlContext* context) {
 }
 
 bool makeGlContextCurrent(GlContext* context, bool windowAlive) {
-    DriverCallOnDisplay call;
+    DeadConnectionGuard guard;
     GLXDrawable drawable = windowAlive ? context->window : None;
     return glXMakeContextCurrent(context->display, drawable, drawable, context->context);
 }
 
 void releaseCurrentGlContext(GlContext* context) {
-    DriverCallOnDisplay call;
+    DeadConnectionGuard guard;
     if (glXGetCurrentContext() == context->context) glXMakeContextCurrent(context->display, None, None, nullptr);
 }
 
 bool setGlSwapInterval(GlContext* context, int interval) {
-    DriverCallOnDisplay call;
+    DeadConnectionGuard guard;
     if (context->swapIntervalExt) {
         context->swapIntervalExt(context->display, context->window, interval);
         return true;
@@ -224,6 +224,6 @@ bool glSwapIntervalAbove1Supported(GlContext* context) {
 }
 
 void swapGlBuffers(GlContext* context) {
-    DriverCallOnDisplay call;
+    DeadConnectionGuard guard;
     glXSwapBuffers(context->display, context->window);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "win32/win32.h"
+#include "win32/x11/dead_connection_guard.h"
 
 struct _XDisplay;
 
@@ -15,15 +16,3 @@ struct NativeWindow {
 
 // False when hWnd is not a live window of this process.
 bool nativeWindowOf(HWND hWnd, NativeWindow* out);
-
-// Brackets a call into the GL driver that talks to the X server. Should the
-// server go away during it, the driver would go on with the dead connection
-// and crash; the program ends there instead, as it does when its window is
-// gone, with exit code 0.
-class DriverCallOnDisplay {
-public:
-    DriverCallOnDisplay();
-    ~DriverCallOnDisplay();
-    DriverCallOnDisplay(const DriverCallOnDisplay&) = delete;
-    DriverCallOnDisplay& operator=(const DriverCallOnDisplay&) = delete;
-};

@@ -8,12 +8,13 @@
 #include "win32/x11/async_key_state.h"
 #include "win32/x11/key_messages.h"
 #include "win32/x11/key_table.h"
-#include "win32/x11/driver_call.h"
+#include "win32/x11/dead_connection_guard.h"
 #include "win32/x11/screen_saver.h"
 
-const char kDisplayLostLine[] = "X display lost: the window is gone\n";
-
 namespace {
+
+const char kDisplayLostLine[] = "X display lost: the window is gone\n";
+volatile sig_atomic_t gLossSaid = 0;
 
 X11Connection gConnection;
 bool gLossPending = false;
@@ -40,20 +41,20 @@ int reportXError(Display* display, XErrorEvent* error)
 // on it returns at once, and the windows learn it as WM_DESTROY.
 void noteConnectionLost(Display*, void*)
 {
-    if (!gConnection.lost) {
-        std::fputs(kDisplayLostLine, stderr);
-    }
     gConnection.lost = true;
     gLossPending = true;
-    if (driverCallInProgress()) {
-        // NOTE: no exit handlers: the driver may hold its locks here.
+    if (guardedCallInProgress()) {
+        // NOTE: no exit handlers: the library may hold its locks here.
         std::fflush(stdout);
         _exit(0);
     }
 }
 
-int ignoreIOError(Display*)
+// Xlib calls it for every loss, before the display's exit handler (or its
+// default exit, for a server lost while the connection is being opened).
+int sayIOError(Display*)
 {
+    sayDisplayLost();
     return 0;
 }
 
@@ -83,7 +84,7 @@ X11Connection* openX11Connection()
         return gConnection.lost ? nullptr : &gConnection;
     }
     XSetErrorHandler(reportXError);
-    XSetIOErrorHandler(ignoreIOError);
+    XSetIOErrorHandler(sayIOError);
     // NOTE: a request written just after the server went away raises SIGPIPE
     // (libxcb sends with writev, which has no MSG_NOSIGNAL), ending the program
     // before Xlib reports the loss. Ignored, the write fails and the loss
@@ -97,11 +98,24 @@ X11Connection* openX11Connection()
     gConnection.display = display;
     gConnection.screen = DefaultScreen(display);
     gConnection.root = RootWindow(display, gConnection.screen);
-    internAtoms(gConnection);
-    buildKeyTable(display);
-    startKeyMessages(display);
-    startRawKeyEvents(gConnection);
+    {
+        // The extensions' libraries are among those that fault on a server
+        // lost meanwhile.
+        DeadConnectionGuard guard;
+        internAtoms(gConnection);
+        buildKeyTable(display);
+        startKeyMessages(display);
+        startRawKeyEvents(gConnection);
+    }
     return &gConnection;
+}
+
+void sayDisplayLost()
+{
+    if (gLossSaid) return;
+    gLossSaid = 1;
+    ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, sizeof kDisplayLostLine - 1);
+    (void)ignored;
 }
 
 X11Connection* currentX11Connection()

@@ -24,8 +24,9 @@ struct X11Connection {
     bool lost = false;
 };
 
-// What the program says on standard error when its server goes away.
-extern const char kDisplayLostLine[];
+// "X display lost: the window is gone" on standard error, once however many
+// times the loss is noticed. Async-signal-safe.
+void sayDisplayLost();
 
 // The connection, opened on the first call that needs it; null when no
 // display can be opened or the one we had is gone.

@@ -1,4 +1,4 @@
-#include "win32/x11/driver_call.h"
+#include "win32/x11/dead_connection_guard.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 
-#include "win32/x11/native_window.h"
 #include "win32/x11/x11_connection.h"
 
 namespace {
@@ -29,23 +27,21 @@ bool serverGone(int socket)
     return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-// NOTE: Mesa's GLX reads the null reply of a dead connection without
-// looking, before Xlib has noticed the loss: the fault is the first sign of
-// it. Any other fault goes back to the handlers that were there before (the
+// NOTE: Mesa's GLX and libXi read the null reply of a dead connection
+// without looking, before Xlib has noticed the loss or right after it: the
+// fault is the first or the last sign of it. Any other fault goes back to the handlers that were there before (the
 // sanitizer's, or the default), which see it when the instruction runs again.
 void onFault(int, siginfo_t*, void*)
 {
     if (gDepth > 0 && gServerSocket >= 0 && serverGone(gServerSocket)) {
-        if (currentX11Connection()) {  // the loss not said yet
-            ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, std::strlen(kDisplayLostLine));
-            (void)ignored;
-        }
+        sayDisplayLost();
         _exit(0);
     }
     for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &gPrevious[i], nullptr);
 }
 
-// Once, at the first driver call: the frame's calls then cost no system call.
+// Once, at the first guarded call: the frame's calls then cost no system
+// call.
 void watchFaults()
 {
     static const bool watching = [] {
@@ -61,12 +57,12 @@ void watchFaults()
 
 }  // namespace
 
-bool driverCallInProgress()
+bool guardedCallInProgress()
 {
     return gDepth > 0;
 }
 
-DriverCallOnDisplay::DriverCallOnDisplay()
+DeadConnectionGuard::DeadConnectionGuard()
 {
     if (gDepth++ > 0) return;
     watchFaults();
@@ -74,7 +70,7 @@ DriverCallOnDisplay::DriverCallOnDisplay()
     gServerSocket = connection ? ConnectionNumber(connection->display) : -1;
 }
 
-DriverCallOnDisplay::~DriverCallOnDisplay()
+DeadConnectionGuard::~DeadConnectionGuard()
 {
     --gDepth;
 }

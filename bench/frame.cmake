@@ -1,8 +1,5 @@
 # The frame benchmark: our device's two passes against the same passes in
 # straight GL. Needs an X display: run it through tests/with-xvfb.
-if(NOT TARGET device_test_support)
-  return()
-endif()
 add_executable(frame_benchmark
   ${CMAKE_CURRENT_LIST_DIR}/frame_benchmark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_device_passes.cpp

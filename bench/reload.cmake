@@ -1,9 +1,6 @@
 # The reload benchmark: one full reload of the example through our layer
 # against the bare compiles and the volume fill in straight GL. Needs an X
 # display: run it through tests/with-xvfb.
-if(NOT TARGET device_test_support OR NOT TARGET tovu_noise_generator)
-  return()
-endif()
 add_executable(reload_benchmark
   ${CMAKE_CURRENT_LIST_DIR}/reload_benchmark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reload_through_layer.cpp
@@ -16,7 +13,7 @@ target_compile_definitions(reload_benchmark PRIVATE ENABLE_HLSL
 target_link_libraries(reload_benchmark PRIVATE device_test_support tovu_noise_generator)
 add_dependencies(reload_benchmark tovu-compile-worker)
 # NOTE: it uses glslang's classes, which are built without RTTI, as
-# gfx_gl_hlsl does (gfx/gl/d3dx.cmake): no vptr check of the sanitizers.
+# gfx_gl_hlsl does (gfx/gl/CMakeLists.txt): no vptr check of the sanitizers.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(reload_benchmark PRIVATE -fno-sanitize=vptr)
 endif()

@@ -1,9 +1,5 @@
 # The D3DX side of gfx/gl: the compiler without a device (label unit), the
 # fills and the texture shader on a real device (label gl).
-if(NOT TARGET gfx_gl_d3dx)
-  return()
-endif()
-
 add_executable(d3dx_compile_tests
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_compile_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_bad_input_test.cpp
@@ -20,10 +16,8 @@ add_dependencies(d3dx_compile_tests tovu-compile tovu-compile-worker)
 gtest_discover_tests(d3dx_compile_tests PROPERTIES LABELS unit TIMEOUT 60 DISCOVERY_TIMEOUT 30)
 
 # The fills, the texture shader and compiled fixtures on a real device.
-if(TARGET device_test_support AND TARGET tovu_noise_generator)
-  add_executable(d3dx_fill_tests ${CMAKE_CURRENT_LIST_DIR}/d3dx_fill_test.cpp)
-  target_link_libraries(d3dx_fill_tests PRIVATE device_test_support tovu_noise_generator GTest::gtest_main)
-  target_compile_definitions(d3dx_fill_tests PRIVATE TOVU_SHADER_DIR="${PROJECT_SOURCE_DIR}/tests/shaders")
-  add_dependencies(d3dx_fill_tests tovu-compile-worker)
-  tovu_add_display_test(NAME d3dx_fill_tests COMMAND $<TARGET_FILE:d3dx_fill_tests> LABELS gl TIMEOUT 120)
-endif()
+add_executable(d3dx_fill_tests ${CMAKE_CURRENT_LIST_DIR}/d3dx_fill_test.cpp)
+target_link_libraries(d3dx_fill_tests PRIVATE device_test_support tovu_noise_generator GTest::gtest_main)
+target_compile_definitions(d3dx_fill_tests PRIVATE TOVU_SHADER_DIR="${PROJECT_SOURCE_DIR}/tests/shaders")
+add_dependencies(d3dx_fill_tests tovu-compile-worker)
+tovu_discover_display_tests(TARGET d3dx_fill_tests LABEL gl)

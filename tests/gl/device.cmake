@@ -1,8 +1,4 @@
 # The Direct3D 9 device over GL on a private Xvfb with Mesa's llvmpipe.
-if(NOT TARGET gfx_gl_device OR NOT TARGET win32_x11 OR NOT TARGET gfx_gl_d3dx)
-  return()
-endif()
-
 add_library(device_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/device_test_support.cpp)
 target_link_libraries(device_test_support PUBLIC
   gfx_gl gfx_gl_test_readback win32_x11 tovu_test_support GTest::gtest)
@@ -19,5 +15,5 @@ add_executable(device_object_tests
 foreach(suite device_pixel_tests device_object_tests)
   target_link_libraries(${suite} PRIVATE device_test_support GTest::gtest_main)
   add_dependencies(${suite} tovu-compile-worker)
-  tovu_add_display_test(NAME ${suite} COMMAND $<TARGET_FILE:${suite}> LABELS gl TIMEOUT 120)
+  tovu_discover_display_tests(TARGET ${suite} LABEL gl)
 endforeach()

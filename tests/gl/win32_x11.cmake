@@ -1,10 +1,8 @@
 # The Win32 layer on X11, driven from outside through the X server: another
 # client injects keys with XTest, sends close requests, destroys windows and
-# reads them back. Each suite runs in its own process, and so on its own
-# Xvfb, since injected keys change the key state of the whole server.
-if(NOT TARGET win32_x11 OR NOT TARGET tovu_test_support)
-  return()
-endif()
+# reads them back. Each test runs in its own process, and so on its own
+# Xvfb, since injected keys change the key state of the whole server; those
+# that need no display or kill one set DISPLAY themselves.
 find_package(X11 REQUIRED)
 
 add_executable(x11_layer_tests
@@ -18,32 +16,16 @@ add_executable(x11_layer_tests
   ${CMAKE_CURRENT_LIST_DIR}/x11_display_test.cpp)
 target_link_libraries(x11_layer_tests PRIVATE win32_x11 tovu_test_support X11::Xss
   GTest::gtest_main)
-
-foreach(suite Classes Windows Messages Keys AsyncKeys ScreenSaver System)
-  tovu_add_display_test(NAME gl.x11.${suite}
-    COMMAND $<TARGET_FILE:x11_layer_tests> --gtest_filter=${suite}.*
-    LABELS gl TIMEOUT 60)
-endforeach()
-
-# These bring their own display situation, so they run without with-xvfb:
-# none at all, and a private server that the test kills under the window.
-add_test(NAME gl.x11.NoDisplay
-  COMMAND env -u DISPLAY $<TARGET_FILE:x11_layer_tests> --gtest_filter=NoDisplay.*)
-add_test(NAME gl.x11.DisplayLost
-  COMMAND $<TARGET_FILE:x11_layer_tests> --gtest_filter=DisplayLost.*)
-set_tests_properties(gl.x11.NoDisplay gl.x11.DisplayLost PROPERTIES LABELS gl TIMEOUT 60)
+tovu_discover_display_tests(TARGET x11_layer_tests LABEL gl TIMEOUT 60)
 
 # The program code linked with this layer and the recording device: a real
 # window around a Direct3D that only records, ended from the keyboard.
-if(TARGET tovu_app AND TARGET gfx_recording)
-  add_executable(x11_program_with_recording ${PROJECT_SOURCE_DIR}/app/main.cpp)
-  target_link_libraries(x11_program_with_recording PRIVATE tovu_app win32_x11 gfx_recording)
+add_executable(x11_program_with_recording ${PROJECT_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(x11_program_with_recording PRIVATE tovu_app win32_x11 gfx_recording)
 
-  add_executable(x11_program_tests ${CMAKE_CURRENT_LIST_DIR}/x11_program_test.cpp)
-  target_link_libraries(x11_program_tests PRIVATE tovu_test_support GTest::gtest_main)
-  target_compile_definitions(x11_program_tests PRIVATE
-    PROGRAM_WITH_RECORDING="$<TARGET_FILE:x11_program_with_recording>")
-  add_dependencies(x11_program_tests x11_program_with_recording)
-  tovu_add_display_test(NAME gl.x11.ProgramEndsOnEscape
-    COMMAND $<TARGET_FILE:x11_program_tests> LABELS gl TIMEOUT 60)
-endif()
+add_executable(x11_program_tests ${CMAKE_CURRENT_LIST_DIR}/x11_program_test.cpp)
+target_link_libraries(x11_program_tests PRIVATE tovu_test_support GTest::gtest_main)
+target_compile_definitions(x11_program_tests PRIVATE
+  PROGRAM_WITH_RECORDING="$<TARGET_FILE:x11_program_with_recording>")
+add_dependencies(x11_program_tests x11_program_with_recording)
+tovu_discover_display_tests(TARGET x11_program_tests LABEL gl TIMEOUT 60)

@@ -32,6 +32,7 @@ bool exists(const char* path) {
 }  // namespace
 
 TEST(WineSmoke, StartsPrintsItsLineAndEndsWithZeroOnClose) {
+    if (!exists(TOVU_WINE)) GTEST_SKIP() << "no Wine (" << TOVU_WINE << ")";
     if (!exists(TOVU_WINDOWS_EXE)) GTEST_SKIP() << "no cross build at " << TOVU_WINDOWS_EXE;
 
     TemporaryDirectory work;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -11,13 +12,37 @@ namespace {
 using spirv_cross::CompilerGLSL;
 using spirv_cross::SPIRType;
 
-// D3D9 treats a semantic without index as index 0; the device feeds inputs
-// by the indexed name.
+// D3D9 treats a semantic without index as index 0, and the SV_ names of
+// later compilers as their Direct3D 9 ones; the device feeds inputs by the
+// indexed name.
 std::string canonicalSemantic(std::string semantic) {
     for (char& c : semantic) c = char(std::toupper(static_cast<unsigned char>(c)));
+    static const struct {
+        const char* from;
+        const char* to;
+    } renamed[] = {{"SV_TARGET", "COLOR"}, {"SV_DEPTH", "DEPTH"}, {"SV_POSITION", "VPOS"},
+                   {"SV_ISFRONTFACE", "VFACE"}};
+    for (const auto& name : renamed) {
+        size_t length = std::strlen(name.from);
+        if (semantic.compare(0, length, name.from) == 0 &&
+            (semantic.size() == length || std::isdigit(static_cast<unsigned char>(semantic[length]))))
+            semantic = name.to + semantic.substr(length);
+    }
     bool hasIndex = !semantic.empty() && std::isdigit(static_cast<unsigned char>(semantic.back()));
-    if (!hasIndex && (semantic == "COLOR" || semantic == "TEXCOORD")) semantic += '0';
+    if (!hasIndex && (semantic == "COLOR" || semantic == "TEXCOORD" || semantic == "DEPTH")) semantic += '0';
     return semantic;
+}
+
+// "COLOR2" with base "COLOR": true with 2.
+bool semanticIndex(const std::string& semantic, const char* base, int* index) {
+    size_t length = std::strlen(base);
+    if (semantic.compare(0, length, base) != 0 || semantic.size() == length) return false;
+    *index = 0;
+    for (size_t i = length; i < semantic.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(semantic[i]))) return false;
+        *index = *index * 10 + (semantic[i] - '0');
+    }
+    return true;
 }
 
 std::string glslTypeName(const SPIRType& type) {
@@ -126,13 +151,35 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
     return true;
 }
 
-bool nameOutput(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
-                GlslShader* out) {
+// An entry's outputs are its own, whatever else the file declares: COLORn
+// (SV_TARGETn) is render target n, DEPTH (SV_DEPTH) the depth. glslang
+// numbers the locations of every `out ... : COLOR` parameter it has seen,
+// including those of other functions, so its locations are not used.
+bool placeOutputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
+                  GlslShader* out, std::string* message) {
+    std::set<int> targets;
     for (const auto& output : resources.stage_outputs) {
-        uint32_t location = compiler.get_decoration(output.id, spv::DecorationLocation);
-        std::string name = "out_color" + std::to_string(location);
+        std::string semantic =
+            canonicalSemantic(compiler.get_decoration_string(output.id, spv::DecorationHlslSemanticGOOGLE));
+        int target = 0;
+        if (semantic == "DEPTH0") {
+            compiler.unset_decoration(output.id, spv::DecorationLocation);
+            compiler.set_decoration(output.id, spv::DecorationBuiltIn, spv::BuiltInFragDepth);
+            compiler.set_execution_mode(spv::ExecutionModeDepthReplacing);
+            continue;
+        }
+        if (!semanticIndex(semantic, "COLOR", &target) || target > 3) {
+            *message = "output semantic '" + semantic + "' is not a render target (COLOR0 to COLOR3) or DEPTH";
+            return false;
+        }
+        if (!targets.insert(target).second) {
+            *message = "output semantic '" + semantic + "' is written twice";
+            return false;
+        }
+        std::string name = "out_color" + std::to_string(target);
         compiler.set_name(output.id, name);
-        if (location == 0) out->outputName = name;
+        compiler.set_decoration(output.id, spv::DecorationLocation, uint32_t(target));
+        if (target == 0) out->outputName = name;
     }
     return true;
 }
@@ -167,7 +214,7 @@ bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::st
         if (!collectInputs(compiler, resources, out, message) ||
             !collectSamplers(compiler, resources, out, message) ||
             !flattenConstants(compiler, resources, out, message) ||
-            !nameOutput(compiler, resources, out))
+            !placeOutputs(compiler, resources, out, message))
             return false;
         out->source = compiler.compile();
         return fixArrayLength(out, message);

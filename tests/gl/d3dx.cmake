@@ -21,3 +21,13 @@ target_link_libraries(d3dx_fill_tests PRIVATE device_test_support tovu_noise_gen
 target_compile_definitions(d3dx_fill_tests PRIVATE TOVU_SHADER_DIR="${PROJECT_SOURCE_DIR}/tests/shaders")
 add_dependencies(d3dx_fill_tests tovu-compile-worker)
 tovu_discover_display_tests(TARGET d3dx_fill_tests LABEL gl)
+
+# Fixtures of tests/shaders/binding: judged by tovu-compile, drawn by the
+# device with the registers and stages that tell each binding apart.
+add_executable(d3dx_binding_tests ${CMAKE_CURRENT_LIST_DIR}/d3dx_binding_test.cpp)
+target_link_libraries(d3dx_binding_tests PRIVATE device_test_support GTest::gtest_main)
+target_compile_definitions(d3dx_binding_tests PRIVATE
+  TOVU_SHADER_DIR="${PROJECT_SOURCE_DIR}/tests/shaders"
+  TOVU_COMPILE_TOOL="$<TARGET_FILE:tovu-compile>")
+add_dependencies(d3dx_binding_tests tovu-compile tovu-compile-worker)
+tovu_discover_display_tests(TARGET d3dx_binding_tests LABEL gl)

@@ -1,0 +1,136 @@
+// Binding as Direct3D 9 binds. Every fixture of tests/shaders/binding is
+// judged by tovu-compile as an editor runs it, then compiled, created and
+// drawn by the real device, whose registers and stages hold values that
+// tell each one apart: float register cN holds (100N + 1, 100N + 2,
+// 100N + 3, 100N + 4), the texture of stage N holds 1000 + N in every
+// channel. What a pixel must hold is written in those terms ("c2.y", "s1"),
+// from where Direct3D 9 and its compiler put each input, constant and
+// sampler.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/gl/device_test_support.h"
+
+namespace {
+
+constexpr UINT kSide = 4;
+constexpr DWORD kStages = 4;
+constexpr UINT kFloatRegisters = 16;
+
+struct ToolRun {
+    int status = -1;
+    std::string output;  // standard output and standard error
+};
+
+ToolRun runTovuCompile(const std::string& file, const char* entry) {
+    std::string command = std::string(TOVU_COMPILE_TOOL) + " " + file + " " + entry + " ps_3_0 2>&1";
+    ToolRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+float registerValue(int index, int component) { return float(100 * index + component + 1); }
+float stageValue(int stage) { return float(1000 + stage); }
+
+// "c2.y", "s1" or a number.
+float expectedValue(const std::string& term) {
+    if (term.size() == 4 && term[0] == 'c' && term[2] == '.')
+        return registerValue(term[1] - '0', int(std::string("xyzw").find(term[3])));
+    if (term.size() == 2 && term[0] == 's') return stageValue(term[1] - '0');
+    return std::strtof(term.c_str(), nullptr);
+}
+
+struct BindingCase {
+    const char* file;
+    const char* pixel[4];  // what every pixel of target 0 holds
+};
+
+class BindingTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        makeTarget(kSide, kSide, D3DFMT_A32B32G32R32F, &targetTexture_, &target_);
+        for (DWORD stage = 0; stage < kStages; ++stage) bindSolidTexture(stage);
+        for (UINT index = 0; index < kFloatRegisters; ++index) {
+            const float value[4] = {registerValue(int(index), 0), registerValue(int(index), 1),
+                                    registerValue(int(index), 2), registerValue(int(index), 3)};
+            ASSERT_EQ(D3D_OK, device_->SetPixelShaderConstantF(index, value, 1));
+        }
+    }
+
+    // A 1 x 1 texture on the stage holding stageValue(stage), written by a
+    // draw so that no path of the device but the one under test is needed.
+    void bindSolidTexture(DWORD stage) {
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DSurface9* surface = nullptr;
+        makeTarget(1, 1, D3DFMT_A32B32G32R32F, &texture, &surface);
+        IDirect3DPixelShader9* fill = pixelShader("float4 main() : COLOR { return " +
+                                                  std::to_string(stageValue(int(stage))) + "; }\n");
+        ASSERT_NE(nullptr, fill);
+        ASSERT_EQ(D3D_OK, device_->BeginScene());
+        pass(surface, fill, 1, 1);
+        ASSERT_EQ(D3D_OK, device_->EndScene());
+        ASSERT_EQ(D3D_OK, device_->SetTexture(stage, texture));
+    }
+
+    // The fixture drawn over the whole target; its pixels.
+    std::vector<float> draw(const std::string& path) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* messages = nullptr;
+        HRESULT compiled = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, "ps_main", "ps_3_0",
+                                                      D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL,
+                                                      &code, &messages, nullptr);
+        std::string text = messages ? static_cast<const char*>(messages->GetBufferPointer()) : "";
+        if (messages) messages->Release();
+        EXPECT_EQ(D3D_OK, compiled) << text;
+        if (FAILED(compiled) || !code) return {};
+        IDirect3DPixelShader9* shader = nullptr;
+        EXPECT_EQ(D3D_OK, device_->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader));
+        code->Release();
+        if (!shader) return {};
+        keep_.push_back(shader);
+        EXPECT_EQ(D3D_OK, device_->BeginScene());
+        pass(target_, shader, kSide, kSide);
+        EXPECT_EQ(D3D_OK, device_->EndScene());
+        return pixelsOf(target_);
+    }
+
+    void check(const BindingCase& c) {
+        SCOPED_TRACE(c.file);
+        std::string path = std::string(TOVU_SHADER_DIR) + "/binding/" + c.file;
+        ToolRun tool = runTovuCompile(path, "ps_main");
+        EXPECT_EQ(0, tool.status) << tool.output;
+        std::vector<float> pixels = draw(path);
+        ASSERT_EQ(size_t(kSide * kSide * 4), pixels.size());
+        for (int channel = 0; channel < 4; ++channel) {
+            float expected = expectedValue(c.pixel[channel]);
+            for (UINT pixel = 0; pixel < kSide * kSide; ++pixel) {
+                ASSERT_EQ(expected, pixels[pixel * 4 + channel])
+                    << "channel " << channel << " of pixel " << pixel << " should hold " << c.pixel[channel];
+            }
+        }
+    }
+
+    IDirect3DTexture9* targetTexture_ = nullptr;
+    IDirect3DSurface9* target_ = nullptr;
+};
+
+TEST_F(BindingTest, AnEntrysOutputsAreItsOwn) {
+    const BindingCase cases[] = {
+        {"outputs_of_another_function.fx", {"1", "0", "0", "1"}},
+        {"output_struct.fx", {"0", "1", "0", "1"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
+}  // namespace

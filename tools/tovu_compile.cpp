@@ -2,6 +2,7 @@
 // through the compile path of the program, for editors and builds. Prints
 // the compiler's messages; with --glsl also the GLSL the device would
 // compile. Exits 0 when the byte code is valid, 1 otherwise.
+// tovu-compile --version: the version of tovu it belongs to.
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,10 @@ bool printGlsl(const HlslCompileResult& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tovu-compile %s\n", TOVU_VERSION);
+        return 0;
+    }
     bool glsl = argc == 5 && std::strcmp(argv[4], "--glsl") == 0;
     if (argc != 4 && !glsl) return usage();
     ShaderFileCompile compile;

@@ -27,15 +27,16 @@ struct Worker {
 
 Worker worker;
 
-// The helper sits next to the running executable (every tovu executable is
-// built into one folder).
+// The helper is found from the running executable, at the same relative
+// place in the build tree as in an installed prefix (bin/ to libexec/tovu/),
+// so that a prefix moved elsewhere still works.
 std::string workerPath() {
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return "";
     std::string path(self, size_t(length));
     size_t slash = path.find_last_of('/');
-    path = path.substr(0, slash + 1) + kWorkerName;
+    path = path.substr(0, slash + 1) + TOVU_WORKER_DIR_FROM_BIN "/" + kWorkerName;
     return access(path.c_str(), X_OK) == 0 ? path : "";
 }
 

@@ -1,8 +1,8 @@
 #include "app/main.h"
 
-#include "app/graphics_context.h"
 #include "app/main_loop.h"
 #include "app/window.h"
+#include "resources/graphics_context.h"
 #include "resources/resource_set.h"
 #include "resources/shader_set.h"
 
@@ -10,7 +10,6 @@ static const BOOL windowed = TRUE;
 static const int windowWidth = 1280;
 static const int windowHeight = 1024;
 
-GraphicsContext graphicsContext;
 HWND mainWindow;
 D3DPRESENT_PARAMETERS presentParameters = {
     windowWidth,

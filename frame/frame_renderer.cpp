@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/graphics_context.h"
+#include "resources/graphics_context.h"
 #include "resources/resource_set.h"
 #include "resources/shader_set.h"
 

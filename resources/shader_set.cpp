@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/graphics_context.h"
+#include "resources/graphics_context.h"
 #include "resources/resource_set.h"
 #include "resources/targets_and_textures.h"
 

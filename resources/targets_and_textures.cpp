@@ -1,6 +1,6 @@
 #include "resources/targets_and_textures.h"
 
-#include "app/graphics_context.h"
+#include "resources/graphics_context.h"
 #include "resources/noise_generator.h"
 #include "resources/resource_set.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/graphics_context.h"
+#include "resources/graphics_context.h"
 #include "app/main.h"
 #include "app/window.h"
 #include "frame/frame_renderer.h"

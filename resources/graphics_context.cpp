@@ -1,0 +1,3 @@
+#include "resources/graphics_context.h"
+
+GraphicsContext graphicsContext;

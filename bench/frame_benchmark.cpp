@@ -1,5 +1,5 @@
-// The frame benchmark: the two passes of a frame through our Direct3D 9
-// device against the same two passes written straight in OpenGL (the floor,
+// The frame benchmark: a frame of the program, its own renderFrame through
+// our Direct3D 9 device, against the same two passes written straight in OpenGL (the floor,
 // with the depth test that Direct3D's defaults ask for, and once more with
 // GL's depth test off), in one run, in batches that take turns so that drift
 // reaches every side alike.
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/frame_device_passes.h"
+#include "bench/frame_through_program.h"
 #include "bench/frame_gl_floor.h"
 #include "bench/frame_workload.h"
 #include "bench/round_statistics.h"
@@ -76,11 +76,11 @@ struct Measurement {
     std::vector<double> device, floor, bareFloor, ratio, bareRatio;
 };
 
-Measurement measure(const FrameWorkload& workload, GlFloor* floor, GlFloor* bareFloor, const Options& options) {
+Measurement measure(GlFloor* floor, GlFloor* bareFloor, const Options& options) {
     FrameClock clock;
     auto deviceBatch = [&](int first) {
         return timeBatch(first, options.frames, &clock, [&](const float (&constants)[64][4]) {
-            drawDeviceFrame(workload, constants, options.filter);
+            drawProgramFrame(constants, options.filter);
         });
     };
     auto floorBatch = [&](GlFloor* side, int first) {
@@ -128,7 +128,7 @@ size_t differences(const std::vector<float>& a, const std::vector<float>& b, int
 bool imagesAgree(const FrameWorkload& workload, GlFloor* floor, DWORD filter) {
     FrameClock clock;
     clock.set(12345);
-    drawDeviceFrame(workload, clock.constants, filter);
+    drawProgramFrame(clock.constants, filter);
     std::vector<float> deviceScene, deviceBack, floorScene, floorBack;
     bool read = readSurfacePixels(workload.sceneSurface, &deviceScene) &&
                 readSurfacePixels(workload.backBufferSurface, &deviceBack);
@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
     std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::fflush(stdout);
 
-    Measurement result = measure(workload, floor, bareFloor, options);
+    lendFrameWorkloadToProgram(workload);
+    Measurement result = measure(floor, bareFloor, options);
     printRounds("device", "ms/frame", result.device);
     printRounds("floor", "ms/frame", result.floor);
     printRounds("floor, no depth test", "ms/frame", result.bareFloor);
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
     std::printf("ratio device/floor with no depth test: %.3f (the same floor with GL's depth test off)\n",
                 medianOf(result.bareRatio));
     bool agree = imagesAgree(workload, floor, options.filter);
+    takeFrameWorkloadBack();
     closeGlFloor(bareFloor);
     closeGlFloor(floor);
     closeFrameWorkload(&workload);

@@ -38,7 +38,7 @@ bool vertexShaderFor(const GlslShader& glsl, std::string* source, std::string* w
             *why = "the floor feeds TEXCOORD0 only; the shader reads " + input.semantic;
             return false;
         }
-        *source += "out " + input.type + " " + input.name + ";\n";
+        *source += input.qualifiers + "out " + input.type + " " + input.name + ";\n";
         body += "    " + input.name + " = vec4(corner.zw, 0.0, 1.0)" + swizzleOf(input.type) + ";\n";
     }
     *source += "void main() {\n" + body + "}\n";
@@ -52,7 +52,7 @@ bool linkFloorProgram(const std::vector<DWORD>& code, FloorProgram* out, std::st
         *why = "not a shader of our compiler";
         return false;
     }
-    if (!translateToGlsl(view, &glsl, why)) return false;
+    if (!translateToGlsl(view, &glsl, why, glslVersionOfCurrentContext())) return false;
     std::string vertexSource;
     if (!vertexShaderFor(glsl, &vertexSource, why)) return false;
     GLuint vertex = compileGlShader(GL_VERTEX_SHADER, vertexSource, why);

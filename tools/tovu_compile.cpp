@@ -1,11 +1,13 @@
 // tovu-compile FILE ENTRY PROFILE [--glsl]: one entry point of a shader file
 // through the compile path of the program, for editors and builds. Prints
 // the compiler's messages; with --glsl also the GLSL the device would
-// compile. Exits 0 when the byte code is valid, 1 otherwise.
+// compile. Exits 0 when the byte code is valid and the GL driver takes it
+// (or, said by a warning, no GL driver could be asked), 1 otherwise.
 // tovu-compile --version: the version of tovu it belongs to.
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/gl/driver_verdict.h"
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/hlsl_compiler.h"
 
@@ -20,11 +22,11 @@ int usage() {
     return 1;
 }
 
-bool printGlsl(const HlslCompileResult& result) {
+bool printGlsl(const HlslCompileResult& result, int glslVersion) {
     ShaderContainerView view;
     GlslShader glsl;
     std::string message;
-    if (!readShaderContainer(result.container.data(), &view) || !translateToGlsl(view, &glsl, &message)) {
+    if (!readShaderContainer(result.container.data(), &view) || !translateToGlsl(view, &glsl, &message, glslVersion)) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return false;
     }
@@ -49,6 +51,10 @@ int main(int argc, char** argv) {
     HlslCompileResult result = compileShaderFile(compile);
     std::fputs(result.messages.c_str(), stderr);
     if (!result.ok) return 1;
-    if (glsl && !printGlsl(result)) return 1;
+    DriverJudgement judgement = judgeOnGlDriver(compile.fileName, result.container);
+    std::fputs(judgement.messages.c_str(), stderr);
+    if (judgement.verdict == DriverVerdict::refused) return 1;
+    int version = judgement.glslVersion ? judgement.glslVersion : kHighestGlslVersion;
+    if (glsl && !printGlsl(result, version)) return 1;
     return 0;
 }

@@ -61,6 +61,7 @@ GlFeatures queryFeatures() {
                                  hasGlExtension("GL_EXT_texture_mirror_clamp");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &features.maxTextureSize);
     glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &features.max3dTextureSize);
+    features.glslVersion = glslVersionForGl(major, minor);
     return features;
 }
 

@@ -23,6 +23,7 @@ struct GlFeatures {
     bool mirrorClampToEdge;  // GL_MIRROR_CLAMP_TO_EDGE (4.4 or an extension)
     GLint maxTextureSize;
     GLint max3dTextureSize;
+    int glslVersion;  // what shaders are translated to for this context
 };
 
 // What the device has told GL, so that a draw only sends the difference.

@@ -57,6 +57,15 @@ std::string glslTypeName(const SPIRType& type) {
     return prefix + "vec" + std::to_string(type.vecsize);
 }
 
+std::string interpolationOf(const CompilerGLSL& compiler, spirv_cross::ID input) {
+    std::string qualifiers;
+    if (compiler.has_decoration(input, spv::DecorationFlat)) qualifiers += "flat ";
+    if (compiler.has_decoration(input, spv::DecorationNoPerspective)) qualifiers += "noperspective ";
+    if (compiler.has_decoration(input, spv::DecorationCentroid)) qualifiers += "centroid ";
+    if (compiler.has_decoration(input, spv::DecorationSample)) qualifiers += "sample ";
+    return qualifiers;
+}
+
 bool collectInputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
                    GlslShader* out, std::string* message) {
     std::set<std::string> seen;
@@ -74,7 +83,7 @@ bool collectInputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& r
             *message = "input '" + semantic + "' must be a scalar or vector";
             return false;
         }
-        GlslInput record{"in_" + semantic, semantic, glslTypeName(type)};
+        GlslInput record{"in_" + semantic, semantic, glslTypeName(type), interpolationOf(compiler, input.id)};
         compiler.set_name(input.id, record.name);
         compiler.unset_decoration(input.id, spv::DecorationLocation);
         out->inputs.push_back(record);
@@ -198,15 +207,57 @@ bool fixArrayLength(GlslShader* out, std::string* message) {
     return true;
 }
 
+// Direct3D 9 feeds every input from a float register, interpolated; an
+// integer or bool input is that value converted (GLSL cannot even pass a
+// bool between stages). Every input is declared here in one form, so that
+// what feeds it can find and match it.
+bool rewriteInputDeclarations(GlslShader* out, std::string* message) {
+    for (GlslInput& input : out->inputs) {
+        size_t at = out->source.find(" " + input.name + ";\n");
+        size_t lineStart = at == std::string::npos ? 0 : out->source.rfind('\n', at) + 1;
+        std::string head = " " + out->source.substr(lineStart, at - lineStart);
+        if (at == std::string::npos || head.find(" in ") == std::string::npos) {
+            *message = "translation to GLSL lost the input '" + input.semantic + "'";
+            return false;
+        }
+        size_t lineEnd = at + input.name.size() + 2;
+        std::string replacement;
+        if (input.type.find("vec") != 0 && input.type != "float") {
+            std::string converted = input.type;
+            input.type = input.type.find("vec") == std::string::npos ? "float" : input.type.substr(1);
+            // The flat decoration came with the integer type, not from
+            // Direct3D 9, which interpolates every input register.
+            size_t flat = input.qualifiers.find("flat ");
+            if (flat != std::string::npos) input.qualifiers.erase(flat, 5);
+            std::string original = input.name;
+            input.name = "tovu_float_" + original;
+            replacement = "#define " + original + " " + converted + "(" + input.name + ")\n";
+        }
+        out->source.replace(lineStart, lineEnd - lineStart, glslInputDeclaration(input) + "\n" + replacement);
+    }
+    return true;
+}
+
 }  // namespace
 
-bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message) {
+std::string glslInputDeclaration(const GlslInput& input) {
+    return input.qualifiers + "in " + input.type + " " + input.name + ";";
+}
+
+int glslVersionForGl(int major, int minor) {
+    // GL 3.3 and every 4.x name their GLSL by their own number.
+    int version = major * 100 + minor * 10;
+    return std::max(kLowestGlslVersion, std::min(kHighestGlslVersion, version));
+}
+
+bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message,
+                     int glslVersion) {
     *out = GlslShader{};
     message->clear();
     try {
         CompilerGLSL compiler(shader.spirv, shader.wordCount);
         CompilerGLSL::Options options;
-        options.version = 330;
+        options.version = uint32_t(glslVersion);
         options.es = false;
         options.enable_420pack_extension = false;
         compiler.set_common_options(options);
@@ -217,7 +268,7 @@ bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::st
             !placeOutputs(compiler, resources, out, message))
             return false;
         out->source = compiler.compile();
-        return fixArrayLength(out, message);
+        return fixArrayLength(out, message) && rewriteInputDeclarations(out, message);
     } catch (const std::exception& error) {
         *message = std::string("translation to GLSL failed: ") + error.what();
         return false;

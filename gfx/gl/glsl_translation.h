@@ -1,6 +1,6 @@
-// SPIR-V of one compiled HLSL entry point to GLSL 330 for the device, with
-// what the device needs to feed it: its inputs by HLSL semantic, its samplers
-// by register, the size of the flattened float constant array.
+// SPIR-V of one compiled HLSL entry point to GLSL for the device, with what
+// the device needs to feed it: its inputs by HLSL semantic, its samplers by
+// register, the size of the flattened float constant array.
 #pragma once
 
 #include <string>
@@ -12,7 +12,14 @@ struct GlslInput {
     std::string name;      // the GLSL input variable, named after its semantic
     std::string semantic;  // upper case, with index: "TEXCOORD0", "VPOS", "COLOR0", "POSITION", "PSIZE"
     std::string type;      // GLSL type: "float", "vec2", "vec3", "vec4"
+    // Interpolation and sampling as the fragment shader declares the input,
+    // each followed by a space ("noperspective centroid "); the stage that
+    // feeds it must declare the same.
+    std::string qualifiers;
 };
+
+// The input's declaration, exactly as the translation writes it.
+std::string glslInputDeclaration(const GlslInput& input);
 
 struct GlslSampler {
     std::string name;  // the GLSL uniform
@@ -21,7 +28,7 @@ struct GlslSampler {
 };
 
 struct GlslShader {
-    std::string source;                  // "#version 330" fragment shader
+    std::string source;                  // fragment shader, "#version N" first
     std::vector<GlslInput> inputs;
     std::vector<GlslSampler> samplers;
     std::string constantArrayName;       // "" when the shader reads no c register
@@ -29,6 +36,19 @@ struct GlslShader {
     std::string outputName;              // the fragment output at location 0
 };
 
+// The GLSL a translation is written in is the version of the context that
+// compiles it: what HLSL asks of the intrinsics (ldexp, bit counts, half
+// packing, sample interpolation, ...) is core GLSL from 4.00 on, and drivers
+// that give 3.3 core only are rare. The compile, which has no context, checks
+// at the highest version, so that only a context that offers less can refuse
+// what compiled, and tovu-compile asks such a driver itself.
+constexpr int kLowestGlslVersion = 330;
+constexpr int kHighestGlslVersion = 460;
+
+// The GLSL version of a core context of GL major.minor, within the two above.
+int glslVersionForGl(int major, int minor);
+
 // False with a message (one line per problem) when SPIRV-Cross refuses the
 // module.
-bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message);
+bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message,
+                     int glslVersion);

@@ -198,7 +198,7 @@ HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& inc
         std::string problem;
         // The device translates again at creation; refusing here puts the
         // reason in the compiler's messages, where the author looks.
-        if (!readShaderContainer(container.data(), &view) || !translateToGlsl(view, &glsl, &problem)) {
+        if (!readShaderContainer(container.data(), &view) || !translateToGlsl(view, &glsl, &problem, kHighestGlslVersion)) {
             messages.error(source.fileName, 1, 1, problem.empty() ? "invalid byte code" : problem);
         } else {
             result.ok = true;

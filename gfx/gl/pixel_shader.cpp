@@ -26,7 +26,7 @@ HRESULT refuse(const std::string& why) {
 void readVposFromFragCoord(GlslShader* glsl) {
     for (auto input = glsl->inputs.begin(); input != glsl->inputs.end(); ++input) {
         if (input->semantic != "VPOS") continue;
-        std::string declaration = "in " + input->type + " " + input->name + ";";
+        std::string declaration = glslInputDeclaration(*input);
         size_t at = glsl->source.find(declaration);
         if (at == std::string::npos) return;
         std::string value = input->type == "float"  ? "floor(gl_FragCoord.x)"
@@ -43,23 +43,28 @@ void readVposFromFragCoord(GlslShader* glsl) {
 
 const std::string& lastPixelShaderLog() { return gLastLog; }
 
+bool buildPixelShaderProgram(const ShaderContainerView& view, int glslVersion, GlProgram* out, std::string* why) {
+    GlslShader glsl;
+    if (!translateToGlsl(view, &glsl, why, glslVersion)) return false;
+    readVposFromFragCoord(&glsl);
+    if (glsl.constantRegisterCount > int(kPixelShaderConstants)) {
+        *why = "the shader reads constant registers beyond c223";
+        return false;
+    }
+    return linkPixelProgram(glsl.source, glsl.inputs, glsl.samplers, glsl.outputName, glsl.constantArrayName,
+                            glsl.constantRegisterCount, out, why);
+}
+
 HRESULT GlPixelShader::create(GlDevice* device, const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
     ShaderContainerView view;
     if (!readShaderContainer(pFunction, &view)) return refuse("not a shader of this layer's compiler");
     if (view.profile != ShaderProfile::ps_2_0 && view.profile != ShaderProfile::ps_3_0)
         return refuse("not a pixel shader profile");
-    GlslShader glsl;
-    std::string message;
-    if (!translateToGlsl(view, &glsl, &message)) return refuse(message);
-    readVposFromFragCoord(&glsl);
-    if (glsl.constantRegisterCount > int(kPixelShaderConstants))
-        return refuse("the shader reads constant registers beyond c223");
     if (!device->makeCurrent()) return refuse("the device's GL context cannot be made current");
     device->forgetBoundGlState();
     GlProgram program;
-    if (!linkPixelProgram(glsl.source, glsl.inputs, glsl.samplers, glsl.outputName, glsl.constantArrayName,
-                          glsl.constantRegisterCount, &program, &message))
-        return refuse(message);
+    std::string message;
+    if (!buildPixelShaderProgram(view, device->features().glslVersion, &program, &message)) return refuse(message);
     GlPixelShader* shader = new GlPixelShader();
     shader->device_ = device;
     const auto* bytes = reinterpret_cast<const unsigned char*>(pFunction);

@@ -6,6 +6,7 @@
 
 #include "gfx/d3d9.h"
 #include "gfx/gl/com_object.h"
+#include "gfx/gl/shader_container.h"
 #include "gfx/gl/vertex_program.h"
 
 class GlDevice;
@@ -30,6 +31,11 @@ private:
 };
 
 GlPixelShader* glPixelShaderOf(IDirect3DPixelShader9* shader);
+
+// The GL program of a pixel shader's byte code on the current context, as
+// CreatePixelShader builds it, translated to GLSL of that version. False
+// with the reason (SPIRV-Cross's, GL's log) in *why.
+bool buildPixelShaderProgram(const ShaderContainerView& view, int glslVersion, GlProgram* out, std::string* why);
 
 // Why the last CreatePixelShader of this process failed (translation, GL
 // compile or link), one line per message; empty after a success.

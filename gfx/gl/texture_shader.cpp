@@ -19,13 +19,14 @@
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/live_counts.h"
 #include "gfx/gl/shader_container.h"
+#include "gfx/gl/texture_shader.h"
+#include "gfx/gl/vertex_program.h"
 
 namespace {
 
 class TextureShader final : public GlObject<ID3DXTextureShader> {
 public:
-    TextureShader(std::vector<uint32_t> container, GlslShader glsl)
-        : container_(std::move(container)), glsl_(std::move(glsl)) {}
+    explicit TextureShader(std::vector<uint32_t> container) : container_(std::move(container)) {}
 
     HRESULT GetFunction(ID3DXBuffer** ppFunction) override {
         if (!ppFunction) return D3DERR_INVALIDCALL;
@@ -33,13 +34,12 @@ public:
         return *ppFunction ? D3D_OK : E_OUTOFMEMORY;
     }
 
-    const GlslShader& glsl() const { return glsl_; }
+    const std::vector<uint32_t>& container() const { return container_; }
 
 private:
     void lastReferenceGone() override { delete this; }
 
     std::vector<uint32_t> container_;
-    GlslShader glsl_;
 };
 
 // Instance k is slice tovu_first_slice + k: a quad over band k of the
@@ -72,7 +72,7 @@ bool fragmentSource(const GlslShader& glsl, std::string* out) {
     std::string source = glsl.source;
     std::string assignments;
     for (const GlslInput& input : glsl.inputs) {
-        std::string declaration = "in " + input.type + " " + input.name + ";";
+        std::string declaration = glslInputDeclaration(input);
         size_t at = source.find(declaration);
         if (at == std::string::npos) return false;
         source.replace(at, declaration.size(), input.type + " " + input.name + ";");
@@ -93,43 +93,30 @@ bool fragmentSource(const GlslShader& glsl, std::string* out) {
     return true;
 }
 
-GLuint compileStage(GLenum stage, const std::string& source) {
-    GLuint shader = glCreateShader(stage);
+}  // namespace
+
+bool buildTextureShaderProgram(const ShaderContainerView& view, int glslVersion, GLuint* out, std::string* why) {
+    GlslShader glsl;
+    if (!translateToGlsl(view, &glsl, why, glslVersion)) return false;
+    std::string fragment;
+    if (!fragmentSource(glsl, &fragment)) {
+        *why = "the translated texture shader lacks its inputs or its main function";
+        return false;
+    }
+    GLuint vertexStage = compileGlShader(GL_VERTEX_SHADER, kVertexShader, why);
+    if (!vertexStage) return false;
+    GLuint fragmentStage = compileGlShader(GL_FRAGMENT_SHADER, fragment, why);
+    GLuint program = 0;
+    bool linked = fragmentStage && linkGlProgram(vertexStage, fragmentStage, glsl.outputName, why, &program);
+    glDeleteShader(vertexStage);
+    if (fragmentStage) glDeleteShader(fragmentStage);
+    if (!linked) return false;
     countGlObjects(+1);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled) return shader;
-    glDeleteShader(shader);
-    countGlObjects(-1);
-    return 0;
+    *out = program;
+    return true;
 }
 
-GLuint linkFillProgram(const GlslShader& glsl) {
-    std::string fragment;
-    if (!fragmentSource(glsl, &fragment)) return 0;
-    GLuint stages[2] = {compileStage(GL_VERTEX_SHADER, kVertexShader),
-                        compileStage(GL_FRAGMENT_SHADER, fragment)};
-    GLuint program = glCreateProgram();
-    countGlObjects(+1);
-    for (GLuint stage : stages)
-        if (stage) glAttachShader(program, stage);
-    if (!glsl.outputName.empty()) glBindFragDataLocation(program, 0, glsl.outputName.c_str());
-    glLinkProgram(program);
-    for (GLuint stage : stages) {
-        if (!stage) continue;
-        glDeleteShader(stage);
-        countGlObjects(-1);
-    }
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (stages[0] && stages[1] && linked) return program;
-    glDeleteProgram(program);
-    countGlObjects(-1);
-    return 0;
-}
+namespace {
 
 // The switches a draw of the device may have left on that would change what
 // a fill stores.
@@ -279,10 +266,10 @@ HRESULT WINAPI D3DXCreateTextureShader(const DWORD* pFunction, LPD3DXTEXTURESHAD
         return D3DERR_INVALIDCALL;
     GlslShader glsl;
     std::string message;
-    if (!translateToGlsl(view, &glsl, &message) || !glsl.samplers.empty()) return D3DERR_INVALIDCALL;
+    if (!translateToGlsl(view, &glsl, &message, kHighestGlslVersion) || !glsl.samplers.empty()) return D3DERR_INVALIDCALL;
     const uint32_t* words = reinterpret_cast<const uint32_t*>(pFunction);
     std::vector<uint32_t> container(words, words + shaderContainerSize(view) / sizeof(uint32_t));
-    *ppTextureShader = new TextureShader(std::move(container), std::move(glsl));
+    *ppTextureShader = new TextureShader(std::move(container));
     return D3D_OK;
 }
 
@@ -294,9 +281,13 @@ HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture,
     const GlFormat* format = glFormatOf(info.format);
     if (!format || !(format->uses & kFormatTexture)) return D3DERR_INVALIDCALL;
     if (!makeTextureDeviceCurrent(pVolumeTexture)) return D3DERR_INVALIDCALL;
-    const GlslShader& glsl = static_cast<TextureShader*>(pTextureShader)->glsl();
-    GLuint program = linkFillProgram(glsl);
-    if (!program) return D3DERR_INVALIDCALL;
+    // Translated here, not at creation: only now is the context known whose
+    // GLSL version the translation must be written in.
+    ShaderContainerView view;
+    readShaderContainer(static_cast<TextureShader*>(pTextureShader)->container().data(), &view);
+    GLuint program = 0;
+    std::string why;
+    if (!buildTextureShaderProgram(view, glslVersionOfCurrentContext(), &program, &why)) return D3DERR_INVALIDCALL;
     GLint textureLimit = 0, viewportLimit[2] = {};
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureLimit);
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportLimit);

@@ -58,9 +58,11 @@ std::string sourceOf(const GlslInput& input) {
     return input.type + "(0.0)";
 }
 
-std::string vertexShaderSource(const std::vector<GlslInput>& inputs) {
+// In the fragment shader's GLSL version: the qualifiers of its inputs
+// (sample, for one) must be declared on the outputs too.
+std::string vertexShaderSource(const std::string& versionLine, const std::vector<GlslInput>& inputs) {
     std::string source =
-        "#version 330\n"
+        versionLine +
         "layout(location = 0) in vec4 tovu_position;\n"
         "layout(location = 1) in vec4 tovu_color0;\n"
         "layout(location = 2) in vec4 tovu_color1;\n";
@@ -68,7 +70,7 @@ std::string vertexShaderSource(const std::vector<GlslInput>& inputs) {
         source += "layout(location = " + std::to_string(kAttribTexcoord0 + set) + ") in vec4 tovu_texcoord" +
                   std::to_string(set) + ";\n";
     source += "uniform vec2 tovu_halfTargetSize;\n";
-    for (const GlslInput& input : inputs) source += "out " + input.type + " " + input.name + ";\n";
+    for (const GlslInput& input : inputs) source += input.qualifiers + "out " + input.type + " " + input.name + ";\n";
     // Direct3D puts pixel centres at whole coordinates, GL at halves: the
     // half-pixel shift makes pixel (i, j) see what Direct3D gives at (i, j).
     // Rows are not flipped here; Present flips once.
@@ -83,6 +85,13 @@ std::string vertexShaderSource(const std::vector<GlslInput>& inputs) {
 }
 
 }  // namespace
+
+int glslVersionOfCurrentContext() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return glslVersionForGl(major, minor);
+}
 
 GLuint compileGlShader(GLenum stage, const std::string& source, std::string* log) {
     GLuint shader = glCreateShader(stage);
@@ -168,7 +177,8 @@ bool linkPixelProgram(const std::string& fragmentSource, const std::vector<GlslI
                       const std::vector<GlslSampler>& samplers, const std::string& outputName,
                       const std::string& constantArrayName, int constantCount, GlProgram* out,
                       std::string* log) {
-    GLuint vertex = compileGlShader(GL_VERTEX_SHADER, vertexShaderSource(inputs), log);
+    std::string versionLine = fragmentSource.substr(0, fragmentSource.find('\n') + 1);
+    GLuint vertex = compileGlShader(GL_VERTEX_SHADER, vertexShaderSource(versionLine, inputs), log);
     if (!vertex) return false;
     GLuint fragment = compileGlShader(GL_FRAGMENT_SHADER, fragmentSource, log);
     if (!fragment) {
@@ -223,8 +233,8 @@ bool linkFixedFunctionProgram(int textureDimension, GlProgram* out, std::string*
         source += "    tovu_ff_out = vec4(t.rgb * tovu_ff_color.rgb, t.a);\n";
     }
     source += "}\n";
-    const std::vector<GlslInput> inputs = {{"tovu_ff_color", "COLOR0", "vec4"},
-                                           {"tovu_ff_texcoord", "TEXCOORD0", "vec4"}};
+    const std::vector<GlslInput> inputs = {{"tovu_ff_color", "COLOR0", "vec4", ""},
+                                           {"tovu_ff_texcoord", "TEXCOORD0", "vec4", ""}};
     std::vector<GlslSampler> samplers;
     if (textureDimension) samplers.push_back({"tovu_stage0", 0, textureDimension});
     return linkPixelProgram(source, inputs, samplers, "tovu_ff_out", "", 0, out, log);

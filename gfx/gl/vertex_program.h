@@ -48,6 +48,9 @@ struct GlProgram {
     bool mayDiscard = false;
 };
 
+// The GLSL version that shaders are translated to for the current context.
+int glslVersionOfCurrentContext();
+
 // One GL shader stage, or 0 with GL's log added to *log.
 GLuint compileGlShader(GLenum stage, const std::string& source, std::string* log);
 // Links the two stages with outputName at colour 0 (none: GL's choice). False

@@ -40,7 +40,7 @@ GlslShader glslOf(const Compiled& compiled) {
     std::string message;
     EXPECT_TRUE(!compiled.code.empty() && readShaderContainer(compiled.code.data(), &view));
     if (compiled.code.empty() || !readShaderContainer(compiled.code.data(), &view)) return glsl;
-    EXPECT_TRUE(translateToGlsl(view, &glsl, &message)) << message;
+    EXPECT_TRUE(translateToGlsl(view, &glsl, &message, kHighestGlslVersion)) << message;
     return glsl;
 }
 

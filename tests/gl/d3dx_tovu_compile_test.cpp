@@ -21,9 +21,10 @@ struct ToolRun {
     std::string output;  // standard output and standard error, in that order
 };
 
-ToolRun runTool(const std::string& arguments) {
-    std::string command = std::string(TOVU_COMPILE_TOOL) + " " + arguments + " 2>/tmp/tovu-compile-stderr-" +
-                          std::to_string(getpid());
+// environment: "NAME=value ..." put before the tool, or "".
+ToolRun runTool(const std::string& arguments, const std::string& environment = "") {
+    std::string command = environment + " " + TOVU_COMPILE_TOOL + " " + arguments +
+                          " 2>/tmp/tovu-compile-stderr-" + std::to_string(getpid());
     ToolRun run{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     char chunk[4096];
@@ -68,9 +69,35 @@ TEST(TovuCompile, GlslIsWhatTheDeviceCompiles) {
     InShaderDirectory here;
     ToolRun run = runTool("era_idioms.fx ps_main ps_3_0 --glsl");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output.rfind("#version 330\n", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.rfind("#version ", 0), 0u) << run.output;
     for (const char* text : {"uniform sampler3D sampler_s2;", "in vec2 in_VPOS;", "in vec2 in_TEXCOORD0;"})
         EXPECT_NE(run.output.find(text), std::string::npos) << text;
+}
+
+// The verdict is the device's: byte code that the device would refuse
+// (here for reading a register past c223) fails the tool too, with a line
+// the editor can show.
+TEST(TovuCompile, WhatTheDeviceRefusesFails) {
+    ScratchDirectory scratch;
+    scratch.write("far.fx", "float4 far : register(c250);\n"
+                            "float4 main(float2 uv : TEXCOORD0) : COLOR { return far; }\n");
+    ToolRun run = runTool(scratch.path() + "/far.fx main ps_3_0");
+    EXPECT_EQ(run.status, 1);
+    std::string offending;
+    EXPECT_TRUE(editorForm(run.output, &offending)) << offending;
+    EXPECT_NE(run.output.find("far.fx("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(": error: "), std::string::npos) << run.output;
+}
+
+// Where no GL driver can be had (here: glvnd finds no EGL vendor), the
+// compiler's verdict stands and one warning says that the device's was not
+// asked.
+TEST(TovuCompile, WithoutADriverSaysItDidNotAsk) {
+    InShaderDirectory here;
+    ToolRun run = runTool("era_idioms.fx ps_main ps_3_0", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("era_idioms.fx(1,1): warning: not checked on a GL driver", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
 }
 
 // The compile helper ends by itself once the tool is gone, so an editor that

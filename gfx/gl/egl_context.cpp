@@ -1,0 +1,96 @@
+#include "gfx/gl/egl_context.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool hasExtension(const char* list, const char* name) {
+    if (!list) return false;
+    size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
+        bool startsWord = at == list || at[-1] == ' ';
+        bool endsWord = at[length] == ' ' || at[length] == '\0';
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+std::string eglErrorText(const char* call) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", unsigned(eglGetError()));
+    return std::string(call) + " failed (EGL error " + code + ")";
+}
+
+// The surfaceless platform first: it opens no connection to any display
+// server, so DISPLAY or a Wayland socket cannot change what it answers.
+EGLDisplay openDisplay() {
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay && hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) return display;
+    }
+    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) return display;
+    return EGL_NO_DISPLAY;
+}
+
+}  // namespace
+
+struct WindowlessGlContext {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;  // a 1x1 pbuffer where contexts need a surface
+};
+
+WindowlessGlContext* createWindowlessGlContext(std::string* why) {
+    auto* result = new WindowlessGlContext();
+    result->display = openDisplay();
+    if (result->display == EGL_NO_DISPLAY) {
+        *why = "no EGL display can be opened";
+        delete result;
+        return nullptr;
+    }
+    bool needsSurface = !hasExtension(eglQueryString(result->display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE,
+                                       needsSurface ? EGL_PBUFFER_BIT : 0, EGL_NONE};
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                        EGL_NONE};
+    const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        *why = "the EGL display offers no desktop OpenGL";
+    } else if (!eglChooseConfig(result->display, configAttributes, &config, 1, &count) || count < 1) {
+        *why = "the EGL display has no OpenGL configuration";
+    } else if ((result->context = eglCreateContext(result->display, config, EGL_NO_CONTEXT, contextAttributes)) ==
+               EGL_NO_CONTEXT) {
+        *why = "the driver refused a 3.3 core context (" + eglErrorText("eglCreateContext") + ")";
+    } else if (needsSurface && (result->surface = eglCreatePbufferSurface(result->display, config,
+                                                                           pbufferAttributes)) == EGL_NO_SURFACE) {
+        *why = eglErrorText("eglCreatePbufferSurface");
+    } else if (!eglMakeCurrent(result->display, result->surface, result->surface, result->context)) {
+        *why = eglErrorText("eglMakeCurrent");
+    } else {
+        return result;
+    }
+    destroyWindowlessGlContext(result);
+    return nullptr;
+}
+
+void destroyWindowlessGlContext(WindowlessGlContext* context) {
+    if (!context) return;
+    if (context->display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (context->surface != EGL_NO_SURFACE) eglDestroySurface(context->display, context->surface);
+        if (context->context != EGL_NO_CONTEXT) eglDestroyContext(context->display, context->context);
+        eglTerminate(context->display);
+    }
+    delete context;
+}

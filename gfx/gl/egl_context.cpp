@@ -4,20 +4,10 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
-#include <cstring>
+
+#include "gfx/gl/extension_list.h"
 
 namespace {
-
-bool hasExtension(const char* list, const char* name) {
-    if (!list) return false;
-    size_t length = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
-        bool startsWord = at == list || at[-1] == ' ';
-        bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord) return true;
-    }
-    return false;
-}
 
 std::string eglErrorText(const char* call) {
     char code[16];
@@ -31,7 +21,7 @@ EGLDisplay openDisplay() {
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay && hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+    if (getPlatformDisplay && extensionListHas(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) return display;
     }
@@ -56,7 +46,7 @@ WindowlessGlContext* createWindowlessGlContext(std::string* why) {
         delete result;
         return nullptr;
     }
-    bool needsSurface = !hasExtension(eglQueryString(result->display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    bool needsSurface = !extensionListHas(eglQueryString(result->display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE,
                                        needsSurface ? EGL_PBUFFER_BIT : 0, EGL_NONE};
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
@@ -90,7 +80,10 @@ void destroyWindowlessGlContext(WindowlessGlContext* context) {
         eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (context->surface != EGL_NO_SURFACE) eglDestroySurface(context->display, context->surface);
         if (context->context != EGL_NO_CONTEXT) eglDestroyContext(context->display, context->context);
-        eglTerminate(context->display);
+        // NOTE: no eglTerminate. An EGL display is one per process anyway,
+        // and Mesa's eglTerminate unloads the driver, whose allocation for
+        // the process (see tests/sanitizers/lsan.supp) then has no module
+        // left to be known by.
     }
     delete context;
 }

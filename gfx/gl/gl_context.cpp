@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "gfx/gl/extension_list.h"
+
 namespace {
 
 constexpr int kContextMajorVersion = 0x2091;   // GLX_CONTEXT_MAJOR_VERSION_ARB
@@ -23,17 +25,6 @@ typedef GLXContext (*CreateContextAttribsFn)(Display*, GLXFBConfig, GLXContext, 
 typedef void (*SwapIntervalExtFn)(Display*, GLXDrawable, int);
 typedef int (*SwapIntervalMesaFn)(unsigned int);
 typedef int (*SwapIntervalSgiFn)(int);
-
-bool hasExtension(const char* list, const char* name) {
-    if (!list) return false;
-    size_t length = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
-        bool startsWord = at == list || at[-1] == ' ';
-        bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord) return true;
-    }
-    return false;
-}
 
 void* glxProc(const char* name) {
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
@@ -84,8 +75,8 @@ bool glxUsable(Display* display, int screen) {
     if (!glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3))
         return false;
     const char* extensions = glXQueryExtensionsString(display, screen);
-    return hasExtension(extensions, "GLX_ARB_create_context") &&
-           hasExtension(extensions, "GLX_ARB_create_context_profile");
+    return extensionListHas(extensions, "GLX_ARB_create_context") &&
+           extensionListHas(extensions, "GLX_ARB_create_context_profile");
 }
 
 }  // namespace
@@ -167,11 +158,11 @@ GlContext* createGlContext(const NativeWindow& native, std::string* why) {
     }
     const char* extensions = glXQueryExtensionsString(display, native.screen);
     GlContext* result = new GlContext{display, native.window, context, nullptr, nullptr, nullptr};
-    if (hasExtension(extensions, "GLX_EXT_swap_control"))
+    if (extensionListHas(extensions, "GLX_EXT_swap_control"))
         result->swapIntervalExt = reinterpret_cast<SwapIntervalExtFn>(glxProc("glXSwapIntervalEXT"));
-    if (hasExtension(extensions, "GLX_MESA_swap_control"))
+    if (extensionListHas(extensions, "GLX_MESA_swap_control"))
         result->swapIntervalMesa = reinterpret_cast<SwapIntervalMesaFn>(glxProc("glXSwapIntervalMESA"));
-    if (hasExtension(extensions, "GLX_SGI_swap_control"))
+    if (extensionListHas(extensions, "GLX_SGI_swap_control"))
         result->swapIntervalSgi = reinterpret_cast<SwapIntervalSgiFn>(glxProc("glXSwapIntervalSGI"));
     if (!glXMakeContextCurrent(display, native.window, native.window, context)) {
         destroyGlContext(result);

@@ -7,6 +7,7 @@
 #include "gfx/gl/compile_worker.h"
 #include "gfx/gl/d3dx_buffer.h"
 #include "gfx/gl/hlsl_includes.h"
+#include "win32/x11/compiled_files.h"
 
 namespace {
 
@@ -60,13 +61,16 @@ HlslCompileResult compileShaderFile(const ShaderFileCompile& compile) {
                                  "' is not supported; use ps_2_0, ps_3_0 or tx_1_0");
     if (compile.flags & ~kKnownFlags)
         return failure(file, "unknown compile flags " + hex(compile.flags & ~kKnownFlags));
-    std::string error;
-    if (!readSourceFile(file, &source.text, &error)) return failure(file, error);
     source.entryPoint = compile.entryPoint ? compile.entryPoint : "";
     for (const D3DXMACRO* macro = compile.defines; macro && macro->Name; ++macro)
         source.macros.emplace_back(macro->Name, macro->Definition ? macro->Definition : "");
     IncludeSession includes(compile.include, file);
-    return compileIsolated(source, includes.source());
+    std::string error;
+    HlslCompileResult result = readSourceFile(file, &source.text, &error)
+                                   ? compileIsolated(source, includes.source())
+                                   : failure(file, error);
+    noteCompiledFiles(includes.filesOnDisk());
+    return result;
 }
 
 HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines,

@@ -77,12 +77,22 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
+std::string withForwardSlashes(std::string name) {
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return name;
+}
+
+std::string includedPathAsWritten(const std::string& requested, const std::string& includerName) {
+    std::string name = withForwardSlashes(requested);
+    std::string directory = directoryOf(includerName);
+    return name.empty() || name[0] == '/' || directory.empty() ? name : directory + "/" + name;
+}
+
 }  // namespace
 
 std::string resolveIncludePath(const std::string& requested, const std::string& includerName) {
-    std::string name = requested;
-    for (char& c : name)
-        if (c == '\\') c = '/';
+    std::string name = withForwardSlashes(requested);
     if (name.empty()) return "";
     std::string path = name[0] == '/' ? "/" : directoryOf(includerName);
     size_t begin = name[0] == '/' ? 1 : 0;
@@ -100,8 +110,10 @@ std::string resolveIncludePath(const std::string& requested, const std::string& 
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : "";
 }
 
+std::vector<std::string> IncludeSession::filesOnDisk() const { return filesOnDisk_; }
+
 IncludeSession::IncludeSession(ID3DXInclude* handler, const std::string& mainFileName)
-    : handler_(handler), mainFileName_(mainFileName) {}
+    : handler_(handler), mainFileName_(mainFileName), filesOnDisk_{mainFileName} {}
 
 IncludeSession::~IncludeSession() {
     for (auto file = opened_.rbegin(); file != opened_.rend(); ++file) handler_->Close(file->data);
@@ -116,6 +128,9 @@ bool IncludeSession::open(IncludeKind kind, const std::string& requested,
                           const std::string& includerName, IncludeFile* out) {
     if (!handler_) {
         std::string path = resolveIncludePath(requested, includerName);
+        // A missing include is looked for where it would be, so that its
+        // creation there counts as a change of this compile's files.
+        filesOnDisk_.push_back(path.empty() ? includedPathAsWritten(requested, includerName) : path);
         std::string error;
         if (path.empty() || !readSourceFile(path, &out->text, &error)) return false;
         out->name = path;

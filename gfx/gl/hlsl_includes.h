@@ -32,6 +32,10 @@ public:
 
     IncludeSource source();
 
+    // The files on disk this compile read or looked for, the main file
+    // first; with a handler, only the main file.
+    std::vector<std::string> filesOnDisk() const;
+
 private:
     bool open(IncludeKind kind, const std::string& requested, const std::string& includerName,
               IncludeFile* out);
@@ -44,4 +48,5 @@ private:
     ID3DXInclude* handler_;
     std::string mainFileName_;
     std::vector<OpenedFile> opened_;
+    std::vector<std::string> filesOnDisk_;
 };

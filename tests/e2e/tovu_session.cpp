@@ -8,9 +8,13 @@ namespace tovu::test {
 
 const char* tovuBinary() { return TOVU_BINARY; }
 
-TovuSession::TovuSession(const std::string& mainFx, bool boundByFileModes) {
+TovuSession::TovuSession(const std::string& mainFx, bool boundByFileModes,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
     if (!mainFx.empty()) directory_.writeFile("main.fx", mainFx);
     ProcessOptions options;
+    // Never the desktop's session bus of whoever runs the tests.
+    options.unsetEnvironment = {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+    options.environment = environment;
     options.program = tovuBinary();
     options.workingDirectory = directory_.path();
     options.boundByFileModes = boundByFileModes;

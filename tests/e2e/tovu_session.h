@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/desktop_client.h"
 #include "tests/support/process_runner.h"
@@ -25,8 +27,10 @@ constexpr std::chrono::milliseconds kPatience = 20s;
 class TovuSession {
 public:
     // Writes main.fx with the given source first, unless it is empty.
-    // boundByFileModes: see ProcessOptions.
-    explicit TovuSession(const std::string& mainFx, bool boundByFileModes = false);
+    // boundByFileModes: see ProcessOptions. tovu runs as on an X11 session
+    // unless the environment given says otherwise (WAYLAND_DISPLAY).
+    explicit TovuSession(const std::string& mainFx, bool boundByFileModes = false,
+                         const std::vector<std::pair<std::string, std::string>>& environment = {});
 
     TemporaryDirectory& directory() { return directory_; }
     DesktopClient& desktop() { return desktop_; }

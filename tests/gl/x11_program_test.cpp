@@ -16,7 +16,7 @@ TEST(Program, OpensItsWindowAndEndsOnEscapeWithExitCodeZero)
 {
     XClient desktop;
     TemporaryDirectory directory;
-    ProcessRunner program({PROGRAM_WITH_RECORDING, {}, directory.path(), {}});
+    ProcessRunner program({PROGRAM_WITH_RECORDING, {}, directory.path(), {}, {}});
     unsigned long window = desktop.waitForWindow("tovu", milliseconds(10000));
     ASSERT_NE(window, 0u) << program.standardError();
     WindowGeometry g = desktop.geometry(window);

@@ -72,6 +72,7 @@ ProcessRunner::ProcessRunner(const ProcessOptions& options) {
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
             failInChild(execReport[1], errno);
         for (const std::string& name : options.unsetEnvironment) unsetenv(name.c_str());
+        for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
         // Root's capabilities after exec are its bounding set (the inheritable
         // set is empty here), so dropping them from it is enough. An ordinary
         // user has neither and may not drop them: its refusal is expected.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tovu::test {
@@ -22,8 +23,10 @@ struct ProcessOptions {
     std::string program;
     std::vector<std::string> arguments;
     std::string workingDirectory;
-    // Names removed from the child's environment (e.g. DISPLAY).
+    // Names removed from the child's environment (e.g. DISPLAY), then names
+    // set in it.
     std::vector<std::string> unsetEnvironment;
+    std::vector<std::pair<std::string, std::string>> environment;
     // The child is refused what a file's mode bits refuse even when it runs
     // as root: the capabilities that override them are dropped before exec.
     bool boundByFileModes = false;

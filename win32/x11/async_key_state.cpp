@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdio>
 
+#include "win32/x11/desktop_keys.h"
 #include "win32/x11/event_translation.h"
 #include "win32/x11/key_table.h"
 
@@ -88,8 +89,9 @@ SHORT WINAPI GetAsyncKeyState(int vKey)
     char keymap[32] = {};
     XQueryKeymap(c->display, keymap);
     pumpXEvents();
-    bool held = isHeld(keymap, vKey);
-    bool pressedSince = gPressedSince.test(static_cast<size_t>(vKey));
+    DesktopKeyState desktop = takeDesktopKeyState(vKey);
+    bool held = isHeld(keymap, vKey) || desktop.held;
+    bool pressedSince = gPressedSince.test(static_cast<size_t>(vKey)) || desktop.pressedSince;
     gPressedSince.reset(static_cast<size_t>(vKey));
     return static_cast<SHORT>((held ? 0x8000 : 0) | (pressedSince ? 1 : 0));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "win32/x11/desktop_keys.h"
 #include "win32/x11/message_queue.h"
 #include "win32/x11/native_window.h"
 #include "win32/x11/screen_saver.h"
@@ -139,6 +140,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w->xCursor = classCursor(c->display, *windowClass);
     applyCursor(*c, *w);
     suspendScreenSaver(*c);
+    startDesktopKeys(*c, w->xWindow);
     XFlush(c->display);
 
     if (dwStyle & WS_VISIBLE) {

@@ -1,0 +1,288 @@
+// F5 and F6 where the X server cannot see them: on a Wayland session tovu
+// takes them from the desktop portal's global shortcuts, and where there are
+// none a finished save stands for F5. The session is told to tovu the way a
+// Wayland desktop tells it (WAYLAND_DISPLAY), on a private Xvfb, with a portal
+// of the test's own on a private bus.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "tests/e2e/fake_shortcut_portal.h"
+#include "tests/e2e/picture_checks.h"
+#include "tests/e2e/shader_fixtures.h"
+#include "tests/e2e/tovu_session.h"
+#include "tests/support/editor_saves.h"
+#include "tests/support/private_session_bus.h"
+
+namespace tovu::test {
+namespace {
+
+const char* const kLoaded = "Load Shader.";
+const char* const kReloadOnSave = "Wayland session: reload on save, F5 only while tovu's window has the focus";
+// Longer than the save watch's settle time, by a margin for a loaded machine.
+constexpr auto kQuiet = 800ms;
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+Environment waylandSession(const std::string& busAddress) {
+    return {{"WAYLAND_DISPLAY", "wayland-tovu-test"}, {"DBUS_SESSION_BUS_ADDRESS", busAddress}};
+}
+
+// The colour comes from an include in a folder of its own.
+std::string includingShaders(const std::string& comment = "") {
+    return "#include \"lib/colour.fxh\"\n"
+           "sampler2D scene : register(s0);\n"
+           "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return COLOUR; }\n"
+           "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }\n" +
+           std::string(kPlainTextureShader) + comment;
+}
+std::string colourDefinition(double r, double g, double b) {
+    return "#define COLOUR float4(" + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b) +
+           ", 1.0)\n";
+}
+bool showsColour(const Screenshot& shot, double r, double g, double b) {
+    Rgb expected{toByte(r), toByte(g), toByte(b)};
+    return showsEverywhere(shot, [&](int, int) { return expected; });
+}
+
+bool standardErrorHas(TovuSession& tovu, const std::string& text) {
+    return tovu.process().standardError().find(text) != std::string::npos;
+}
+
+bool waitForStandardError(TovuSession& tovu, const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!standardErrorHas(tovu, text)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+int loads(TovuSession& tovu) { return countLines(tovu.console(), kLoaded); }
+
+// The count of loads once tovu has had time for one more.
+int loadsAfterQuiet(TovuSession& tovu) {
+    std::this_thread::sleep_for(kQuiet);
+    return loads(tovu);
+}
+
+TEST(WaylandKeys, EachWayEditorsSaveIsOneReloadOfTheFinishedFiles) {
+    PrivateSessionBus bus;
+    TovuSession tovu("", false, waylandSession(bus.address()));
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("saves");
+    ASSERT_TRUE(waitForStandardError(tovu, std::string(kReloadOnSave) + "; F6 only there too "
+                                                                        "(no desktop portal on the session bus)"))
+        << tovu.report("saves");
+    ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return t.find("Error : ") != std::string::npos; }))
+        << tovu.report("saves");
+
+    // main.fx was missing: its folder is watched, so its creation loads it.
+    std::string lib = tovu.directory().pathOf("lib");
+    ASSERT_EQ(mkdir(lib.c_str(), 0755), 0);
+    writeInPieces(lib + "/colour.fxh", colourDefinition(0.2, 0.6, 0.8));
+    EXPECT_EQ(loadsAfterQuiet(tovu), 0) << "a file no compile read";
+    tovu.directory().writeFile("main.fx", includingShaders());
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("saves-created");
+
+    int expected = 1;
+    for (const EditorSave& editor : editorSaves()) {
+        SCOPED_TRACE(editor.name);
+        editor.save(tovu.directory().pathOf("main.fx"), includingShaders("// " + std::string(editor.name) + "\n"));
+        ++expected;
+        ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, expected)) << tovu.report("saves-main");
+        EXPECT_EQ(loadsAfterQuiet(tovu), expected) << tovu.report("saves-main");
+
+        double red = 0.1 * expected;
+        editor.save(lib + "/colour.fxh", colourDefinition(red, 0.5, 0.25));
+        ++expected;
+        ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, expected)) << tovu.report("saves-include");
+        // Loaded whole: the picture is the colour of the finished file.
+        EXPECT_TRUE(tovu.waitForPicture([&](const Screenshot& s) { return showsColour(s, red, 0.5, 0.25); }))
+            << tovu.report("saves-include");
+        EXPECT_EQ(loadsAfterQuiet(tovu), expected) << tovu.report("saves-include");
+    }
+    EXPECT_EQ(tovu.console().find("Error : ", tovu.console().find(kLoaded)), std::string::npos)
+        << "a reload read a file before its save was finished:\n"
+        << tovu.report("saves");
+}
+
+// The ways a desktop gives no shortcuts; each leaves F5 to saves, and says why.
+struct NoShortcuts {
+    const char* name;
+    bool bus;
+    bool portal;
+    FakeShortcutPortal::Answer answer;
+    const char* reason;
+};
+
+const NoShortcuts kNoShortcuts[] = {
+    {"NoSessionBus", false, false, {}, "(no session bus: "},
+    {"NoPortal", true, false, {}, "(no desktop portal on the session bus)"},
+    {"NoShortcutsInterface", true, true, FakeShortcutPortal::Answer::noShortcutsInterface,
+     "(the desktop portal offers no global shortcuts)"},
+    {"SessionRefused", true, true, FakeShortcutPortal::Answer::refuseSession,
+     "(the desktop refused a shortcuts session)"},
+    {"BindingRefused", true, true, FakeShortcutPortal::Answer::refuseBinding,
+     "(the binding of F5 and F6 was refused)"},
+};
+
+struct WithoutShortcuts : ::testing::TestWithParam<NoShortcuts> {};
+
+TEST_P(WithoutShortcuts, ASaveIsOneReload) {
+    const NoShortcuts& desktop = GetParam();
+    std::unique_ptr<PrivateSessionBus> bus;
+    std::unique_ptr<FakeShortcutPortal> portal;
+    std::string address = "unix:path=/nonexistent/tovu-test-bus";
+    if (desktop.bus) {
+        bus = std::make_unique<PrivateSessionBus>();
+        address = bus->address();
+    }
+    if (desktop.portal) portal = std::make_unique<FakeShortcutPortal>(address, desktop.answer);
+    TovuSession tovu(flatShaders(0.2, 0.6, 0.8), false, waylandSession(address));
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("no-shortcuts");
+    std::string line = std::string(kReloadOnSave) + "; F6 only there too " + desktop.reason;
+    auto told = [&] { return standardErrorHas(tovu, line); };
+    ASSERT_TRUE(portal ? portal->serveUntil(told, kPatience) : waitForStandardError(tovu, line))
+        << tovu.report("no-shortcuts");
+    if (desktop.answer == FakeShortcutPortal::Answer::refuseBinding) {
+        EXPECT_NE(portal->call("BindShortcuts"), nullptr);
+    }
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("no-shortcuts");
+
+    writeInPieces(tovu.directory().pathOf("main.fx"), gradientShaders());
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 2)) << tovu.report("no-shortcuts-saved");
+    EXPECT_EQ(loadsAfterQuiet(tovu), 2);
+    EXPECT_EQ(occurrences(tovu.process().standardError(), "Wayland session:"), 1) << tovu.report("no-shortcuts");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, WithoutShortcuts, ::testing::ValuesIn(kNoShortcuts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A desktop that binds the shortcuts at once, as one does whose user agreed
+// before.
+struct Portal : ::testing::Test {
+    PrivateSessionBus bus;
+    FakeShortcutPortal portal{bus.address(), FakeShortcutPortal::Answer::bind};
+    std::unique_ptr<TovuSession> tovu;
+
+    void SetUp() override {
+        tovu = std::make_unique<TovuSession>(flatShaders(0.2, 0.6, 0.8), false, waylandSession(bus.address()));
+        ASSERT_TRUE(tovu->waitForWindow()) << tovu->report("portal");
+        auto bound = [&] { return standardErrorHas(*tovu, "Wayland session: F5 and F6 are the desktop's"); };
+        ASSERT_TRUE(portal.serveUntil(bound, kPatience)) << tovu->report("portal");
+        ASSERT_TRUE(tovu->waitForConsoleLines(kLoaded, 1)) << tovu->report("portal");
+        tovu->desktop().focusOwnWindow();
+    }
+
+    // Serves the portal while waiting, as the bus would.
+    bool waitForLoads(int count) {
+        return portal.serveUntil([&] { return loads(*tovu) >= count; }, kPatience);
+    }
+    int loadsAfterQuiet() {
+        portal.serveUntil([] { return false; }, kQuiet);
+        return loads(*tovu);
+    }
+};
+
+bool isPathElement(const std::string& token) {
+    return !token.empty() && token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+                                 std::string::npos;
+}
+
+TEST_F(Portal, TovuAsksForASessionAndBindsF5AndF6ToItsWindow) {
+    const FakeShortcutPortal::Call* create = portal.call("CreateSession");
+    const FakeShortcutPortal::Call* bind = portal.call("BindShortcuts");
+    ASSERT_NE(create, nullptr);
+    ASSERT_NE(bind, nullptr);
+    EXPECT_EQ(portal.calls().size(), 2u);
+    EXPECT_TRUE(isPathElement(create->options.at("handle_token")));
+    EXPECT_TRUE(isPathElement(create->options.at("session_handle_token")));
+    EXPECT_TRUE(isPathElement(bind->options.at("handle_token")));
+    EXPECT_NE(bind->options.at("handle_token"), create->options.at("handle_token"));
+
+    EXPECT_EQ(bind->session, portal.session());
+    char window[32];
+    std::snprintf(window, sizeof window, "x11:%lx", tovu->window());
+    EXPECT_EQ(bind->parentWindow, window);
+    ASSERT_EQ(bind->shortcuts.size(), 2u);
+    const char* triggers[] = {"F5", "F6"};
+    for (size_t i = 0; i < 2; ++i) {
+        std::map<std::string, std::string> properties = bind->shortcuts[i].properties;
+        EXPECT_EQ(properties["preferred_trigger"], triggers[i]);
+        EXPECT_NE(properties["description"].find(triggers[i]), std::string::npos) << properties["description"];
+    }
+    EXPECT_NE(bind->shortcuts[0].id, bind->shortcuts[1].id);
+    // The line tells the triggers as the desktop describes them.
+    EXPECT_TRUE(standardErrorHas(*tovu, "Wayland session: F5 and F6 are the desktop's global shortcuts "
+                                        "(F5: Press F5, F6: Press F6)\n"))
+        << tovu->process().standardError();
+}
+
+TEST_F(Portal, AnActivationWhileAnotherWindowHasTheFocusIsOneReload) {
+    // Bound, F5 is the shortcut's: a save alone does not reload.
+    tovu->directory().writeFile("main.fx", gradientShaders());
+    EXPECT_EQ(loadsAfterQuiet(), 1);
+
+    std::string reload = portal.call("BindShortcuts")->shortcuts[0].id;
+    portal.signal("Activated", reload);
+    portal.signal("Deactivated", reload);
+    ASSERT_TRUE(waitForLoads(2)) << tovu->report("activated");
+    EXPECT_TRUE(tovu->waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); }))
+        << tovu->report("activated");
+    EXPECT_EQ(loadsAfterQuiet(), 2) << tovu->report("activated");
+}
+
+TEST_F(Portal, DeactivatedEndsAHeldF5) {
+    std::string reload = portal.call("BindShortcuts")->shortcuts[0].id;
+    portal.signal("Activated", reload);
+    ASSERT_TRUE(waitForLoads(4)) << "held, it reloads in every frame\n" << tovu->report("held");
+    portal.signal("Deactivated", reload);
+    // A frame that began before the release may still finish its reload.
+    portal.serveUntil([] { return false; }, 300ms);
+    int atRelease = loads(*tovu);
+    EXPECT_EQ(loadsAfterQuiet(), atRelease) << tovu->report("held-released");
+}
+
+TEST_F(Portal, ABusThatGoesAwayReleasesAHeldF5AndLeavesItToSaves) {
+    portal.signal("Activated", portal.call("BindShortcuts")->shortcuts[0].id);
+    ASSERT_TRUE(waitForLoads(3)) << tovu->report("bus-lost");
+    bus.stop();
+    ASSERT_TRUE(waitForStandardError(*tovu, std::string(kReloadOnSave) + "; F6 only there too "
+                                                                          "(the session bus went away)"))
+        << tovu->report("bus-lost");
+    std::this_thread::sleep_for(300ms);
+    int atLoss = loads(*tovu);
+    EXPECT_EQ(tovu::test::loadsAfterQuiet(*tovu), atLoss) << "the key stayed down\n" << tovu->report("bus-lost");
+
+    writeInPieces(tovu->directory().pathOf("main.fx"), gradientShaders());
+    ASSERT_TRUE(tovu->waitForConsoleLines(kLoaded, atLoss + 1)) << tovu->report("bus-lost-saved");
+    EXPECT_EQ(tovu::test::loadsAfterQuiet(*tovu), atLoss + 1);
+}
+
+// On an X11 session the server sees every key: nothing of the above starts,
+// even with a portal on the bus.
+TEST(X11Session, NoPortalNoSaveWatchNoLine) {
+    PrivateSessionBus bus;
+    FakeShortcutPortal portal(bus.address(), FakeShortcutPortal::Answer::bind);
+    TovuSession tovu(flatShaders(0.2, 0.6, 0.8), false, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("x11");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("x11");
+
+    writeInPieces(tovu.directory().pathOf("main.fx"), gradientShaders());
+    portal.serveUntil([] { return false; }, 2 * kQuiet);
+    EXPECT_EQ(loads(tovu), 1) << "a save alone reloaded\n" << tovu.report("x11");
+    EXPECT_TRUE(portal.calls().empty());
+    EXPECT_EQ(occurrences(tovu.process().standardError(), "Wayland"), 0) << tovu.process().standardError();
+}
+
+}  // namespace
+}  // namespace tovu::test

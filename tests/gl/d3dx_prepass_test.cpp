@@ -2,7 +2,14 @@
 // line stays where the author put it.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 #include "gfx/gl/hlsl_prepass.h"
 
@@ -66,11 +73,65 @@ TEST(D3DXPrepass, AnIncludeAvoidsTheRegistersOfTheFilesBeforeIt) {
     EXPECT_NE(include.find("float4 c : register(c2)"), std::string::npos) << include;
 }
 
+// The pre-pass of one text in a child process, which is killed when it has
+// not ended within the limit: a scan that runs on past the end of the text
+// then fails its case at once instead of holding the whole test to its time
+// limit.
+struct ChildPrepass {
+    bool ended = false;  // exited by itself within the limit
+    std::string output;
+};
+
+ChildPrepass prepassInChild(const std::string& text, std::chrono::milliseconds limit) {
+    ChildPrepass result;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return result;
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const std::string out = prepass(text);
+        for (size_t written = 0; written < out.size();) {
+            ssize_t n = write(pipeEnds[1], out.data() + written, out.size() - written);
+            if (n <= 0) _exit(1);
+            written += size_t(n);
+        }
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool open = child > 0;
+    while (open) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready = {pipeEnds[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) <= 0) break;
+        char buffer[4096];
+        ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n > 0) result.output.append(buffer, size_t(n));
+        open = n > 0 || (n < 0 && errno == EINTR);
+    }
+    close(pipeEnds[0]);
+    if (child <= 0) return result;
+    int status = 0;
+    if (open) kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    result.ended = !open && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}
+
+// Each text stops inside a construct that the pre-pass scans to its end, with
+// lines still to come inside it: the pre-pass must end, and keep every line.
 TEST(D3DXPrepass, UnfinishedInputEndsWithoutHanging) {
-    for (const char* text : {"float4 a <", "sampler s = sampler_state {", "technique {", "float f(",
-                             "/* open", "\"open", "float a[", "texture t <<<", "#define X \\"}) {
-        std::string out = prepass(text);
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 0) << text;
+    for (const char* text : {"float4 a <\nstring n = \"x\";\n", "sampler s = sampler_state {\nTexture = <t>;\n",
+                             "technique {\npass P {\n", "float f(\nfloat x,\n", "/* open\nfloat4 b;\n",
+                             "float4 c;\n\"open\n", "float a[\n2\n", "texture t <<<\n\n", "#define X \\\n1\n",
+                             "struct S {\nfloat4 c;\n", "typedef float4\n", "float4 k < string s = \"a\n"}) {
+        SCOPED_TRACE(text);
+        ChildPrepass run = prepassInChild(text, std::chrono::seconds(5));
+        ASSERT_TRUE(run.ended) << "the pre-pass did not end within 5 s, or failed";
+        const std::string source = text;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'),
+                  std::count(source.begin(), source.end(), '\n'))
+            << run.output;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/live_counts.h"
@@ -72,18 +74,25 @@ namespace {
 
 class DeviceFrameTest : public DeviceTest {};
 
+// Known texels, so that the last frame's image says what the frames drew.
+VOID WINAPI fillNoise(D3DXVECTOR4* out, const D3DXVECTOR2*, const D3DXVECTOR2*, LPVOID) {
+    *out = {0.25f, 0.5f, 0.0f, 0.0f};
+}
+
 TEST_F(DeviceFrameTest, AFrameAllocatesNothingCreatesNoGlObjectAndNeverWaits) {
     IDirect3DPixelShader9* scene = pixelShader(
         "float4 time : register(c0);\n"
         "sampler2D noise : register(s1);\n"
         "sampler3D volume : register(s2);\n"
         "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
-        "    return tex2D(noise, uv) + tex3D(volume, float3(uv, time.x));\n"
+        "    return tex2D(noise, uv) + tex3D(volume, float3(uv, time.x)) + float4(0, 0, time.x, 0);\n"
         "}\n");
     IDirect3DPixelShader9* finalShader = pixelShader(
         "sampler2D scene : register(s0);\n"
         "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }\n");
-    ASSERT_TRUE(scene && finalShader);
+    std::vector<DWORD> zero = compileHlsl("float4 main(float3 p : POSITION, float3 s : PSIZE) : COLOR { return 0; }\n",
+                                          "main", "tx_1_0");
+    ASSERT_TRUE(scene && finalShader && !zero.empty());
     IDirect3DTexture9* sceneTexture = nullptr;
     IDirect3DSurface9* sceneSurface = nullptr;
     makeTarget(kWidth, kHeight, D3DFMT_A32B32G32R32F, &sceneTexture, &sceneSurface);
@@ -92,18 +101,24 @@ TEST_F(DeviceFrameTest, AFrameAllocatesNothingCreatesNoGlObjectAndNeverWaits) {
     keep_.push_back(backBuffer);
     IDirect3DTexture9* noise = nullptr;
     IDirect3DVolumeTexture9* volume = nullptr;
+    ID3DXTextureShader* zeroShader = nullptr;
     ASSERT_EQ(D3D_OK, device_->CreateTexture(64, 64, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &noise, nullptr));
+    keep_.push_back(noise);
     ASSERT_EQ(D3D_OK, device_->CreateVolumeTexture(64, 64, 64, 0, 0, D3DFMT_L16, D3DPOOL_MANAGED, &volume, nullptr));
+    keep_.push_back(volume);
+    ASSERT_EQ(D3D_OK, D3DXCreateTextureShader(zero.data(), &zeroShader));
+    keep_.push_back(zeroShader);
+    ASSERT_EQ(D3D_OK, D3DXFillTexture(noise, fillNoise, nullptr));
+    ASSERT_EQ(D3D_OK, D3DXFillVolumeTextureTX(volume, zeroShader));
     device_->SetTexture(1, noise);
     device_->SetTexture(2, volume);
-    noise->Release();
-    volume->Release();
     device_->SetSamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
     device_->SetSamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
 
     float constants[64][4] = {};
+    int scenesBegun = 0;
     auto frame = [&](int index) {
-        if (FAILED(device_->BeginScene())) return;
+        if (device_->BeginScene() == D3D_OK) ++scenesBegun;
         // F6 flips the filters every other frame, as a held key would.
         DWORD filter = index % 2 ? D3DTEXF_LINEAR : D3DTEXF_NONE;
         for (DWORD sampler = 0; sampler < 3; ++sampler) setFilters(device_, sampler, filter);
@@ -121,12 +136,13 @@ TEST_F(DeviceFrameTest, AFrameAllocatesNothingCreatesNoGlObjectAndNeverWaits) {
         device_->EndScene();
         device_->Present(nullptr, nullptr, nullptr, nullptr);
     };
+    const int frames = 13;
     for (int i = 0; i < 3; ++i) frame(i);
     LiveCounts before = liveCounts();
     gAllocations = 0;
     gStallingCalls = 0;
     gCounting = true;
-    for (int i = 3; i < 13; ++i) frame(i);
+    for (int i = 3; i < frames; ++i) frame(i);
     gCounting = false;
     EXPECT_EQ(0, gAllocations.load());
 #ifdef NDEBUG
@@ -134,7 +150,22 @@ TEST_F(DeviceFrameTest, AFrameAllocatesNothingCreatesNoGlObjectAndNeverWaits) {
 #endif
     EXPECT_EQ(before.glObjects, liveCounts().glObjects);
     EXPECT_EQ(before.interfaces, liveCounts().interfaces);
+
+    // Every frame was drawn, the last with its own time: the scene holds the
+    // noise, the volume's zero (alpha 1) and c0.x; the back buffer its copy
+    // in eight bits a channel.
+    ASSERT_EQ(frames, scenesBegun);
     device_->SetTexture(0, nullptr);
+    const float lastTime = constants[0][0] - 0.016f;
+    const float expected[4] = {0.25f, 0.5f, lastTime, 1.0f};
+    std::vector<float> scenePixels = pixelsOf(sceneSurface), backPixels = pixelsOf(backBuffer);
+    ASSERT_EQ(scenePixels.size(), size_t(kWidth) * kHeight * 4);
+    ASSERT_EQ(backPixels.size(), scenePixels.size());
+    for (size_t pixel : {size_t(0), size_t(kWidth) * kHeight / 2 + kWidth / 2, size_t(kWidth) * kHeight - 1}) {
+        SCOPED_TRACE("pixel " + std::to_string(pixel));
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(expected[c], scenePixels[pixel * 4 + c]) << "channel " << c;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(expected[c], backPixels[pixel * 4 + c], 1.0 / 255) << "channel " << c;
+    }
 }
 
 }  // namespace

@@ -100,6 +100,17 @@ TEST_F(FrameRendererTest, F6FlipsFilteringInEveryCallThatSeesItPressed)
     EXPECT_EQ(recordedSamplerState(2, D3DSAMP_MIPFILTER), (DWORD)D3DTEXF_LINEAR);
 }
 
+TEST_F(FrameRendererTest, F5ReloadsInEveryCallThatSeesItPressed)
+{
+    // A tap since the last query alone, not pressed, down now, down now again.
+    fakeScriptKeyStates(VK_F5, {0x0001, 0, (SHORT)0x8000, (SHORT)0x8001});
+    const int loadsAfter[] = {1, 1, 2, 3};
+    for (int loads : loadsAfter) {
+        renderFrame();
+        EXPECT_EQ(consoleLines("Load Shader.\n"), loads);
+    }
+}
+
 TEST_F(FrameRendererTest, ConstantsAreUploadedWholeBeforeTheClockAdvances)
 {
     // First frame: the clock starts at 1000 and reads 1005.

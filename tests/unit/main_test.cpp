@@ -125,7 +125,7 @@ TEST_F(MainTest, DrainDispatchesInQueueOrderWithLateArrivalsBeforeTheFrame)
     // A message that arrives while the drain dispatches 'A' is handled in the
     // same pass, after 'B', before the frame.
     postAfter("DispatchMessageA(window1, WM_KEYDOWN, 0x41", 1, WM_KEYDOWN, 'C', 1);
-    postAfter("Sleep(1)", 1, WM_KEYDOWN, VK_ESCAPE, 1);
+    postAfter("device1->Present", 1, WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(traceLinesWith({"DispatchMessageA", "GetAsyncKeyState(116)", "Sleep"}),
               (Lines{
@@ -142,7 +142,7 @@ TEST_F(MainTest, DrainDispatchesInQueueOrderWithLateArrivalsBeforeTheFrame)
 
 TEST_F(MainTest, EveryPassWithoutMessagesRendersAndSleeps)
 {
-    postAfter("Sleep(1)", 3, WM_QUIT);
+    postAfter("device1->Present", 3, WM_QUIT);
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(traceLinesWith({"PeekMessageA", "Present", "Sleep", "device1->Release"}),
               (Lines{

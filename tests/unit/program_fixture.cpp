@@ -23,6 +23,8 @@ const ProgramSnapshot& initialState()
     return snapshot;
 }
 
+struct MainLoopRunsOn {};
+
 bool startsWith(const std::string& line, const std::string& prefix)
 {
     return line.compare(0, prefix.size(), prefix) == 0;
@@ -51,7 +53,7 @@ void resetProgramState()
 
 void ProgramTest::SetUp()
 {
-    pendingPosts.reset();
+    observed_.reset();
     resetProgramState();
     resetRecording();
     resetFakeWin32();
@@ -72,9 +74,15 @@ void ProgramTest::TearDown()
 
 int ProgramTest::runProgram()
 {
+    observed().passes = 0;
     char name[] = "tovu";
     char* argv[] = {name, nullptr};
-    return tovuProgramMain(1, argv);
+    try {
+        return tovuProgramMain(1, argv);
+    } catch (const MainLoopRunsOn&) {
+        ADD_FAILURE() << "the main loop was still running after " << kPassLimit << " passes";
+        return -1;
+    }
 }
 
 void ProgramTest::startDevice()
@@ -99,14 +107,18 @@ void ProgramTest::startLoadedDevice()
     clearTrace();
 }
 
-void ProgramTest::postAfter(const std::string& prefix, int nth, UINT message, WPARAM wParam,
-                            LPARAM lParam)
+ProgramTest::Observed& ProgramTest::observed()
 {
-    if (!pendingPosts) {
-        pendingPosts = std::make_shared<std::vector<PendingPost>>();
-        auto posts = pendingPosts;
-        observeTrace([posts](const std::string& line) {
-            for (PendingPost& post : *posts) {
+    if (!observed_) {
+        observed_ = std::make_shared<Observed>();
+        auto watched = observed_;
+        observeTrace([watched](const std::string& line) {
+            // A WM_QUIT would not end a loop that has lost its way out: the
+            // program is left through the fake call instead.
+            if (startsWith(line, "PeekMessageA") && ++watched->passes == kPassLimit) {
+                throw MainLoopRunsOn();
+            }
+            for (PendingPost& post : watched->posts) {
                 if (startsWith(line, post.prefix) && ++post.seen == post.nth) {
                     HWND target = post.message.message == WM_QUIT ? nullptr : fakeLastWindow();
                     fakePostMessage(target, post.message.message, post.message.wParam,
@@ -115,11 +127,17 @@ void ProgramTest::postAfter(const std::string& prefix, int nth, UINT message, WP
             }
         });
     }
+    return *observed_;
+}
+
+void ProgramTest::postAfter(const std::string& prefix, int nth, UINT message, WPARAM wParam,
+                            LPARAM lParam)
+{
     MSG posted = {};
     posted.message = message;
     posted.wParam = wParam;
     posted.lParam = lParam;
-    pendingPosts->push_back({prefix, nth, 0, posted});
+    observed().posts.push_back({prefix, nth, 0, posted});
 }
 
 std::vector<std::string> traceLinesWith(const std::vector<std::string>& needles)

@@ -34,8 +34,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the whole program; the exit code.
+    // Runs the whole program; the exit code. A main loop still running after
+    // kPassLimit passes fails the test and is left (-1), so that a loop that
+    // lost its way out cannot hold the test to its time limit.
     int runProgram();
+    static constexpr int kPassLimit = 10000;
     // The window and the device, as main makes them, without the load;
     // the trace starts empty after it.
     void startDevice();
@@ -53,7 +56,13 @@ private:
         int seen;
         MSG message;
     };
-    std::shared_ptr<std::vector<PendingPost>> pendingPosts;
+    struct Observed {
+        std::vector<PendingPost> posts;
+        int passes = 0;  // PeekMessageA calls of the running program
+    };
+    // The trace observer that posts and counts, installed at first use.
+    Observed& observed();
+    std::shared_ptr<Observed> observed_;
 };
 
 // The trace lines that contain any of the needles, in order.

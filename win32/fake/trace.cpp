@@ -94,9 +94,13 @@ void traceLine(const std::string& line)
     TraceState& s = state();
     s.lines.push_back(line);
     if (s.observer && !s.observing) {
+        // The observer may throw to end a program that runs on.
+        struct Observing {
+            bool& flag;
+            ~Observing() { flag = false; }
+        } observing{s.observing};
         s.observing = true;
         s.observer(line);
-        s.observing = false;
     }
 }
 

@@ -15,7 +15,8 @@ void traceLine(const std::string& line);
 void clearTrace();
 
 // Called after each traced line, e.g. to post WM_QUIT once the third frame
-// has slept. Lines traced inside the observer do not call it again.
+// has slept. Lines traced inside the observer do not call it again; an
+// exception it throws leaves through the traced call.
 void observeTrace(std::function<void(const std::string& line)> observer);
 
 // Stdout goes to a private file while captured; each traced call first moves

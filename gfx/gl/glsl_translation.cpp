@@ -120,6 +120,16 @@ bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources&
     return true;
 }
 
+// Floats, vectors and matrices of them, and structs and arrays of those.
+bool floatsOnly(const CompilerGLSL& compiler, const SPIRType& type) {
+    if (type.basetype == SPIRType::Struct) {
+        for (uint32_t member : type.member_types)
+            if (!floatsOnly(compiler, compiler.get_type(member))) return false;
+        return true;
+    }
+    return type.basetype == SPIRType::Float;
+}
+
 // The globals arrive as one uniform block whose members sit at their c
 // register times 16 bytes; flattened, it becomes the vec4 array that mirrors
 // the device's float constant registers.
@@ -133,8 +143,7 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
     const auto& block = resources.uniform_buffers.front();
     const SPIRType& type = compiler.get_type(block.base_type_id);
     for (uint32_t i = 0; i < type.member_types.size(); ++i) {
-        const SPIRType& memberType = compiler.get_type(type.member_types[i]);
-        if (memberType.basetype != SPIRType::Float) {
+        if (!floatsOnly(compiler, compiler.get_type(type.member_types[i]))) {
             *message = "constant '" + compiler.get_member_name(type.self, i) +
                        "' is not a float: only float constants can be set (registers c0 and up)";
             return false;

@@ -1,5 +1,6 @@
 #include "gfx/gl/hlsl_front_end.h"
 
+#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -13,6 +14,7 @@
 #include "gfx/gl/hlsl_glslang_setup.h"
 #include "gfx/gl/hlsl_includes.h"
 #include "gfx/gl/hlsl_prepass.h"
+#include "gfx/gl/register_allocation.h"
 
 namespace {
 
@@ -132,6 +134,58 @@ private:
     Refusal lastRefusal_;
 };
 
+DeclaredGlobal declaredGlobal(const glslang::TString& name, const glslang::TSourceLoc& loc,
+                              const std::string& fallbackFile) {
+    DeclaredGlobal global;
+    global.name = name.c_str();
+    global.file = loc.name ? loc.name->c_str() : fallbackFile;
+    global.line = loc.line > 0 ? loc.line : 1;
+    global.column = loc.column > 0 ? loc.column : 1;
+    return global;
+}
+
+// The globals in declaration order, includes where they are included, with
+// the registers their declarations name: glslang keeps a register(cN) as the
+// member's offset and a register(sN) as the sampler's binding until its IO
+// mapping gives every other one a place of its own choosing.
+DeclaredGlobals declaredGlobals(glslang::TIntermediate& intermediate, const PrepassContext& prepassed,
+                                const std::string& fallbackFile) {
+    DeclaredGlobals globals;
+    glslang::TIntermAggregate* root = intermediate.getTreeRoot() ? intermediate.getTreeRoot()->getAsAggregate() : nullptr;
+    if (!root || root->getSequence().empty()) return globals;
+    glslang::TIntermAggregate* linkerObjects = root->getSequence().back()->getAsAggregate();
+    if (!linkerObjects || linkerObjects->getOp() != glslang::EOpLinkerObjects) return globals;
+    for (TIntermNode* node : linkerObjects->getSequence()) {
+        glslang::TIntermSymbol* symbol = node->getAsSymbolNode();
+        if (!symbol) continue;
+        const glslang::TType& type = symbol->getType();
+        if (type.getBasicType() == glslang::EbtSampler) {
+            DeclaredGlobal global = declaredGlobal(symbol->getName(), symbol->getLoc(), fallbackFile);
+            auto position = prepassed.globals.find(global.name);
+            if (symbol->getLoc().line <= 0 && position != prepassed.globals.end()) {
+                global.file = position->second.file;
+                global.line = position->second.line;
+                global.column = position->second.column;
+            }
+            if (type.getQualifier().hasBinding()) global.explicitRegister = int(type.getQualifier().layoutBinding);
+            globals.samplers.push_back(global);
+        } else if (type.getBasicType() == glslang::EbtBlock && type.getTypeName() == "$Global") {
+            for (const glslang::TTypeLoc& member : *type.getStruct()) {
+                DeclaredGlobal global = declaredGlobal(member.type->getFieldName(), member.loc, fallbackFile);
+                const glslang::TQualifier& qualifier = member.type->getQualifier();
+                if (qualifier.hasOffset()) global.explicitRegister = qualifier.layoutOffset / 16;
+                globals.constants.push_back(global);
+            }
+        }
+    }
+    return globals;
+}
+
+RegisterLimits registerLimits(ShaderProfile profile) {
+    // The constant registers of the pixel shader models: 32 in 2.0, 224 in 3.0.
+    return RegisterLimits{profile == ShaderProfile::ps_2_0 ? 32 : 224, 16};
+}
+
 constexpr EShMessages kMessages = EShMessages(kHlslReadMessages | EShMsgEnhanced);
 
 std::string macroPreamble(const HlslSource& source) {
@@ -169,6 +223,8 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
                         "entry point '" + source.entryPoint + "' not found");
         return false;
     }
+    DeclaredGlobals globals;
+    if (linked && intermediate) globals = declaredGlobals(*intermediate, context, source.fileName);
     if (!linked || !intermediate || !program.mapIO()) {
         addGlslangLog(program.getInfoLog(), source.fileName, messages);
         if (!messages->hasError()) messages->error(source.fileName, 1, 1, "linking failed");
@@ -181,7 +237,7 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
     glslang::GlslangToSpv(*intermediate, *spirv, &logger, &options);
     std::string spirvLog = logger.getAllMessages();
     if (!spirvLog.empty() && spirv->empty()) messages->error(source.fileName, 1, 1, spirvLog);
-    return !spirv->empty();
+    return !spirv->empty() && allocateRegisters(spirv, globals, registerLimits(source.profile), messages);
 }
 
 }  // namespace

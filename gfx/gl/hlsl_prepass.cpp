@@ -1,5 +1,7 @@
 #include "gfx/gl/hlsl_prepass.h"
 
+#include "gfx/gl/hlsl_source_edit.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -7,141 +9,6 @@
 #include <set>
 
 namespace {
-
-// ---- Tokens ---------------------------------------------------------------------
-
-enum class TokenKind { identifier, number, punctuation, string };
-
-struct Token {
-    TokenKind kind;
-    size_t begin, end;
-};
-
-bool isIdentifierStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-size_t skipLine(const std::string& text, size_t at) {
-    while (at < text.size() && text[at] != '\n') {
-        if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
-        ++at;
-    }
-    return at;
-}
-
-// Comments, whitespace and preprocessor lines fall between tokens; an
-// unterminated comment simply ends the tokens, and glslang reports it.
-std::vector<Token> tokenize(const std::string& text) {
-    std::vector<Token> tokens;
-    bool lineStart = true;
-    size_t at = 0;
-    while (at < text.size()) {
-        char c = text[at];
-        if (c == '\n') {
-            lineStart = true;
-            ++at;
-        } else if (std::isspace(static_cast<unsigned char>(c))) {
-            ++at;
-        } else if (c == '/' && at + 1 < text.size() && text[at + 1] == '/') {
-            at = skipLine(text, at);
-        } else if (c == '/' && at + 1 < text.size() && text[at + 1] == '*') {
-            size_t close = text.find("*/", at + 2);
-            at = close == std::string::npos ? text.size() : close + 2;
-        } else if (c == '#' && lineStart) {
-            at = skipLine(text, at);
-        } else {
-            lineStart = false;
-            size_t begin = at;
-            TokenKind kind = TokenKind::punctuation;
-            if (isIdentifierStart(c)) {
-                kind = TokenKind::identifier;
-                while (at < text.size() && isIdentifierChar(text[at])) ++at;
-            } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                       (c == '.' && at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])))) {
-                kind = TokenKind::number;
-                while (at < text.size() && (isIdentifierChar(text[at]) || text[at] == '.')) ++at;
-            } else if (c == '"') {
-                kind = TokenKind::string;
-                ++at;
-                while (at < text.size() && text[at] != '"' && text[at] != '\n') at += text[at] == '\\' ? 2 : 1;
-                at = std::min(at + 1, text.size());
-            } else {
-                ++at;
-            }
-            tokens.push_back(Token{kind, begin, at});
-        }
-    }
-    return tokens;
-}
-
-// ---- Edits ----------------------------------------------------------------------
-
-struct Edit {
-    size_t begin, end;
-    std::string replacement;
-};
-
-class Source {
-public:
-    Source(const std::string& text) : text_(text), tokens_(tokenize(text)) {}
-
-    size_t size() const { return tokens_.size(); }
-    std::string word(size_t i) const {
-        return i < tokens_.size() ? text_.substr(tokens_[i].begin, tokens_[i].end - tokens_[i].begin) : "";
-    }
-    bool is(size_t i, const char* word) const {
-        if (i >= tokens_.size()) return false;
-        size_t length = tokens_[i].end - tokens_[i].begin;
-        return length == std::strlen(word) && text_.compare(tokens_[i].begin, length, word) == 0;
-    }
-    bool isIdentifier(size_t i) const { return i < tokens_.size() && tokens_[i].kind == TokenKind::identifier; }
-    const Token& token(size_t i) const { return tokens_[i]; }
-
-    // The token after the one that closes the bracket opened at i.
-    size_t skipBracket(size_t i, const char* open, const char* close) const {
-        int depth = 0;
-        for (; i < tokens_.size(); ++i) {
-            if (is(i, open)) ++depth;
-            else if (is(i, close) && --depth == 0) return i + 1;
-        }
-        return tokens_.size();
-    }
-
-    void blank(size_t first, size_t last) {  // tokens first..last-1, newlines kept
-        if (first >= last || first >= tokens_.size()) return;
-        size_t begin = tokens_[first].begin;
-        size_t end = tokens_[std::min(last, tokens_.size()) - 1].end;
-        std::string spaces = text_.substr(begin, end - begin);
-        for (char& c : spaces)
-            if (c != '\n' && c != '\r') c = ' ';
-        edits_.push_back(Edit{begin, end, spaces});
-    }
-    void replace(size_t i, const std::string& replacement) {
-        edits_.push_back(Edit{tokens_[i].begin, tokens_[i].end, replacement});
-    }
-    void insertAfter(size_t i, const std::string& text) {
-        edits_.push_back(Edit{tokens_[i].end, tokens_[i].end, text});
-    }
-
-    std::string apply() {
-        std::stable_sort(edits_.begin(), edits_.end(),
-                         [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-        std::string out;
-        size_t at = 0;
-        for (const Edit& edit : edits_) {
-            if (edit.begin < at) continue;  // inside a blanked range
-            out.append(text_, at, edit.begin - at);
-            out += edit.replacement;
-            at = edit.end;
-        }
-        out.append(text_, at, std::string::npos);
-        return out;
-    }
-
-private:
-    const std::string& text_;
-    std::vector<Token> tokens_;
-    std::vector<Edit> edits_;
-};
 
 // ---- Types ----------------------------------------------------------------------
 
@@ -225,24 +92,16 @@ struct Declaration {
     std::vector<Declarator> declarators;
 };
 
-int registersOf(const Source& source, const Declaration& declaration, const Declarator& declarator) {
-    int rows, columns;
-    if (!floatShape(source.word(declaration.type), &rows, &columns)) return 0;
-    // NOTE: Direct3D 9 packs a column_major matrix one column per register.
-    int perElement = declaration.rowMajor ? rows : columns;
-    return perElement * declarator.elements;
-}
-
 class Prepass {
 public:
-    Prepass(const std::string& text, PrepassContext* context) : source_(text), context_(context) {}
+    Prepass(const std::string& text, const std::string& fileName, PrepassContext* context)
+        : source_(text), fileName_(fileName), context_(context) {}
 
     std::string run() {
         std::vector<Declaration> globals;
         for (size_t i = 0; i < source_.size();) i = topLevel(i, &globals);
         typeUntypedSamplers();
         replaceFixedTypes();
-        for (const Declaration& declaration : globals) markExplicitRegisters(declaration);
         for (const Declaration& declaration : globals) rewriteGlobal(declaration);
         return source_.apply();
     }
@@ -300,6 +159,7 @@ private:
         while (source_.isIdentifier(i)) {
             Declarator declarator;
             declarator.name = i++;
+            recordPosition(declarator.name);
             if (source_.is(i, "(")) return functionEnd(i);
             i = declaratorRest(i, &declarator);
             declaration.declarators.push_back(declarator);
@@ -310,6 +170,11 @@ private:
         declaration.end = end == 0 ? 0 : end - 1;
         globals->push_back(declaration);
         return end;
+    }
+
+    void recordPosition(size_t name) {
+        TextPosition at = source_.position(name);
+        context_->globals[source_.word(name)] = PrepassDeclaration{fileName_, at.line, at.column};
     }
 
     size_t functionEnd(size_t i) const {
@@ -359,39 +224,9 @@ private:
         return i;
     }
 
-    void markExplicitRegisters(const Declaration& declaration) {
-        for (const Declarator& declarator : declaration.declarators) {
-            if (declarator.explicitRegister < 0) continue;
-            take(declarator.explicitRegister, std::max(1, registersOf(source_, declaration, declarator)));
-        }
-    }
-
-    void take(int first, int count) {
-        auto& taken = context_->takenRegisters;
-        if (size_t(first + count) > taken.size()) taken.resize(first + count, false);
-        for (int r = first; r < first + count; ++r) taken[r] = true;
-    }
-
-    int lowestFree(int count) const {
-        const auto& taken = context_->takenRegisters;
-        for (int first = 0;; ++first) {
-            int r = first;
-            while (r < first + count && (size_t(r) >= taken.size() || !taken[r])) ++r;
-            if (r == first + count) return first;
-        }
-    }
-
     void rewriteGlobal(const Declaration& declaration) {
         if (declaration.isStatic || declaration.declarators.empty()) return;
-        std::string type = source_.word(declaration.type);
-        if (isIntegerOrBoolType(type)) return makeStatic(declaration);
-        for (const Declarator& declarator : declaration.declarators) {
-            int count = registersOf(source_, declaration, declarator);
-            if (count == 0 || declarator.hasBinding) continue;
-            int first = lowestFree(count);
-            take(first, count);
-            source_.insertAfter(declarator.afterArray - 1, " : register(c" + std::to_string(first) + ")");
-        }
+        if (isIntegerOrBoolType(source_.word(declaration.type))) makeStatic(declaration);
     }
 
     // int and bool constants live in register files that tovu never sets;
@@ -445,15 +280,16 @@ private:
     }
 
     Source source_;
+    std::string fileName_;
     PrepassContext* context_;
 };
 
 }  // namespace
 
-std::string prepassHlsl(const std::string& text, const std::string&, PrepassContext* context) {
+std::string prepassHlsl(const std::string& text, const std::string& fileName, PrepassContext* context) {
     std::string body = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
     // NOTE: a NUL byte would end glslang's reading of the string early.
     std::replace(body.begin(), body.end(), '\0', ' ');
     PrepassContext scratch;
-    return Prepass(body, context ? context : &scratch).run();
+    return Prepass(body, fileName, context ? context : &scratch).run();
 }

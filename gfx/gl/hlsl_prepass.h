@@ -6,19 +6,26 @@
 //    pass blocks, annotations) is blanked out: tovu binds by register;
 //  - `fixed` types are `half`;
 //  - an untyped `sampler` is typed by its use (tex3D makes it sampler3D);
-//  - float globals without register(cN) get the lowest free registers, never
-//    one an explicit register holds; int and bool globals, which have
-//    register files of their own that tovu never sets, become static at
-//    their defaults so that the float registers stay one array.
+//  - int and bool globals, which have register files of their own that
+//    tovu never sets, become static at their defaults so that the float
+//    registers stay one array.
+// Where globals go in the register files is decided after the compile, from
+// what the entry reads (register_allocation.h).
 #pragma once
 
+#include <map>
 #include <string>
-#include <vector>
 
-// Shared by the files of one compile, so that globals of an include do not
-// land on registers that the main file holds.
+// Where a global is declared: glslang keeps no position for a sampler, and
+// messages about a global point at its declaration.
+struct PrepassDeclaration {
+    std::string file;
+    int line = 1, column = 1;
+};
+
+// Shared by the files of one compile.
 struct PrepassContext {
-    std::vector<bool> takenRegisters;  // c registers, by index
+    std::map<std::string, PrepassDeclaration> globals;  // by name; a later declaration wins
 };
 
 std::string prepassHlsl(const std::string& text, const std::string& fileName,

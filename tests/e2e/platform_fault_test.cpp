@@ -181,21 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
         MissingOpenGl{"DriverBelowGl33", {}, "MESA_GL_VERSION_OVERRIDE", "3.1", "ERROR : CreateDevice"}),
     [](const ::testing::TestParamInfo<MissingOpenGl>& info) { return std::string(info.param.name); });
 
-// Forty samplers, each read: the compiler takes them, but llvmpipe's GL has
-// 32 texture units for a fragment shader and refuses to link the program.
-std::string shadersWithFortySamplers() {
-    std::string source;
-    for (int i = 0; i < 40; ++i)
-        source += "sampler2D s" + std::to_string(i) + " : register(s" + std::to_string(i) + ");\n";
-    source += "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n    float4 c = 0;\n";
-    for (int i = 0; i < 40; ++i) source += "    c += tex2D(s" + std::to_string(i) + ", uv);\n";
-    source += "    return c;\n}\n"
-              "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(s0, uv); }\n";
-    return source + kPlainTextureShader;
+// ldexp compiles, but GLSL 3.30 has no ldexp: llvmpipe's GL refuses the
+// translated shader.
+std::string shadersTheGlDriverRefuses() {
+    return std::string("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return ldexp(uv.x, 3); }\n"
+                       "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return uv.xyxy; }\n") +
+           kPlainTextureShader;
 }
 
 TEST(GlDriver, AShaderItCannotLinkIsTheCreationFailureLineAndTheNextFileLoads) {
-    TovuSession tovu(shadersWithFortySamplers());
+    TovuSession tovu(shadersTheGlDriverRefuses());
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("unlinkable");
     ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return !nonEmptyLines(t).empty(); }))
         << tovu.report("unlinkable");

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr UINT kSide = 4;
-constexpr DWORD kStages = 4;
+constexpr DWORD kStages = 6;
 constexpr UINT kFloatRegisters = 16;
 
 struct ToolRun {
@@ -52,6 +52,7 @@ float expectedValue(const std::string& term) {
 struct BindingCase {
     const char* file;
     const char* pixel[4];  // what every pixel of target 0 holds
+    const char* entry = "ps_main";
 };
 
 class BindingTest : public DeviceTest {
@@ -84,10 +85,10 @@ protected:
     }
 
     // The fixture drawn over the whole target; its pixels.
-    std::vector<float> draw(const std::string& path) {
+    std::vector<float> draw(const std::string& path, const char* entry) {
         ID3DXBuffer* code = nullptr;
         ID3DXBuffer* messages = nullptr;
-        HRESULT compiled = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, "ps_main", "ps_3_0",
+        HRESULT compiled = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, "ps_3_0",
                                                       D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL,
                                                       &code, &messages, nullptr);
         std::string text = messages ? static_cast<const char*>(messages->GetBufferPointer()) : "";
@@ -106,11 +107,11 @@ protected:
     }
 
     void check(const BindingCase& c) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + " " + c.entry);
         std::string path = std::string(TOVU_SHADER_DIR) + "/binding/" + c.file;
-        ToolRun tool = runTovuCompile(path, "ps_main");
+        ToolRun tool = runTovuCompile(path, c.entry);
         EXPECT_EQ(0, tool.status) << tool.output;
-        std::vector<float> pixels = draw(path);
+        std::vector<float> pixels = draw(path, c.entry);
         ASSERT_EQ(size_t(kSide * kSide * 4), pixels.size());
         for (int channel = 0; channel < 4; ++channel) {
             float expected = expectedValue(c.pixel[channel]);
@@ -129,6 +130,29 @@ TEST_F(BindingTest, AnEntrysOutputsAreItsOwn) {
     const BindingCase cases[] = {
         {"outputs_of_another_function.fx", {"1", "0", "0", "1"}},
         {"output_struct.fx", {"0", "1", "0", "1"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
+TEST_F(BindingTest, SamplersAreARegisterFileOfTheirOwn) {
+    const BindingCase cases[] = {
+        {"samplers_apart_from_constants.fx", {"s0", "c0.x", "0", "1"}},
+        {"samplers_in_declaration_order.fx", {"s0", "s3", "s4", "s1"}},
+        {"samplers_of_the_other_entry.fx", {"s0", "s0", "s0", "s0"}},
+        {"samplers_of_the_other_entry.fx", {"1001", "1001", "1001", "1001"}, "ps_main_f"},
+        {"globals_of_an_include.fx", {"s1", "s0", "c1.y", "c0.z"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
+TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
+    const BindingCase cases[] = {
+        {"constants_by_used_size.fx", {"c0.x", "c4.y", "c1.z", "c2.w"}},
+        {"constants_unused_and_reserved.fx", {"c4.x", "c4.y", "c4.z", "c4.w"}},
+        {"constants_tie_in_declaration_order.fx", {"c2.x", "c1.y", "c0.z", "1"}},
+        {"constants_used_size.fx", {"c5.x", "c0.y", "c6.z", "1"}},
+        {"constant_struct.fx", {"c2.y", "c3.x", "c6.x", "c7.x"}},
+        {"constant_matrix_packing.fx", {"c3.w", "c2.x", "c7.y", "c5.x"}},
     };
     for (const BindingCase& c : cases) check(c);
 }

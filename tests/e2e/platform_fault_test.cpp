@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         MissingOpenGl{"DriverBelowGl33", {}, "MESA_GL_VERSION_OVERRIDE", "3.1", "ERROR : CreateDevice"}),
     [](const ::testing::TestParamInfo<MissingOpenGl>& info) { return std::string(info.param.name); });
 
-// ldexp compiles, but GLSL 3.30 has no ldexp: llvmpipe's GL refuses the
-// translated shader.
+// ldexp compiles, but GLSL 3.30 has no ldexp: on a driver held to GLSL 3.30
+// (MESA_GLSL_VERSION_OVERRIDE) the translated shader is refused.
 std::string shadersTheGlDriverRefuses() {
     return std::string("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return ldexp(uv.x, 3); }\n"
                        "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return uv.xyxy; }\n") +
@@ -190,7 +190,7 @@ std::string shadersTheGlDriverRefuses() {
 }
 
 TEST(GlDriver, AShaderItCannotLinkIsTheCreationFailureLineAndTheNextFileLoads) {
-    TovuSession tovu(shadersTheGlDriverRefuses());
+    TovuSession tovu(shadersTheGlDriverRefuses(), false, {{"MESA_GLSL_VERSION_OVERRIDE", "330"}});
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("unlinkable");
     ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return !nonEmptyLines(t).empty(); }))
         << tovu.report("unlinkable");

@@ -1,18 +1,13 @@
-// A shader's or fill callback's four floats as the bytes of one texel of a
-// texture format, the way Direct3D stores them: unsigned normalised
-// channels clamped to [0, 1] and rounded to nearest.
+// A shader's or fill callback's four floats as the bytes of one texel, the
+// way Direct3D stores them: unsigned normalised channels clamped to [0, 1]
+// and rounded to nearest. The format table names each format's store.
 #pragma once
 
 #include <cstdint>
 
-#include "gfx/d3dx9.h"
-#include "gfx/gl/gl_api.h"
-
-// Bytes per texel, 0 for a format this layer cannot fill.
-unsigned fillTexelBytes(D3DFORMAT format);
-
-// The format and type that glTexSubImage2D takes those bytes as.
-void fillUploadFormat(D3DFORMAT format, GLenum* pixelFormat, GLenum* pixelType);
-
-// Writes fillTexelBytes(format) bytes.
-void storeTexel(D3DFORMAT format, const D3DXVECTOR4& value, uint8_t* out);
+// 16 bytes: the four floats as they are.
+void storeFloat4Texel(const float rgba[4], uint8_t* out);
+// 4 bytes: one 32-bit word A8R8G8B8, as GL's BGRA with 8_8_8_8_REV reads it.
+void storeA8R8G8B8Texel(const float rgba[4], uint8_t* out);
+// 2 bytes: the first component as 16-bit luminance.
+void storeL16Texel(const float rgba[4], uint8_t* out);

@@ -4,14 +4,13 @@
 
 #include "gfx/d3dx9.h"
 #include "gfx/gl/device_access.h"
-#include "gfx/gl/texel_conversion.h"
+#include "gfx/gl/format_table.h"
 
 namespace {
 
-void fillLevel(LPD3DXFILL2D function, LPVOID data, D3DFORMAT format, UINT width, UINT height,
+void fillLevel(LPD3DXFILL2D function, LPVOID data, const GlFormat& format, UINT width, UINT height,
                std::vector<uint8_t>* texels) {
-    unsigned bytes = fillTexelBytes(format);
-    texels->resize(size_t(width) * height * bytes);
+    texels->resize(size_t(width) * height * format.bytesPerTexel);
     const D3DXVECTOR2 size{1.0f / float(width), 1.0f / float(height)};
     uint8_t* out = texels->data();
     for (UINT y = 0; y < height; ++y) {
@@ -19,8 +18,9 @@ void fillLevel(LPD3DXFILL2D function, LPVOID data, D3DFORMAT format, UINT width,
             const D3DXVECTOR2 centre{(float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height)};
             D3DXVECTOR4 value{0.0f, 0.0f, 0.0f, 0.0f};
             function(&value, &centre, &size, data);
-            storeTexel(format, value, out);
-            out += bytes;
+            const float rgba[4] = {value.x, value.y, value.z, value.w};
+            format.storeTexel(rgba, out);
+            out += format.bytesPerTexel;
         }
     }
 }
@@ -31,16 +31,15 @@ HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFuncti
     if (!pTexture || !pFunction) return D3DERR_INVALIDCALL;
     GlTextureInfo info;
     if (!glTextureInfoOf(pTexture, &info) || info.target != GL_TEXTURE_2D) return D3DERR_INVALIDCALL;
-    if (fillTexelBytes(info.format) == 0) return D3DERR_INVALIDCALL;
-    GLenum pixelFormat, pixelType;
-    fillUploadFormat(info.format, &pixelFormat, &pixelType);
+    const GlFormat* format = glFormatOf(info.format);
+    if (!format || !format->storeTexel) return D3DERR_INVALIDCALL;
 
     // Every callback runs before GL is touched: the callback may be anything.
     std::vector<std::vector<uint8_t>> levels(info.levels);
     for (UINT level = 0; level < info.levels; ++level) {
         UINT width = info.width >> level ? info.width >> level : 1;
         UINT height = info.height >> level ? info.height >> level : 1;
-        fillLevel(pFunction, pData, info.format, width, height, &levels[level]);
+        fillLevel(pFunction, pData, *format, width, height, &levels[level]);
     }
     if (!makeTextureDeviceCurrent(pTexture)) return D3DERR_INVALIDCALL;
     GLint alignment = 4;
@@ -52,7 +51,7 @@ HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFuncti
         UINT height = info.height >> level ? info.height >> level : 1;
         // NOTE: rows go up in memory order, so row 0 is Direct3D's top row.
         glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(width), GLsizei(height),
-                        pixelFormat, pixelType, levels[level].data());
+                        format->pixelFormat, format->pixelType, levels[level].data());
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     forgetBoundGlState(pTexture);

@@ -3,8 +3,10 @@ add_library(device_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/device_test_sup
 target_link_libraries(device_test_support PUBLIC
   gfx_gl gfx_gl_test_readback win32_x11 tovu_test_support GTest::gtest)
 
-# What shaders see at each pixel, how samplers read textures, the depth test.
+# What shaders see at each pixel, how samplers read textures, the depth test,
+# every format.
 add_executable(device_pixel_tests
+  ${CMAKE_CURRENT_LIST_DIR}/device_formats_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_pixels_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_sampling_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_depth_test.cpp

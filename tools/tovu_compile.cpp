@@ -1,11 +1,17 @@
-// tovu-compile FILE ENTRY PROFILE [--glsl]: one entry point of a shader file
-// through the compile path of the program, for editors and builds. Prints
-// the compiler's messages; with --glsl also the GLSL the device would
-// compile. Exits 0 when the byte code is valid and the GL driver takes it
-// (or, said by a warning, no GL driver could be asked), 1 otherwise.
+// tovu-compile: a shader file through the compile path of the program, for
+// editors and builds. With only the file it checks the three entry points
+// the program loads; with an entry point and a profile, that one. Prints the
+// compiler's messages (warnings too) on standard error; with --glsl also the
+// GLSL the device would compile. Exits 0 when every entry point compiled
+// and the GL driver takes it (or, said by a warning, no GL driver could be
+// asked), 1 otherwise.
 // tovu-compile --version: the version of tovu it belongs to.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "gfx/gl/driver_verdict.h"
 #include "gfx/gl/glsl_translation.h"
@@ -16,10 +22,73 @@ namespace {
 // The program's own flags, so that the tool judges a file as the program does.
 constexpr DWORD kProgramFlags = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
 
-int usage() {
-    std::fprintf(stderr, "usage: tovu-compile FILE ENTRY PROFILE [--glsl]\n"
-                         "  PROFILE is ps_2_0, ps_3_0 or tx_1_0\n");
-    return 1;
+const char kUsage[] =
+    "usage: tovu-compile [-D NAME[=VALUE]]... FILE [ENTRY PROFILE] [--glsl]\n"
+    "  With only FILE, checks the entry points tovu loads: ps_main and ps_main_f\n"
+    "  (ps_3_0) and ts_main (tx_1_0).\n"
+    "  PROFILE is ps_2_0, ps_3_0 or tx_1_0.\n"
+    "  -D NAME[=VALUE]  defines a macro as a host program would (VALUE 1 when left out)\n"
+    "  --glsl           also prints the GLSL the device compiles (with ENTRY PROFILE)\n"
+    "  --help           prints this and exits\n"
+    "  --version        prints the version of tovu and exits\n"
+    "Messages read FILE(LINE,COLUMN): error|warning XNNNN: TEXT.\n";
+
+struct Entry {
+    std::string name, profile;
+};
+
+struct ToolOptions {
+    std::string file;
+    std::vector<Entry> entries;
+    std::vector<std::pair<std::string, std::string>> macros;
+    bool glsl = false;
+    bool help = false;
+    bool version = false;
+};
+
+// "NAME" or "NAME=VALUE"; false when NAME is not an identifier.
+bool addMacro(const std::string& definition, ToolOptions* options) {
+    size_t equals = definition.find('=');
+    std::string name = definition.substr(0, equals);
+    std::string value = equals == std::string::npos ? "1" : definition.substr(equals + 1);
+    bool identifier = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') identifier = false;
+    if (!identifier) return false;
+    options->macros.emplace_back(name, value);
+    return true;
+}
+
+bool parseArguments(int argc, char** argv, ToolOptions* options) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            options->help = true;
+        } else if (argument == "--version") {
+            options->version = true;
+        } else if (argument == "--glsl") {
+            options->glsl = true;
+        } else if (argument == "-D") {
+            if (++i >= argc || !addMacro(argv[i], options)) return false;
+        } else if (argument.compare(0, 2, "-D") == 0) {
+            if (!addMacro(argument.substr(2), options)) return false;
+        } else if (!argument.empty() && argument[0] == '-') {
+            return false;
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (options->help || options->version) return true;
+    if (positional.size() == 1 && !options->glsl) {
+        options->entries = {{"ps_main", "ps_3_0"}, {"ps_main_f", "ps_3_0"}, {"ts_main", "tx_1_0"}};
+    } else if (positional.size() == 3) {
+        options->entries = {{positional[1], positional[2]}};
+    } else {
+        return false;
+    }
+    options->file = positional[0];
+    return true;
 }
 
 bool printGlsl(const HlslCompileResult& result, int glslVersion) {
@@ -34,27 +103,58 @@ bool printGlsl(const HlslCompileResult& result, int glslVersion) {
     return true;
 }
 
+// Entry points of one file share their includes and functions: a fault they
+// have in common is said once.
+void printNewLines(const std::string& messages, std::set<std::string>* printed) {
+    size_t begin = 0;
+    while (begin < messages.size()) {
+        size_t end = messages.find('\n', begin);
+        if (end == std::string::npos) end = messages.size();
+        std::string line = messages.substr(begin, end - begin);
+        if (printed->insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+        begin = end + 1;
+    }
+}
+
+bool checkEntry(const ToolOptions& options, const Entry& entry, std::set<std::string>* printed) {
+    std::vector<D3DXMACRO> macros;
+    for (const auto& macro : options.macros) macros.push_back(D3DXMACRO{macro.first.c_str(), macro.second.c_str()});
+    macros.push_back(D3DXMACRO{nullptr, nullptr});
+    ShaderFileCompile compile;
+    compile.fileName = options.file.c_str();
+    compile.defines = macros.data();
+    compile.entryPoint = entry.name.c_str();
+    compile.profile = entry.profile.c_str();
+    compile.flags = kProgramFlags;
+    HlslCompileResult result = compileShaderFile(compile);
+    printNewLines(result.messages, printed);
+    if (!result.ok) return false;
+    DriverJudgement judgement = judgeOnGlDriver(compile.fileName, result.container);
+    printNewLines(judgement.messages, printed);
+    if (judgement.verdict == DriverVerdict::refused) return false;
+    int version = judgement.glslVersion ? judgement.glslVersion : kHighestGlslVersion;
+    if (options.glsl && !printGlsl(result, version)) return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    ToolOptions options;
+    if (!parseArguments(argc, argv, &options)) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
         std::printf("tovu-compile %s\n", TOVU_VERSION);
         return 0;
     }
-    bool glsl = argc == 5 && std::strcmp(argv[4], "--glsl") == 0;
-    if (argc != 4 && !glsl) return usage();
-    ShaderFileCompile compile;
-    compile.fileName = argv[1];
-    compile.entryPoint = argv[2];
-    compile.profile = argv[3];
-    compile.flags = kProgramFlags;
-    HlslCompileResult result = compileShaderFile(compile);
-    std::fputs(result.messages.c_str(), stderr);
-    if (!result.ok) return 1;
-    DriverJudgement judgement = judgeOnGlDriver(compile.fileName, result.container);
-    std::fputs(judgement.messages.c_str(), stderr);
-    if (judgement.verdict == DriverVerdict::refused) return 1;
-    int version = judgement.glslVersion ? judgement.glslVersion : kHighestGlslVersion;
-    if (glsl && !printGlsl(result, version)) return 1;
-    return 0;
+    std::set<std::string> printed;
+    bool ok = true;
+    for (const Entry& entry : options.entries) ok = checkEntry(options, entry, &printed) && ok;
+    return ok ? 0 : 1;
 }

@@ -1,33 +1,63 @@
 // Compiler messages as data with positions, and the one text form they take
-// in a message buffer: "main.fx(12,5): error: text", one per line, which is
-// what editors parse to jump to the fault.
+// in a message buffer, one per line:
+//     main.fx(12,9): error X3004: undeclared identifier 'fog'
+// the form of the era's compiler, which the MSVC-style parsers of editors
+// read (Vim, Emacs, VS Code's $msCompile). The line and column count from 1;
+// the column is the byte of the line where the token the message is about
+// starts, a tab counting as one.
 #pragma once
 
 #include <string>
 #include <vector>
+
+// The era's compiler's codes for the faults it names (its public logs show
+// them: "error X3004: undeclared identifier 'fog'"), and one of tovu's own
+// for everything else.
+enum class MessageCode : int {
+    failedToOpenFile = 1507,         // failed to open source file: 'x.fxh'
+    syntaxError = 3000,              // syntax error: unexpected token 'return'
+    redefinition = 3003,             // redefinition of 'a'
+    undeclaredIdentifier = 3004,     // undeclared identifier 'fog'
+    noMatchingFunction = 3013,       // 'length': no matching 2 parameter intrinsic function
+    constructorArguments = 3014,     // incorrect number of arguments to numeric-type constructor
+    cannotConvert = 3017,            // cannot implicitly convert from 'float2' to 'float4x4'
+    invalidSubscript = 3018,         // invalid subscript 'z'
+    missingReturn = 3080,            // 'f': function must return a value
+    lossOfData = 3205,               // conversion from larger type to smaller, possible loss of data
+    implicitTruncation = 3206,       // implicit truncation of vector type
+    recursion = 3500,                // 'f': recursive functions not allowed
+    entryPointNotFound = 3501,       // 'ps_mian': entrypoint not found
+    indexOutOfBounds = 3504,         // array index out of bounds
+    invalidRegister = 3530,          // invalid register specification
+    uninitialized = 4000,            // use of potentially uninitialized variable
+    invalidInputSemantic = 4502,     // invalid ps_3_0 input semantic 'TEXCORD0'
+    cannotMapExpression = 4532,      // cannot map expression to tx_1_0 instruction set
+    tovu = 9000,                     // tovu's own: what the era's compiler had no code for
+};
 
 struct CompileMessage {
     std::string file;
     int line = 1;
     int column = 1;
     bool warning = false;
+    MessageCode code = MessageCode::tovu;
     std::string text;
 };
 
 struct CompileMessages {
     std::vector<CompileMessage> items;
 
+    void error(const std::string& file, int line, int column, MessageCode code, const std::string& text);
+    void warning(const std::string& file, int line, int column, MessageCode code,
+                 const std::string& text);
+    // tovu's own code.
     void error(const std::string& file, int line, int column, const std::string& text);
     void warning(const std::string& file, int line, int column, const std::string& text);
     bool hasError() const;
 };
 
-// Reads glslang's info log ("ERROR: file:line: 'token' : text") into
-// messages. Its summary lines ("N compilation errors") are left out; where it
-// names a column only on a separate line, that column goes to the message of
-// the same line. An error without a position goes to fallbackFile, line 1.
-void addGlslangLog(const std::string& log, const std::string& fallbackFile,
-                   CompileMessages* messages);
+// "X3004"
+std::string messageCodeName(MessageCode code);
 
 // Every message on its own line, each ended by '\n'; "" when there are none.
 std::string formatCompileMessages(const CompileMessages& messages);

@@ -1,5 +1,6 @@
 #include "gfx/gl/hlsl_compiler.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,19 @@ HlslCompileResult failure(const std::string& file, const std::string& text) {
     HlslCompileResult result;
     result.messages = formatCompileMessages(messages);
     return result;
+}
+
+// A macro becomes one #define line: a name that is not an identifier, or a
+// line break in the definition, would make it something else.
+std::string macroProblem(const D3DXMACRO& macro) {
+    std::string name = macro.Name;
+    bool identifier = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') identifier = false;
+    if (!identifier) return "macro name '" + name + "' is not an identifier";
+    if (macro.Definition && std::strpbrk(macro.Definition, "\r\n"))
+        return "the definition of macro '" + name + "' holds a line break";
+    return "";
 }
 
 std::string hex(DWORD value) {
@@ -62,8 +76,11 @@ HlslCompileResult compileShaderFile(const ShaderFileCompile& compile) {
     if (compile.flags & ~kKnownFlags)
         return failure(file, "unknown compile flags " + hex(compile.flags & ~kKnownFlags));
     source.entryPoint = compile.entryPoint ? compile.entryPoint : "";
-    for (const D3DXMACRO* macro = compile.defines; macro && macro->Name; ++macro)
+    for (const D3DXMACRO* macro = compile.defines; macro && macro->Name; ++macro) {
+        std::string problem = macroProblem(*macro);
+        if (!problem.empty()) return failure(file, problem);
         source.macros.emplace_back(macro->Name, macro->Definition ? macro->Definition : "");
+    }
     IncludeSession includes(compile.include, file);
     std::string error;
     HlslCompileResult result = readSourceFile(file, &source.text, &error)

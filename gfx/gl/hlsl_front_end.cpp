@@ -10,6 +10,7 @@
 #include <set>
 
 #include "gfx/gl/compile_messages.h"
+#include "gfx/gl/glslang_log.h"
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/hlsl_glslang_setup.h"
 #include "gfx/gl/hlsl_includes.h"
@@ -29,6 +30,11 @@ void initialiseGlslangOnce() {
     (void)initialised;
 }
 
+// Messages count columns in the text as the author's editor shows it.
+std::string withoutByteOrderMark(const std::string& text) {
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+}
+
 // A self-including file must end in a message, not in glslang's recursion.
 // One that includes itself twice doubles its text at every level, so all the
 // includes of one compile together are held to the size of the largest
@@ -37,8 +43,8 @@ constexpr size_t kMaxIncludeDepth = 32;
 
 class PrepassIncluder : public glslang::TShader::Includer {
 public:
-    PrepassIncluder(const IncludeSource& source, PrepassContext* context)
-        : source_(source), context_(context) {}
+    PrepassIncluder(const IncludeSource& source, PrepassContext* context, SourceTexts* texts)
+        : source_(source), context_(context), texts_(texts) {}
 
     IncludeResult* includeLocal(const char* headerName, const char* includerName,
                                 size_t depth) override {
@@ -81,6 +87,7 @@ private:
                                " MB of included text (does a file include itself?)",
                            headerName, depth);
         auto* text = new std::string();
+        (*texts_)[file.name] = withoutByteOrderMark(file.text);
         if (!onceIncluded_.count(file.name)) {
             *text = prepassHlsl(file.text, file.name, context_);
             if (blankPragmaOnce(text)) onceIncluded_.insert(file.name);
@@ -128,6 +135,7 @@ private:
 
     const IncludeSource& source_;
     PrepassContext* context_;
+    SourceTexts* texts_;
     std::set<std::string> onceIncluded_;
     size_t includedBytes_ = 0;
     bool refused_ = false;
@@ -207,9 +215,10 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
     shader.setStringsWithLengthsAndNames(strings, lengths, names, 1);
     shader.setPreamble(preamble.c_str());
     setUpHlslShader(shader, source.entryPoint.c_str());
-    PrepassIncluder includer(includes, &context);
+    SourceTexts texts{{source.fileName, withoutByteOrderMark(source.text)}};
+    PrepassIncluder includer(includes, &context, &texts);
     bool parsed = shader.parse(GetDefaultResources(), 100, false, kMessages, includer);
-    addGlslangLog(shader.getInfoLog(), source.fileName, messages);
+    addGlslangLog(shader.getInfoLog(), source.fileName, texts, messages);
     if (!parsed) return false;
 
     glslang::TProgram program;
@@ -219,14 +228,14 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
     // NOTE: glslang answers a missing entry point with an empty main and a
     // linker warning; here it is the error it is.
     if (linked && intermediate && intermediate->getNumEntryPoints() < 1) {
-        messages->error(source.fileName, 1, 1,
-                        "entry point '" + source.entryPoint + "' not found");
+        messages->error(source.fileName, 1, 1, MessageCode::entryPointNotFound,
+                        "'" + source.entryPoint + "': entrypoint not found");
         return false;
     }
     DeclaredGlobals globals;
     if (linked && intermediate) globals = declaredGlobals(*intermediate, context, source.fileName);
     if (!linked || !intermediate || !program.mapIO()) {
-        addGlslangLog(program.getInfoLog(), source.fileName, messages);
+        addGlslangLog(program.getInfoLog(), source.fileName, texts, messages);
         if (!messages->hasError()) messages->error(source.fileName, 1, 1, "linking failed");
         return false;
     }

@@ -80,32 +80,32 @@ const BadInput kBadInputs[] = {
     {"syntax error",
      mainFx("// a missing comma on line 3\n\n"
             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv 0, 1); }\n"),
-     "Error : main.fx(3,66): error: expected ')'"},
+     "Error : main.fx(3,66): error X3000: syntax error: unexpected token '0'; expected ')'"},
     {"type error",
      mainFx("sampler2D scene : register(s0);\n"
             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { float4 c = \"text\"; return c; }\n"),
-     "Error : main.fx(2,66): error: '=': cannot convert from ' const string' to ' temp 4-component vector of float'"},
+     "Error : main.fx(2,58): error X3017: cannot implicitly convert from 'string' to 'float4'"},
     {"missing entry point", mainFx("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return 1; }\n"),
-     "Error : main.fx(1,1): error: entry point 'ps_main_f' not found"},
+     "Error : main.fx(1,1): error X3501: 'ps_main_f': entrypoint not found"},
     {"texture shader for a pixel profile", mainFx(textureShaderThatSamples()),
      "Error : could not create the texture shader of ts_main"},
     {"include that does not exist", mainFx("#include \"absent.fxh\"\n" + gradientShaders()),
-     "Error : main.fx(1,1): error: '#include': Could not process include directive for header name: absent.fxh"},
+     "Error : main.fx(1,10): error X1507: failed to open source file: 'absent.fxh'"},
     {"file that includes itself", mainFx("#include \"main.fx\"\n" + gradientShaders()),
-     "Error : main.fx(1,1): error: '#include': Include refused at a nesting depth over 32 (does a file include "
-     "itself?) for header name: main.fx"},
-    {"empty file", mainFx(""), "Error : main.fx(1,1): error: entry point 'ps_main' not found"},
-    {"binary bytes", mainFx(binaryBytes()), "Error : main.fx(1,1): error: '<bad token>': unexpected token"},
+     "Error : main.fx(1,10): error X9000: #include 'main.fx' refused at a nesting depth over 32 (does a file "
+     "include itself?)"},
+    {"empty file", mainFx(""), "Error : main.fx(1,1): error X3501: 'ps_main': entrypoint not found"},
+    {"binary bytes", mainFx(binaryBytes()), "Error : main.fx(1,2): error X3000: syntax error: a character that is not HLSL"},
     {"10 MB", mainFx(gradientShaders() + std::string(10u << 20, ' ')),
-     "Error : main.fx(1,1): error: 'main.fx' is larger than 4 MB; that is not a shader"},
+     "Error : main.fx(1,1): error X9000: 'main.fx' is larger than 4 MB; that is not a shader"},
     {"UTF-8 byte-order mark", mainFx("\xEF\xBB\xBF" + gradientShaders()), kLoaded},
     {"directory named main.fx", replaceWithDirectory,
-     "Error : main.fx(1,1): error: cannot read 'main.fx': not a regular file", removeWhateverIsThere},
-    {"FIFO named main.fx", replaceWithFifo, "Error : main.fx(1,1): error: cannot read 'main.fx': not a regular file",
+     "Error : main.fx(1,1): error X9000: cannot read 'main.fx': not a regular file", removeWhateverIsThere},
+    {"FIFO named main.fx", replaceWithFifo, "Error : main.fx(1,1): error X9000: cannot read 'main.fx': not a regular file",
      removeWhateverIsThere},
     {"struct holding a sampler as a uniform parameter (crashes glslang)",
      mainFx(fixture("glslang_crashes/sampler_in_struct.fx") + kPlainTextureShader),
-     "Error : main.fx(1,1): error: the compiler crashed on this file (", nullptr, false},
+     "Error : main.fx(1,1): error X9000: the compiler crashed on this file (", nullptr, false},
 };
 
 class BadFiles : public ::testing::Test {
@@ -181,7 +181,7 @@ TEST_F(BadFiles, AFileWithoutReadPermissionIsOneErrorLine) {
     std::vector<std::string> lines;
     ASSERT_TRUE(waitForLoadsSince(from, 1, &lines)) << tovu.report("unreadable");
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "Error : main.fx(1,1): error: cannot open file 'main.fx': Permission denied", kLoaded}));
+                         "Error : main.fx(1,1): error X9000: cannot open file 'main.fx': Permission denied", kLoaded}));
 }
 
 // An editor saving over and over while the program reads: every save is a

@@ -83,8 +83,8 @@ TEST(Reload, BrokenFileIsOneLineWithFileAndLineAndDrawsNothingUntilMended) {
     // follow; what counts is that there is one line of text.
     std::vector<std::string> lines = nonEmptyLines(tovu.console());
     ASSERT_EQ(lines.size(), 1u) << tovu.report("broken");
-    // The form editors jump from: main.fx(line,column): error: ...
-    std::regex errorLine("Error : main\\.fx\\(" + std::to_string(kBrokenLine) + "(,[0-9]+)?\\): error: .*");
+    // The form editors jump from: main.fx(line,column): error X3004: ...
+    std::regex errorLine("Error : main\\.fx\\(" + std::to_string(kBrokenLine) + ",[0-9]+\\): error X[0-9]{4}: .*");
     EXPECT_TRUE(std::regex_match(lines[0], errorLine)) << lines[0];
     EXPECT_NE(lines[0].find(kBrokenName), std::string::npos) << lines[0];
     EXPECT_TRUE(staysBlack(tovu)) << tovu.report("broken");

@@ -12,6 +12,7 @@
 // keeps every line where the author wrote it.
 #include <algorithm>
 #include <cstddef>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +29,13 @@ bool editorLine(const std::string& line) {
     size_t open = line.find('(');
     size_t close = line.find("): ", open);
     if (open == std::string::npos || open == 0 || close == std::string::npos) return false;
+    // "error X3004: text" or "warning X3206: text"
     std::string rest = line.substr(close + 3);
-    return rest.rfind("error: ", 0) == 0 || rest.rfind("warning: ", 0) == 0;
+    size_t code = rest.rfind("error X", 0) == 0 ? 7 : rest.rfind("warning X", 0) == 0 ? 9 : std::string::npos;
+    if (code == std::string::npos || rest.size() < code + 6) return false;
+    for (size_t i = code; i < code + 4; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
+    return rest.compare(code + 4, 2, ": ") == 0;
 }
 
 void check(bool condition) {

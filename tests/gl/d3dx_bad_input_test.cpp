@@ -25,19 +25,19 @@ TEST(D3DXBadInput, FailsCleanlyWithAMessageOrCompiles) {
         bool compiles;
         const char* firstLine;  // "" where only the form is checked
     } cases[] = {
-        {"empty", "", false, "main.fx(1,1): error: entry point 'ps_main' not found"},
+        {"empty", "", false, "main.fx(1,1): error X3501: 'ps_main': entrypoint not found"},
         {"binary", binaryBytes(), false, ""},
         {"latin-1 comment", "// caf\xE9 na\xEFve\n" + std::string(kValid), true, ""},
         {"10 MB", std::string(kValid) + std::string(10u << 20, ' '), false,
-         "main.fx(1,1): error: 'main.fx' is larger than 4 MB; that is not a shader"},
+         "main.fx(1,1): error X9000: 'main.fx' is larger than 4 MB; that is not a shader"},
         {"unterminated comment", std::string(kValid) + "/* never closed\n\n", false, ""},
         {"missing include", "#include \"absent.fxh\"\n" + std::string(kValid), false,
-         "main.fx(1,1): error: '#include': Could not process include directive for header name: absent.fxh"},
+         "main.fx(1,10): error X1507: failed to open source file: 'absent.fxh'"},
         {"includes itself", "#include \"main.fx\"\n" + std::string(kValid), false,
-         "main.fx(1,1): error: '#include': Include refused at a nesting depth over 32 (does a file include "
-         "itself?) for header name: main.fx"},
+         "main.fx(1,10): error X9000: #include 'main.fx' refused at a nesting depth over 32 (does a file include "
+         "itself?)"},
         {"entry point is a variable", "float4 ps_main;\nfloat4 other() : COLOR { return ps_main; }\n", false,
-         "main.fx(1,1): error: entry point 'ps_main' not found"},
+         "main.fx(1,1): error X3501: 'ps_main': entrypoint not found"},
         {"infinite loop", "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
                           "  float4 c = 0; while (true) { c += 0.1; } return c; }\n", true, ""},
         {"NUL bytes", std::string("float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\0\0 return 1; }\n", 61), true, ""},
@@ -73,13 +73,13 @@ TEST(D3DXBadInput, IncludesThatMultiplyEndInOneMessage) {
         const char* message;
     } cases[] = {
         {"includes itself twice", "#include \"main.fx\"\n#include \"main.fx\"\n" + std::string(kValid),
-         "main.fx(1,1): error: '#include': Include refused at a nesting depth over 32 (does a file include "
-         "itself?) for header name: main.fx\n"},
+         "main.fx(1,10): error X9000: #include 'main.fx' refused at a nesting depth over 32 (does a file include "
+         "itself?)\n"},
         {"a big header three times",
          "#include \"big.fxh\"\n#include \"big.fxh\"\n#include \"big.fxh\"\n#include \"big.fxh\"\n" +
              std::string(kValid),
-         "main.fx(3,1): error: '#include': Include refused after 4 MB of included text (does a file include "
-         "itself?) for header name: big.fxh\n"},
+         "main.fx(3,10): error X9000: #include 'big.fxh' refused after 4 MB of included text (does a file include "
+         "itself?)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,10 +97,10 @@ TEST(D3DXBadInput, AMissingOrUnreadableFileIsNamed) {
     Compiled missing = compileFile("absent.fx", "ps_main", "ps_3_0");
     EXPECT_NE(missing.hr, D3D_OK);
     EXPECT_EQ(firstLine(missing.messages),
-              "absent.fx(1,1): error: cannot open file 'absent.fx': No such file or directory");
+              "absent.fx(1,1): error X9000: cannot open file 'absent.fx': No such file or directory");
     scratch.write("folder.fx/inside", "");
     Compiled folder = compileFile("folder.fx", "ps_main", "ps_3_0");
-    EXPECT_EQ(firstLine(folder.messages), "folder.fx(1,1): error: cannot read 'folder.fx': not a regular file");
+    EXPECT_EQ(firstLine(folder.messages), "folder.fx(1,1): error X9000: cannot read 'folder.fx': not a regular file");
 }
 
 long residentKilobytes() {

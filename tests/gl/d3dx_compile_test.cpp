@@ -85,9 +85,9 @@ TEST(D3DXCompile, FaultsAreReportedAtTheAuthorsLineInTheFileThatHoldsThem) {
         const char* file;
         const char* firstLine;
     } cases[] = {
-        {"broken_syntax.fx", "broken_syntax.fx(6,10): error: expected ';'"},
-        {"broken_include.fx", "lib/broken.fxh(3,1): error: 'undeclaredScale': unknown variable"},
-        {"broken_effect.fx", "broken_effect.fx(9,34): error: 'missing': unknown variable"},
+        {"broken_syntax.fx", "broken_syntax.fx(6,5): error X3000: syntax error: unexpected token 'return'; expected ';'"},
+        {"broken_include.fx", "lib/broken.fxh(3,31): error X3004: undeclared identifier 'undeclaredScale'"},
+        {"broken_effect.fx", "broken_effect.fx(9,27): error X3004: undeclared identifier 'missing'"},
     };
     for (const auto& c : cases) {
         Compiled compiled = compileFile(c.file, "ps_main", "ps_3_0");
@@ -111,7 +111,7 @@ TEST(D3DXCompile, ProfilesAndFlags) {
         {"ps_2_0", 0, true, ""},
         {"tx_1_0", 0, true, ""},
         {"ps_3_0", documented, true, ""},
-        {"vs_3_0", kProgramFlags, false, "era_idioms.fx(1,1): error: profile 'vs_3_0' is not supported"},
+        {"vs_3_0", kProgramFlags, false, "era_idioms.fx(1,1): error X9000: profile 'vs_3_0' is not supported"},
         {"PS_3_0", kProgramFlags, false, "profile 'PS_3_0' is not supported"},
         {"ps_3_0", kProgramFlags | (1 << 11), false, "unknown compile flags 0x800"},
         {"ps_3_0", 1u << 31, false, "unknown compile flags 0x80000000"},
@@ -152,7 +152,7 @@ TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
         EXPECT_NE(crashed.hr, D3D_OK);
         EXPECT_TRUE(crashed.code.empty());
         // A sanitizer build reports the fault and exits instead of dying of it.
-        EXPECT_EQ(firstLine(crashed.messages).rfind(file + "(1,1): error: the compiler crashed on this file (", 0), 0u)
+        EXPECT_EQ(firstLine(crashed.messages).rfind(file + "(1,1): error X9000: the compiler crashed on this file (", 0), 0u)
             << crashed.messages;
         Compiled next = compileFile("era_idioms.fx", "ps_main", "ps_3_0");
         EXPECT_EQ(next.hr, D3D_OK) << next.messages;
@@ -194,7 +194,7 @@ TEST(D3DXCompile, AnIncludeHandlerServesEveryIncludeWithItsParent) {
     include.files["inner.fxh"] = "float4 inner(float2 uv) { return float4(uv, 0, 1) * Missing; }\n";
     Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0", kProgramFlags, &include);
     EXPECT_NE(compiled.hr, D3D_OK);
-    EXPECT_EQ(firstLine(compiled.messages), "inner.fxh(1,1): error: 'Missing': unknown variable");
+    EXPECT_EQ(firstLine(compiled.messages), "inner.fxh(1,53): error X3004: undeclared identifier 'Missing'");
     EXPECT_EQ(include.opens, 2);
     EXPECT_EQ(include.closes, 2);
     EXPECT_EQ(include.parents, (std::vector<std::string>{"", "outer.fxh"}));
@@ -212,7 +212,7 @@ TEST(D3DXCompile, MacrosReachThePreprocessor) {
     EXPECT_EQ(with.hr, D3D_OK) << with.messages;
     Compiled without = compileFile("main.fx", "ps_main", "ps_3_0");
     EXPECT_NE(without.hr, D3D_OK);
-    EXPECT_EQ(firstLine(without.messages), "main.fx(2,1): error: '#error': SCALE is not defined");
+    EXPECT_EQ(firstLine(without.messages), "main.fx(2,1): error X9000: #error: SCALE is not defined");
 }
 
 }  // namespace

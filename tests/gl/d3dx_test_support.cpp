@@ -45,7 +45,7 @@ GlslShader glslOf(const Compiled& compiled) {
 }
 
 bool editorForm(const std::string& messages, std::string* offending) {
-    static const std::regex form(R"(^[^()\n]+\([0-9]+,[0-9]+\): (error|warning): \S.*$)");
+    static const std::regex form(R"(^[^()\n]+\([0-9]+,[0-9]+\): (error|warning) X[0-9]{4}: \S.*$)");
     std::istringstream lines(messages);
     std::string line;
     while (std::getline(lines, line)) {

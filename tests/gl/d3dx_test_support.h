@@ -27,7 +27,7 @@ Compiled compileFile(const std::string& file, const char* entry, const char* pro
 // is none.
 GlslShader glslOf(const Compiled& compiled);
 
-// Every line of a message buffer has the form "file(line,col): error: text"
+// Every line of a message buffer has the form "file(line,col): error X3004: text"
 // (or warning); false with the offending line otherwise.
 bool editorForm(const std::string& messages, std::string* offending);
 

@@ -19,19 +19,21 @@ namespace {
 struct ToolRun {
     int status;
     std::string output;  // standard output and standard error, in that order
+    size_t standardOutputSize;
 };
 
 // environment: "NAME=value ..." put before the tool, or "".
 ToolRun runTool(const std::string& arguments, const std::string& environment = "") {
     std::string command = environment + " " + TOVU_COMPILE_TOOL + " " + arguments +
                           " 2>/tmp/tovu-compile-stderr-" + std::to_string(getpid());
-    ToolRun run{-1, ""};
+    ToolRun run{-1, "", 0};
     FILE* pipe = popen(command.c_str(), "r");
     char chunk[4096];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.standardOutputSize = run.output.size();
     std::string errors = "/tmp/tovu-compile-stderr-" + std::to_string(getpid());
     if (FILE* file = fopen(errors.c_str(), "r")) {
         while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) run.output.append(chunk, got);
@@ -53,15 +55,59 @@ TEST(TovuCompile, JudgesTheFixturesAsTheProgramDoes) {
         {"mixed_constants.fx ps_main ps_3_0", 0, ""},
         {"includes.fx ps_main ps_3_0", 0, ""},
         {"texture_shader.fx ts_size tx_1_0", 0, ""},
-        {"broken_effect.fx ps_main ps_3_0", 1, "broken_effect.fx(9,34): error: 'missing': unknown variable\n"},
-        {"broken_include.fx ps_main ps_3_0", 1, "lib/broken.fxh(3,1): error: 'undeclaredScale': unknown variable\n"},
-        {"era_idioms.fx ps_mian ps_3_0", 1, "era_idioms.fx(1,1): error: entry point 'ps_mian' not found\n"},
-        {"era_idioms.fx ps_main", 1, "usage: tovu-compile FILE ENTRY PROFILE [--glsl]\n  PROFILE is ps_2_0, ps_3_0 or tx_1_0\n"},
+        {"broken_effect.fx ps_main ps_3_0", 1, "broken_effect.fx(9,27): error X3004: undeclared identifier 'missing'\n"},
+        {"broken_include.fx ps_main ps_3_0", 1, "lib/broken.fxh(3,31): error X3004: undeclared identifier 'undeclaredScale'\n"},
+        {"era_idioms.fx ps_mian ps_3_0", 1, "era_idioms.fx(1,1): error X3501: 'ps_mian': entrypoint not found\n"},
     };
     for (const auto& c : cases) {
         ToolRun run = runTool(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_EQ(run.output, c.output) << c.arguments;
+    }
+}
+
+// With only the file, the three entry points the program loads, each fault
+// said once even where the three compiles share it.
+TEST(TovuCompile, AFileAloneIsCheckedAsTheProgramLoadsIt) {
+    ScratchDirectory scratch;
+    const std::string entries = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return SCENE; }\n"
+                                "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return 1; }\n"
+                                "float4 ts_main(float3 p : POSITION, float3 s : PSIZE) : COLOR { return p.x; }\n";
+    scratch.write("main.fx", "#define SCENE 0.5\n" + entries);
+    scratch.write("no_texture_shader.fx", "#define SCENE 0.5\n" + entries.substr(0, entries.rfind("float4 ts_main")));
+    scratch.write("broken.fx", "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return fog; }\n");
+    scratch.write("host_macro.fx", entries);
+    const struct {
+        const char* arguments;
+        int status;
+        const char* output;  // exact
+    } cases[] = {
+        {"main.fx", 0, ""},
+        {"no_texture_shader.fx", 1, "no_texture_shader.fx(1,1): error X3501: 'ts_main': entrypoint not found\n"},
+        {"broken.fx", 1, "broken.fx(1,58): error X3004: undeclared identifier 'fog'\n"},
+        {"host_macro.fx", 1, "host_macro.fx(1,56): error X3004: undeclared identifier 'SCENE'\n"},
+        {"-D SCENE=0.5 host_macro.fx", 0, ""},
+        {"-DSCENE host_macro.fx", 0, ""},
+        {"-D 'SCENE=float4(uv, 0, 1)' host_macro.fx ps_main ps_3_0", 0, ""},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_EQ(run.output, c.output) << c.arguments;
+    }
+}
+
+TEST(TovuCompile, HelpIsUsageOnStandardOutputAndAWrongCommandLineIsRefused) {
+    InShaderDirectory here;
+    ToolRun help = runTool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: tovu-compile ", 0), 0u) << help.output;
+    EXPECT_EQ(help.standardOutputSize, help.output.size()) << "all of it on standard output";
+    for (const char* arguments : {"", "era_idioms.fx ps_main", "-D", "-D 2X era_idioms.fx", "--glsl era_idioms.fx",
+                                  "--frobnicate era_idioms.fx"}) {
+        ToolRun run = runTool(arguments);
+        EXPECT_EQ(run.status, 1) << arguments;
+        EXPECT_EQ(run.output.rfind("usage: tovu-compile ", 0), 0u) << arguments << ": " << run.output;
     }
 }
 

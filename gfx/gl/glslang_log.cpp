@@ -1,0 +1,613 @@
+#include "gfx/gl/glslang_log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos) return "";
+    size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool isIdentifier(const std::string& word) {
+    if (word.empty() || !(std::isalpha(static_cast<unsigned char>(word[0])) || word[0] == '_')) return false;
+    for (char c : word)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
+// ---- glslang's log, line by line ---------------------------------------------
+
+struct RawMessage {
+    bool warning = false;
+    std::string file;
+    int line = 0;  // 0: no position
+    std::string token;  // what glslang quotes before its text; may be ""
+    std::string text;
+    int stopColumn = 0;  // where glslang's parse stopped on that line, 0 when unknown
+    std::vector<std::string> recursion;  // "f(f1; calling f(f1;" lines
+};
+
+// "file:line: rest" with the file possibly holding colons itself; the line is
+// the first ":digits:" run.
+bool splitPosition(const std::string& body, std::string* file, int* line, std::string* rest) {
+    for (size_t colon = body.find(':'); colon != std::string::npos; colon = body.find(':', colon + 1)) {
+        size_t digitsEnd = colon + 1;
+        while (digitsEnd < body.size() && std::isdigit(static_cast<unsigned char>(body[digitsEnd])))
+            ++digitsEnd;
+        if (digitsEnd == colon + 1 || digitsEnd >= body.size() || body[digitsEnd] != ':') continue;
+        *file = body.substr(0, colon);
+        *line = std::atoi(body.c_str() + colon + 1);
+        *rest = trimmed(body.substr(digitsEnd + 1));
+        return true;
+    }
+    return false;
+}
+
+// glslang's "'token' : text"; the token may itself hold quotes ("''' : ...").
+void splitToken(const std::string& rest, std::string* token, std::string* text) {
+    size_t spaced = rest.find("' : ");
+    if (!rest.empty() && rest[0] == '\'' && spaced != std::string::npos) {
+        *token = rest.substr(1, spaced - 1);
+        *text = trimmed(rest.substr(spaced + 4));
+    } else {
+        token->clear();
+        *text = trimmed(rest);
+    }
+}
+
+// glslang's "file(line): error at column C, HLSL parsing failed."
+bool parseStopNote(const std::string& text, std::string* file, int* line, int* column) {
+    static const std::string marker = "): error at column ";
+    size_t at = text.find(marker);
+    if (at == std::string::npos) return false;
+    size_t open = text.rfind('(', at);
+    if (open == std::string::npos) return false;
+    *file = text.substr(0, open);
+    *line = std::atoi(text.c_str() + open + 1);
+    *column = std::atoi(text.c_str() + at + marker.size());
+    return true;
+}
+
+std::vector<RawMessage> parseLog(const std::string& log) {
+    std::vector<RawMessage> raws;
+    std::istringstream lines(log);
+    std::string raw;
+    bool inRecursion = false;
+    while (std::getline(lines, raw)) {
+        std::string text = trimmed(raw);
+        bool warning = startsWith(text, "WARNING:");
+        bool error = startsWith(text, "ERROR:");
+        if (!warning && !error) {
+            std::string file;
+            int line = 0, column = 0;
+            if (inRecursion && text.find(" calling ") != std::string::npos) {
+                raws.back().recursion.push_back(text);
+                continue;
+            }
+            inRecursion = false;
+            if (!parseStopNote(text, &file, &line, &column)) continue;
+            RawMessage* owner = nullptr;
+            bool anyError = false;
+            for (RawMessage& message : raws) {
+                if (!message.warning && message.file == file && message.line == line) owner = &message;
+                anyError = anyError || !message.warning;
+            }
+            // NOTE: glslang sometimes stops with this note and no error of its
+            // own; then it is the only place the fault is named. Beside an
+            // error elsewhere (an include's line) it says nothing new.
+            if (!owner && anyError) continue;
+            if (!owner) {
+                raws.push_back(RawMessage{false, file, line, "", "", 0, {}});
+                owner = &raws.back();
+            }
+            if (owner->stopColumn == 0) owner->stopColumn = column;
+            continue;
+        }
+        inRecursion = false;
+        RawMessage message;
+        message.warning = warning;
+        std::string body = trimmed(text.substr(warning ? 8 : 6)), rest;
+        if (splitPosition(body, &message.file, &message.line, &rest)) {
+            splitToken(rest, &message.token, &message.text);
+        } else {
+            if (body.find("compilation errors") != std::string::npos ||
+                body.find("No code generated") != std::string::npos)
+                continue;
+            if (body.find("Recursion detected") != std::string::npos) inRecursion = true;
+            splitToken(body, &message.token, &message.text);
+        }
+        raws.push_back(message);
+    }
+    return raws;
+}
+
+// ---- HLSL's words ---------------------------------------------------------------
+
+// The Direct3D 9 intrinsics, for "did you mean".
+const char* const kIntrinsics[] = {
+    "abs", "acos", "all", "any", "asin", "atan", "atan2", "ceil", "clamp", "clip", "cos", "cosh",
+    "cross", "D3DCOLORtoUBYTE4", "ddx", "ddy", "degrees", "determinant", "distance", "dot", "exp",
+    "exp2", "faceforward", "floor", "fmod", "frac", "frexp", "fwidth", "isfinite", "isinf", "isnan",
+    "ldexp", "length", "lerp", "lit", "log", "log10", "log2", "max", "min", "modf", "mul", "noise",
+    "normalize", "pow", "radians", "reflect", "refract", "round", "rsqrt", "saturate", "sign", "sin",
+    "sincos", "sinh", "smoothstep", "sqrt", "step", "tan", "tanh", "tex1D", "tex1Dbias", "tex1Dgrad",
+    "tex1Dlod", "tex1Dproj", "tex2D", "tex2Dbias", "tex2Dgrad", "tex2Dlod", "tex2Dproj", "tex3D",
+    "tex3Dbias", "tex3Dgrad", "tex3Dlod", "tex3Dproj", "texCUBE", "texCUBEbias", "texCUBEgrad",
+    "texCUBElod", "texCUBEproj", "transpose", "trunc"};
+
+bool isIntrinsic(const std::string& name) {
+    for (const char* intrinsic : kIntrinsics)
+        if (name == intrinsic) return true;
+    return false;
+}
+
+bool isKeyword(const std::string& word) {
+    static const char* words[] = {"if", "for", "while", "do", "switch", "return", "sizeof"};
+    for (const char* keyword : words)
+        if (word == keyword) return true;
+    return false;
+}
+
+// Edits, a swap of neighbours counting as one ("lenght" is one from "length").
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// Names called in the sources: the author's own functions among them.
+std::vector<std::string> calledNames(const SourceTexts& sources) {
+    std::vector<std::string> names;
+    for (const auto& file : sources) {
+        SourceView view(sources, file.first);
+        for (int line = 1; line <= view.lineCount(); ++line) {
+            std::vector<LineToken> tokens = lineTokens(view.line(line));
+            for (size_t i = 0; i + 1 < tokens.size(); ++i)
+                if (isIdentifier(tokens[i].text) && tokens[i + 1].text == "(" && !isKeyword(tokens[i].text))
+                    names.push_back(tokens[i].text);
+        }
+    }
+    return names;
+}
+
+// A function defined in the sources: "name (" after a type, at the start of
+// a line's tokens or after a type word.
+bool isDefinedFunction(const std::string& name, const SourceTexts& sources) {
+    for (const auto& file : sources) {
+        SourceView view(sources, file.first);
+        for (int line = 1; line <= view.lineCount(); ++line) {
+            std::vector<LineToken> tokens = lineTokens(view.line(line));
+            for (size_t i = 1; i + 1 < tokens.size(); ++i)
+                if (tokens[i].text == name && tokens[i + 1].text == "(" && isIdentifier(tokens[i - 1].text) &&
+                    !isKeyword(tokens[i - 1].text) && tokens[i - 1].text != "return")
+                    return true;
+        }
+    }
+    return false;
+}
+
+std::string nearestName(const std::string& name, const SourceTexts& sources) {
+    std::string best;
+    size_t bestDistance = std::max<size_t>(1, std::min<size_t>(2, name.size() / 3));
+    std::vector<std::string> candidates(std::begin(kIntrinsics), std::end(kIntrinsics));
+    for (const std::string& called : calledNames(sources))
+        if (isDefinedFunction(called, sources)) candidates.push_back(called);
+    for (const std::string& candidate : candidates) {
+        if (candidate == name) continue;
+        size_t distance = editDistance(name, candidate);
+        if (distance <= bestDistance && (best.empty() || distance < bestDistance)) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The arguments of the call whose '(' follows offset `at`; -1 when there is
+// no call there.
+int argumentCount(const std::string& text, size_t at) {
+    while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) ++at;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    if (at >= text.size() || text[at] != '(') return -1;
+    int depth = 0, commas = 0;
+    bool any = false;
+    for (++at; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+        else if (c == ')') return any ? commas + 1 : 0;
+        else if (c == ',' && depth == 0) ++commas;
+        if (!std::isspace(static_cast<unsigned char>(c))) any = true;
+    }
+    return -1;
+}
+
+// ---- Types ----------------------------------------------------------------------
+
+std::string hlslScalar(const std::string& glslang) {
+    if (glslang == "float16_t") return "half";
+    if (glslang == "int" || glslang == "uint" || glslang == "bool" || glslang == "float" ||
+        glslang == "double" || glslang == "string")
+        return glslang;
+    return "";
+}
+
+// Member names of glslang's "structure{ temp float a, temp float3 b}".
+std::vector<std::string> structureMembers(const std::string& inside) {
+    std::vector<std::string> names;
+    std::string part;
+    std::istringstream parts(inside);
+    while (std::getline(parts, part, ',')) {
+        std::string member = trimmed(part);
+        size_t space = member.find_last_of(' ');
+        names.push_back(space == std::string::npos ? member : member.substr(space + 1));
+    }
+    return names;
+}
+
+// The struct of the sources whose members are these, by name.
+std::string structName(const std::vector<std::string>& members, const SourceTexts& sources) {
+    static const std::regex declaration(R"(\bstruct\s+(\w+)\s*\{([^}]*)\})");
+    static const std::regex member(R"((\w+)\s*(\[[^\]]*\]\s*)*(:\s*\w+\s*)?;)");
+    for (const auto& file : sources) {
+        for (std::sregex_iterator it(file.second.begin(), file.second.end(), declaration), end; it != end; ++it) {
+            std::vector<std::string> names;
+            std::string body = (*it)[2];
+            for (std::sregex_iterator m(body.begin(), body.end(), member); m != std::sregex_iterator(); ++m)
+                names.push_back((*m)[1]);
+            if (names == members) return (*it)[1];
+        }
+    }
+    return "struct";
+}
+
+// One of glslang's type texts as HLSL writes the type; "" when it is none.
+std::string hlslType(const std::string& glslangType, const SourceTexts& sources) {
+    static const std::regex vector(R"((\d)-component vector of (\w+)$)");
+    static const std::regex matrix(R"((\d)X(\d) matrix of (\w+)$)");
+    static const std::regex array(R"(^(\d+)-element array of (.*)$)");
+    static const std::regex structure(R"(structure\{(.*)\}$)");
+    static const std::regex qualifiers(
+        R"(^((temp|const|in|out|inout|uniform|global|smooth|flat|noperspective|centroid|volatile|coherent|readonly|writeonly|highp|mediump|lowp|layout\([^)]*\))\s+)+)");
+    std::string type = std::regex_replace(trimmed(glslangType), qualifiers, "");
+    std::smatch match;
+    if (std::regex_search(type, match, array)) {
+        std::string element = hlslType(match[2], sources);
+        return element.empty() ? "" : element + "[" + std::string(match[1]) + "]";
+    }
+    if (std::regex_search(type, match, structure)) return structName(structureMembers(match[1]), sources);
+    if (std::regex_search(type, match, matrix)) {
+        std::string scalar = hlslScalar(match[3]);
+        return scalar.empty() ? "" : scalar + std::string(match[1]) + "x" + std::string(match[2]);
+    }
+    if (std::regex_search(type, match, vector)) {
+        std::string scalar = hlslScalar(match[2]);
+        return scalar.empty() ? "" : scalar + std::string(match[1]);
+    }
+    if (!hlslScalar(type).empty()) return hlslScalar(type);
+    if (startsWith(type, "sampler")) return type;
+    return "";
+}
+
+// ---- Where the fault is ---------------------------------------------------------
+
+struct Place {
+    std::string file;
+    int line = 1;
+    int column = 1;
+};
+
+Place placeAt(const RawMessage& raw, const SourceView& view, const std::string& token) {
+    Place place{raw.file, raw.line, 1};
+    std::string line = view.line(raw.line);
+    int column = token.empty() ? 0 : tokenColumn(line, token, raw.stopColumn);
+    if (column == 0 && raw.stopColumn > 0) {
+        LineToken at;
+        column = tokenAt(line, raw.stopColumn, &at) ? at.column : raw.stopColumn;
+    }
+    if (column == 0) {
+        // The first token of the line is where the statement starts.
+        std::vector<LineToken> tokens = lineTokens(line);
+        column = tokens.empty() ? 1 : tokens[0].column;
+    }
+    place.column = column;
+    return place;
+}
+
+struct Brace {
+    int line, column, indent;
+};
+
+int indentOf(const std::string& line) {
+    int indent = 0;
+    while (indent < int(line.size()) && (line[indent] == ' ' || line[indent] == '\t')) ++indent;
+    return indent;
+}
+
+// The '{' that a missing '}' most likely belongs to: the first block whose
+// '}' stands less indented than its '{' line (the brace that closed it was
+// meant for an outer block), else the innermost block left open. False when
+// every block is closed.
+bool unclosedBrace(const SourceView& view, Brace* out) {
+    std::vector<Brace> open;
+    bool misplaced = false;
+    Brace first{0, 0, 0};
+    bool inComment = false;
+    for (int number = 1; number <= view.lineCount(); ++number) {
+        std::string line = view.line(number);
+        for (size_t at = 0; at < line.size(); ++at) {
+            if (inComment) {
+                if (line.compare(at, 2, "*/") == 0) inComment = false, ++at;
+                continue;
+            }
+            if (line.compare(at, 2, "//") == 0) break;
+            if (line.compare(at, 2, "/*") == 0) {
+                inComment = true;
+                ++at;
+            } else if (line[at] == '{') {
+                open.push_back(Brace{number, int(at) + 1, indentOf(view.line(number))});
+            } else if (line[at] == '}' && !open.empty()) {
+                bool firstOnLine = int(at) == indentOf(line);
+                if (firstOnLine && int(at) < open.back().indent && !misplaced) {
+                    misplaced = true;
+                    first = open.back();
+                }
+                open.pop_back();
+            }
+        }
+    }
+    if (open.empty()) return false;
+    *out = misplaced ? first : open.back();
+    return true;
+}
+
+bool pastTheEnd(const RawMessage& raw, const SourceView& view) {
+    if (!view.known()) return false;
+    if (raw.line > view.lineCount()) return true;
+    for (int number = raw.line; number <= view.lineCount(); ++number) {
+        std::vector<LineToken> tokens = lineTokens(view.line(number));
+        int from = number == raw.line ? raw.stopColumn : 0;
+        for (const LineToken& token : tokens)
+            if (token.column + int(token.text.size()) > from) return false;
+    }
+    return true;
+}
+
+// ---- One message ----------------------------------------------------------------
+
+class Translator {
+public:
+    Translator(const std::string& fallbackFile, const SourceTexts& sources, CompileMessages* messages)
+        : fallbackFile_(fallbackFile), sources_(sources), messages_(messages) {}
+
+    void add(const RawMessage& raw) {
+        if (!raw.recursion.empty()) return recursion(raw);
+        if (raw.line == 0) {
+            std::string text = raw.token.empty() ? raw.text : "'" + raw.token + "': " + raw.text;
+            return put(Place{fallbackFile_, 1, 1}, raw.warning, MessageCode::tovu, text);
+        }
+        SourceView view(sources_, raw.file);
+        const std::string& token = raw.token;
+        const std::string& text = raw.text;
+        if (text == "unknown variable")
+            return put(placeAt(raw, view, token), raw.warning, MessageCode::undeclaredIdentifier,
+                       "undeclared identifier '" + token + "'");
+        if (text == "no matching overloaded function found") return noMatchingFunction(raw, view);
+        if (text == "redefinition")
+            return put(placeAt(raw, view, token), raw.warning, MessageCode::redefinition,
+                       "redefinition of '" + token + "'");
+        if (text.find("swizzle") != std::string::npos && text.find("out of range") != std::string::npos)
+            return put(placeAt(raw, view, token), raw.warning, MessageCode::invalidSubscript,
+                       "invalid subscript '" + token + "'");
+        if (text.find("array index out of range") != std::string::npos)
+            return put(placeAt(raw, view, token), raw.warning, MessageCode::indexOutOfBounds,
+                       "array index out of bounds");
+        if (text.find("cannot convert") != std::string::npos)
+            return put(placeAt(raw, view, token), raw.warning, MessageCode::cannotConvert,
+                       conversionText(text));
+        if (token == "#include") return include(raw, view);
+        if (token == "<bad token>")
+            return put(placeAt(raw, view, ""), raw.warning, MessageCode::syntaxError,
+                       "syntax error: a character that is not HLSL");
+        if (token == "comment" && text == "End of input in comment") return unclosedComment(raw, view);
+        if (text == "Expected" || text.empty()) return syntaxError(raw, view);
+        if (!token.empty() && token[0] == '#')  // a preprocessor directive: "#error: text"
+            return put(placeAt(raw, view, ""), raw.warning, MessageCode::tovu, token + ": " + text);
+        std::string words = token.empty() ? text : "'" + token + "': " + text;
+        put(placeAt(raw, view, token), raw.warning, MessageCode::tovu, withHlslTypeNames(words, sources_));
+    }
+
+private:
+    void put(const Place& place, bool warning, MessageCode code, const std::string& text) {
+        if (warning) messages_->warning(place.file, place.line, place.column, code, text);
+        else messages_->error(place.file, place.line, place.column, code, text);
+    }
+
+    std::string conversionText(const std::string& text) {
+        static const std::regex from(R"(cannot convert from '([^']*)' to '([^']*)')");
+        std::smatch match;
+        if (!std::regex_search(text, match, from)) return withHlslTypeNames(text, sources_);
+        std::string a = hlslType(match[1], sources_), b = hlslType(match[2], sources_);
+        if (a.empty() || b.empty()) return withHlslTypeNames(text, sources_);
+        return "cannot implicitly convert from '" + a + "' to '" + b + "'";
+    }
+
+    void noMatchingFunction(const RawMessage& raw, const SourceView& view) {
+        const std::string& name = raw.token;
+        Place place = placeAt(raw, view, name);
+        size_t at = view.offset(place.line, place.column);
+        int count = at == std::string::npos ? -1 : argumentCount(view.text(), at);
+        bool intrinsic = isIntrinsic(name);
+        if (intrinsic || isDefinedFunction(name, sources_)) {
+            std::string what = intrinsic ? " intrinsic function" : " function";
+            std::string text = count < 0 ? "'" + name + "': no matching" + what
+                                         : "'" + name + "': no matching " + std::to_string(count) +
+                                               " parameter" + what;
+            return put(place, raw.warning, MessageCode::noMatchingFunction, text);
+        }
+        std::string text = "undeclared identifier '" + name + "'";
+        std::string nearest = nearestName(name, sources_);
+        if (!nearest.empty()) text += "; did you mean '" + nearest + "'?";
+        put(place, raw.warning, MessageCode::undeclaredIdentifier, text);
+    }
+
+    // glslang: "Could not process include directive for header name: x.fxh",
+    // or the includer's own refusal followed by " for header name: x.fxh".
+    void include(const RawMessage& raw, const SourceView& view) {
+        static const std::string marker = " for header name: ";
+        size_t at = raw.text.find(marker);
+        std::string line = view.line(raw.line);
+        size_t quote = line.find_first_of("\"<");
+        Place place{raw.file, raw.line, quote == std::string::npos ? 1 : int(quote) + 1};
+        if (at == std::string::npos) return put(place, raw.warning, MessageCode::tovu, "#include: " + raw.text);
+        std::string name = raw.text.substr(at + marker.size());
+        if (raw.text.find("Could not process include directive") == 0)
+            return put(place, raw.warning, MessageCode::failedToOpenFile, "failed to open source file: '" + name + "'");
+        std::string why = raw.text.substr(0, at);
+        if (startsWith(why, "Include refused")) why = "refused" + why.substr(15);
+        put(place, raw.warning, MessageCode::tovu, "#include '" + name + "' " + why);
+    }
+
+    // At the '/*' that is never closed.
+    void unclosedComment(const RawMessage& raw, const SourceView& view) {
+        const std::string& text = view.text();
+        size_t open = text.rfind("/*");
+        Place place{raw.file, std::max(1, view.lineCount()), 1};
+        if (open != std::string::npos && text.find("*/", open + 2) == std::string::npos)
+            view.position(open, &place.line, &place.column);
+        put(place, false, MessageCode::syntaxError, "syntax error: unexpected end of file in a comment");
+    }
+
+    void syntaxError(const RawMessage& raw, const SourceView& view) {
+        Brace brace;
+        if (pastTheEnd(raw, view)) {
+            if (unclosedBrace(view, &brace))
+                return put(Place{raw.file, brace.line, brace.column}, false, MessageCode::syntaxError,
+                           "syntax error: unexpected end of file; the '{' of line " + std::to_string(brace.line) +
+                               " is never closed");
+            int last = std::max(1, view.lineCount());
+            return put(Place{raw.file, last, 1}, false, MessageCode::syntaxError,
+                       "syntax error: unexpected end of file");
+        }
+        LineToken unexpected;
+        std::string line = view.line(raw.line);
+        std::string text = "syntax error";
+        Place place{raw.file, raw.line, raw.stopColumn > 0 ? raw.stopColumn : 1};
+        if (raw.stopColumn > 0 && tokenAt(line, raw.stopColumn, &unexpected)) {
+            text += ": unexpected token '" + unexpected.text + "'";
+            place.column = unexpected.column;
+        }
+        if (!raw.token.empty() && raw.text == "Expected") {
+            bool punctuation = raw.token.size() <= 2 && !isIdentifier(raw.token);
+            text += punctuation ? "; expected '" + raw.token + "'" : "; expected " + raw.token;
+        }
+        put(place, raw.warning, MessageCode::syntaxError, text);
+    }
+
+    // glslang: "Recursion detected:" and "f(f1; calling g(f1;" for each call
+    // that closes a cycle.
+    void recursion(const RawMessage& raw) {
+        for (const std::string& call : raw.recursion) {
+            size_t calling = call.find(" calling ");
+            std::string caller = functionName(call.substr(0, calling));
+            std::string callee = functionName(call.substr(calling + 9));
+            Place definition, site;
+            bool defined = findDefinition(caller, &definition);
+            if (defined) findCall(definition, callee, &site);
+            else site = Place{fallbackFile_, 1, 1};
+            std::string text = "'" + caller + "': recursive functions not allowed: '" + caller + "' (line " +
+                               std::to_string(definition.line) + ") calls " +
+                               (caller == callee ? std::string("itself") : "'" + callee + "', which leads back to it");
+            put(site, false, MessageCode::recursion, text);
+        }
+    }
+
+    static std::string functionName(const std::string& mangled) {
+        std::string name = trimmed(mangled);
+        size_t paren = name.find('(');
+        return paren == std::string::npos ? name : name.substr(0, paren);
+    }
+
+    bool findDefinition(const std::string& name, Place* out) {
+        for (const auto& file : sources_) {
+            SourceView view(sources_, file.first);
+            for (int line = 1; line <= view.lineCount(); ++line) {
+                std::vector<LineToken> tokens = lineTokens(view.line(line));
+                for (size_t i = 1; i + 1 < tokens.size(); ++i) {
+                    if (tokens[i].text == name && tokens[i + 1].text == "(" && isIdentifier(tokens[i - 1].text) &&
+                        tokens[i - 1].text != "return") {
+                        *out = Place{file.first, line, tokens[i].column};
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    // The first call of `callee` after the definition's name; the definition
+    // itself when none is found.
+    void findCall(const Place& definition, const std::string& callee, Place* out) {
+        *out = definition;
+        SourceView view(sources_, definition.file);
+        for (int line = definition.line; line <= view.lineCount(); ++line) {
+            std::vector<LineToken> tokens = lineTokens(view.line(line));
+            for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+                if (line == definition.line && tokens[i].column <= definition.column) continue;
+                if (tokens[i].text == callee && tokens[i + 1].text == "(") {
+                    *out = Place{definition.file, line, tokens[i].column};
+                    return;
+                }
+            }
+        }
+    }
+
+    const std::string& fallbackFile_;
+    const SourceTexts& sources_;
+    CompileMessages* messages_;
+};
+
+}  // namespace
+
+std::string withHlslTypeNames(const std::string& text, const SourceTexts& sources) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t open = text.find('\'', at);
+        size_t close = open == std::string::npos ? std::string::npos : text.find('\'', open + 1);
+        if (close == std::string::npos) break;
+        std::string type = hlslType(text.substr(open + 1, close - open - 1), sources);
+        bool glslangType = !type.empty() && text.compare(open + 1, 1, " ") == 0;
+        out += text.substr(at, open - at + 1) + (glslangType ? type : text.substr(open + 1, close - open - 1)) + "'";
+        at = close + 1;
+    }
+    return out + text.substr(std::min(at, text.size()));
+}
+
+void addGlslangLog(const std::string& log, const std::string& fallbackFile, const SourceTexts& sources,
+                   CompileMessages* messages) {
+    Translator translator(fallbackFile, sources, messages);
+    for (const RawMessage& raw : parseLog(log)) translator.add(raw);
+}

@@ -1,0 +1,101 @@
+#include "gfx/gl/source_text.h"
+
+#include <cctype>
+
+namespace {
+
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Operators of two characters, so that "a <= b" names '<=' and not '<'.
+bool isTwoCharOperator(char a, char b) {
+    static const char* pairs[] = {"<=", ">=", "==", "!=", "&&", "||", "++", "--", "+=", "-=",
+                                  "*=", "/=", "%=", "<<", ">>", "::", "->"};
+    for (const char* pair : pairs)
+        if (pair[0] == a && pair[1] == b) return true;
+    return false;
+}
+
+}  // namespace
+
+SourceView::SourceView(const SourceTexts& texts, const std::string& file) {
+    auto found = texts.find(file);
+    if (found == texts.end()) return;
+    text_ = &found->second;
+    lineStarts_.push_back(0);
+    for (size_t at = 0; at < text_->size(); ++at)
+        if ((*text_)[at] == '\n') lineStarts_.push_back(at + 1);
+}
+
+const std::string& SourceView::text() const {
+    static const std::string none;
+    return text_ ? *text_ : none;
+}
+
+std::string SourceView::line(int number) const {
+    if (!text_ || number < 1 || number > lineCount()) return "";
+    size_t begin = lineStarts_[number - 1];
+    size_t end = text_->find('\n', begin);
+    if (end == std::string::npos) end = text_->size();
+    if (end > begin && (*text_)[end - 1] == '\r') --end;
+    return text_->substr(begin, end - begin);
+}
+
+size_t SourceView::offset(int line, int column) const {
+    if (!text_ || line < 1 || line > lineCount() || column < 1) return std::string::npos;
+    size_t at = lineStarts_[line - 1] + size_t(column - 1);
+    return at <= text_->size() ? at : std::string::npos;
+}
+
+void SourceView::position(size_t offset, int* line, int* column) const {
+    int number = 1;
+    while (number < lineCount() && lineStarts_[number] <= offset) ++number;
+    *line = number;
+    *column = int(offset - (lineStarts_.empty() ? 0 : lineStarts_[number - 1])) + 1;
+}
+
+std::vector<LineToken> lineTokens(const std::string& line) {
+    std::vector<LineToken> tokens;
+    size_t at = 0;
+    while (at < line.size()) {
+        char c = line[at];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++at;
+            continue;
+        }
+        if (c == '/' && at + 1 < line.size() && line[at + 1] == '/') break;
+        size_t begin = at;
+        if (isWordChar(c)) {
+            while (at < line.size() && (isWordChar(line[at]) || (line[at] == '.' && std::isdigit(
+                                                                   static_cast<unsigned char>(line[begin])))))
+                ++at;
+        } else if (at + 1 < line.size() && isTwoCharOperator(c, line[at + 1])) {
+            at += 2;
+        } else {
+            ++at;
+        }
+        tokens.push_back(LineToken{line.substr(begin, at - begin), int(begin) + 1});
+    }
+    return tokens;
+}
+
+int tokenColumn(const std::string& line, const std::string& token, int notAfter) {
+    int column = 0;
+    for (const LineToken& candidate : lineTokens(line)) {
+        if (candidate.text != token) continue;
+        if (notAfter <= 0) return candidate.column;
+        if (candidate.column > notAfter) break;
+        column = candidate.column;
+    }
+    if (column == 0 && notAfter > 0) return tokenColumn(line, token, 0);
+    return column;
+}
+
+bool tokenAt(const std::string& line, int column, LineToken* out) {
+    for (const LineToken& token : lineTokens(line)) {
+        if (token.column + int(token.text.size()) > column) {
+            *out = token;
+            return true;
+        }
+    }
+    return false;
+}

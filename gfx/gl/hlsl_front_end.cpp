@@ -15,6 +15,7 @@
 #include "gfx/gl/hlsl_glslang_setup.h"
 #include "gfx/gl/hlsl_includes.h"
 #include "gfx/gl/hlsl_prepass.h"
+#include "gfx/gl/hlsl_tree_checks.h"
 #include "gfx/gl/register_allocation.h"
 
 namespace {
@@ -220,6 +221,8 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
     bool parsed = shader.parse(GetDefaultResources(), 100, false, kMessages, includer);
     addGlslangLog(shader.getInfoLog(), source.fileName, texts, messages);
     if (!parsed) return false;
+    checkHlslTree(shader.getIntermediate()->getTreeRoot(), source.entryPoint, source.profile, texts, messages);
+    if (messages->hasError()) return false;
 
     glslang::TProgram program;
     program.addShader(&shader);

@@ -87,8 +87,9 @@ const BadInput kBadInputs[] = {
      "Error : main.fx(2,58): error X3017: cannot implicitly convert from 'string' to 'float4'"},
     {"missing entry point", mainFx("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return 1; }\n"),
      "Error : main.fx(1,1): error X3501: 'ps_main_f': entrypoint not found"},
-    {"texture shader for a pixel profile", mainFx(textureShaderThatSamples()),
-     "Error : could not create the texture shader of ts_main"},
+    {"texture shader that samples", mainFx(textureShaderThatSamples()),
+     "Error : main.fx(5,72): error X4532: cannot map expression to tx_1_0 instruction set: a texture shader cannot "
+     "sample a texture ('tex2D')"},
     {"include that does not exist", mainFx("#include \"absent.fxh\"\n" + gradientShaders()),
      "Error : main.fx(1,10): error X1507: failed to open source file: 'absent.fxh'"},
     {"file that includes itself", mainFx("#include \"main.fx\"\n" + gradientShaders()),

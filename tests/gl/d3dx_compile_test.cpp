@@ -109,7 +109,8 @@ TEST(D3DXCompile, ProfilesAndFlags) {
     } cases[] = {
         {"ps_3_0", kProgramFlags, true, ""},
         {"ps_2_0", 0, true, ""},
-        {"tx_1_0", 0, true, ""},
+        // A texture shader samples nothing.
+        {"tx_1_0", 0, false, "era_idioms.fx(16,33): error X4532: cannot map expression to tx_1_0 instruction set"},
         {"ps_3_0", documented, true, ""},
         {"vs_3_0", kProgramFlags, false, "era_idioms.fx(1,1): error X9000: profile 'vs_3_0' is not supported"},
         {"PS_3_0", kProgramFlags, false, "profile 'PS_3_0' is not supported"},

@@ -132,7 +132,7 @@ TEST(TovuCompile, WhatTheDeviceRefusesFails) {
     std::string offending;
     EXPECT_TRUE(editorForm(run.output, &offending)) << offending;
     EXPECT_NE(run.output.find("far.fx("), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(": error: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(": error X9000: "), std::string::npos) << run.output;
 }
 
 // Where no GL driver can be had (here: glvnd finds no EGL vendor), the
@@ -142,7 +142,7 @@ TEST(TovuCompile, WithoutADriverSaysItDidNotAsk) {
     InShaderDirectory here;
     ToolRun run = runTool("era_idioms.fx ps_main ps_3_0", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output.rfind("era_idioms.fx(1,1): warning: not checked on a GL driver", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.rfind("era_idioms.fx(1,1): warning X9000: not checked on a GL driver", 0), 0u) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
 }
 

@@ -33,3 +33,9 @@ target_compile_definitions(d3dx_binding_tests PRIVATE
   TOVU_COMPILE_TOOL="$<TARGET_FILE:tovu-compile>")
 add_dependencies(d3dx_binding_tests tovu-compile tovu-compile-worker)
 tovu_discover_display_tests(TARGET d3dx_binding_tests LABEL gl)
+
+# What compiled HLSL computes on a real device, against the documented values.
+add_executable(hlsl_semantics_tests ${CMAKE_CURRENT_LIST_DIR}/hlsl_semantics_test.cpp)
+target_link_libraries(hlsl_semantics_tests PRIVATE device_test_support GTest::gtest_main)
+add_dependencies(hlsl_semantics_tests tovu-compile-worker)
+tovu_discover_display_tests(TARGET hlsl_semantics_tests LABEL gl)

@@ -4,18 +4,21 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <glslang/SPIRV/SpvTools.h>
 
 #include <cstdlib>
 #include <memory>
 #include <set>
 
 #include "gfx/gl/compile_messages.h"
+#include "gfx/gl/endless_loops.h"
 #include "gfx/gl/glslang_log.h"
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/hlsl_glslang_setup.h"
 #include "gfx/gl/hlsl_includes.h"
 #include "gfx/gl/hlsl_prepass.h"
 #include "gfx/gl/hlsl_tree_checks.h"
+#include "gfx/gl/loop_bounds.h"
 #include "gfx/gl/register_allocation.h"
 
 namespace {
@@ -204,6 +207,32 @@ std::string macroPreamble(const HlslSource& source) {
     return preamble;
 }
 
+// Where the passes over glslang's SPIR-V run: those that change control flow
+// before its optimizer (which decides from the loops' exits what each value
+// after a loop is), those on values after it. glslang would run the same
+// optimizer itself at the end of GlslangToSpv.
+bool spirvOf(glslang::TIntermediate& intermediate, const std::string& fileName, std::vector<uint32_t>* spirv,
+             CompileMessages* messages) {
+    glslang::SpvOptions options;
+    options.disableOptimizer = true;
+    options.validate = false;
+    spv::SpvBuildLogger logger;
+    glslang::GlslangToSpv(intermediate, *spirv, &logger, &options);
+    std::string spirvLog = logger.getAllMessages();
+    if (spirv->empty()) {
+        messages->error(fileName, 1, 1, spirvLog.empty() ? "no SPIR-V came out" : spirvLog);
+        return false;
+    }
+    std::string why;
+    if (!boundLoops(spirv, &why)) {
+        messages->error(fileName, 1, 1, "bounding the loops failed: " + why);
+        return false;
+    }
+    options.disableOptimizer = false;
+    glslang::SpirvToolsTransform(intermediate, *spirv, &logger, &options);
+    return !spirv->empty();
+}
+
 bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
                     std::vector<uint32_t>* spirv, CompileMessages* messages) {
     PrepassContext context;
@@ -242,14 +271,9 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
         if (!messages->hasError()) messages->error(source.fileName, 1, 1, "linking failed");
         return false;
     }
-    glslang::SpvOptions options;
-    options.disableOptimizer = false;
-    options.validate = false;
-    spv::SpvBuildLogger logger;
-    glslang::GlslangToSpv(*intermediate, *spirv, &logger, &options);
-    std::string spirvLog = logger.getAllMessages();
-    if (!spirvLog.empty() && spirv->empty()) messages->error(source.fileName, 1, 1, spirvLog);
-    return !spirv->empty() && allocateRegisters(spirv, globals, registerLimits(source.profile), messages);
+    if (!refuseEndlessLoops(*intermediate, source.fileName, messages)) return false;
+    return spirvOf(*intermediate, source.fileName, spirv, messages) &&
+           allocateRegisters(spirv, globals, registerLimits(source.profile), messages);
 }
 
 }  // namespace

@@ -217,3 +217,37 @@ TEST(D3DXCompile, MacrosReachThePreprocessor) {
 }
 
 }  // namespace
+
+// A loop that nothing can leave is refused where it stands; a break of its
+// own, a return or a discard leaves it, a break of a loop or switch inside it
+// does not.
+TEST(D3DXCompile, ALoopThatNothingLeavesIsRefusedAtItsLine) {
+    const struct {
+        const char* what;
+        const char* body;  // of ps_main, on line 2
+        bool refused;
+    } cases[] = {
+        {"while (true)", "while (true) { c += 0.1; }", true},
+        {"for (;;)", "for (;;) { c += 0.1; }", true},
+        {"do-while (true)", "do { c += 0.1; } while (true);", true},
+        {"a break of an inner loop", "while (true) { for (int i = 0; i < 4; i++) { break; } }", true},
+        {"a break of a switch", "while (true) { switch ((int)c.x) { case 0: break; } }", true},
+        {"a break of its own", "while (true) { c += 0.1; if (c.x > 1) break; }", false},
+        {"a return", "for (;;) { c += 0.1; if (c.x > 1) return c; }", false},
+        {"a discard", "for (;;) { c += 0.1; if (c.x > 1) discard; }", false},
+        {"a condition", "while (c.x < 1) { c += 0.1; }", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", std::string("float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                             "    float4 c = 0; ") +
+                                     c.body + "\n    return c;\n}\n");
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_EQ(FAILED(compiled.hr), c.refused) << compiled.messages;
+        if (c.refused) {
+            EXPECT_EQ(firstLine(compiled.messages),
+                      "main.fx(2,19): error: infinite loop: nothing ever leaves this loop");
+        }
+    }
+}

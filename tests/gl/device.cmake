@@ -10,7 +10,8 @@ add_executable(device_pixel_tests
   ${CMAKE_CURRENT_LIST_DIR}/device_pixels_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_sampling_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_depth_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/device_translation_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/device_translation_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/device_loop_test.cpp)
 # Object lifetime, argument rules, scenes, clears, presentation, the frame path.
 add_executable(device_object_tests
   ${CMAKE_CURRENT_LIST_DIR}/device_objects_test.cpp

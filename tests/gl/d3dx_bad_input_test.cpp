@@ -40,7 +40,7 @@ TEST(D3DXBadInput, FailsCleanlyWithAMessageOrCompiles) {
          "main.fx(1,1): error X3501: 'ps_main': entrypoint not found"},
         {"infinite loop", "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
                           "  float4 c = 0; while (true) { c += 0.1; } return c; }\n", false,
-         "main.fx(2,17): error: infinite loop: nothing ever leaves this loop"},
+         "main.fx(2,17): error X9000: infinite loop: nothing ever leaves this loop"},
         {"NUL bytes", std::string("float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\0\0 return 1; }\n", 61), true, ""},
     };
     for (const auto& c : cases) {

@@ -247,7 +247,7 @@ TEST(D3DXCompile, ALoopThatNothingLeavesIsRefusedAtItsLine) {
         EXPECT_EQ(FAILED(compiled.hr), c.refused) << compiled.messages;
         if (c.refused) {
             EXPECT_EQ(firstLine(compiled.messages),
-                      "main.fx(2,19): error: infinite loop: nothing ever leaves this loop");
+                      "main.fx(2,19): error X9000: infinite loop: nothing ever leaves this loop");
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <spirv_cross/spirv_glsl.hpp>
 
+#include "gfx/gl/glsl_inputs.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -11,85 +13,6 @@ namespace {
 
 using spirv_cross::CompilerGLSL;
 using spirv_cross::SPIRType;
-
-// D3D9 treats a semantic without index as index 0, and the SV_ names of
-// later compilers as their Direct3D 9 ones; the device feeds inputs by the
-// indexed name.
-std::string canonicalSemantic(std::string semantic) {
-    for (char& c : semantic) c = char(std::toupper(static_cast<unsigned char>(c)));
-    static const struct {
-        const char* from;
-        const char* to;
-    } renamed[] = {{"SV_TARGET", "COLOR"}, {"SV_DEPTH", "DEPTH"}, {"SV_POSITION", "VPOS"},
-                   {"SV_ISFRONTFACE", "VFACE"}};
-    for (const auto& name : renamed) {
-        size_t length = std::strlen(name.from);
-        if (semantic.compare(0, length, name.from) == 0 &&
-            (semantic.size() == length || std::isdigit(static_cast<unsigned char>(semantic[length]))))
-            semantic = name.to + semantic.substr(length);
-    }
-    bool hasIndex = !semantic.empty() && std::isdigit(static_cast<unsigned char>(semantic.back()));
-    if (!hasIndex && (semantic == "COLOR" || semantic == "TEXCOORD" || semantic == "DEPTH")) semantic += '0';
-    return semantic;
-}
-
-// "COLOR2" with base "COLOR": true with 2.
-bool semanticIndex(const std::string& semantic, const char* base, int* index) {
-    size_t length = std::strlen(base);
-    if (semantic.compare(0, length, base) != 0 || semantic.size() == length) return false;
-    *index = 0;
-    for (size_t i = length; i < semantic.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(semantic[i]))) return false;
-        *index = *index * 10 + (semantic[i] - '0');
-    }
-    return true;
-}
-
-std::string glslTypeName(const SPIRType& type) {
-    std::string prefix;
-    if (type.basetype == SPIRType::Int) prefix = "i";
-    else if (type.basetype == SPIRType::UInt) prefix = "u";
-    else if (type.basetype == SPIRType::Boolean) prefix = "b";
-    if (type.vecsize == 1) {
-        static const char* scalars[] = {"float", "int", "uint", "bool"};
-        return scalars[prefix.empty() ? 0 : prefix == "i" ? 1 : prefix == "u" ? 2 : 3];
-    }
-    return prefix + "vec" + std::to_string(type.vecsize);
-}
-
-std::string interpolationOf(const CompilerGLSL& compiler, spirv_cross::ID input) {
-    std::string qualifiers;
-    if (compiler.has_decoration(input, spv::DecorationFlat)) qualifiers += "flat ";
-    if (compiler.has_decoration(input, spv::DecorationNoPerspective)) qualifiers += "noperspective ";
-    if (compiler.has_decoration(input, spv::DecorationCentroid)) qualifiers += "centroid ";
-    if (compiler.has_decoration(input, spv::DecorationSample)) qualifiers += "sample ";
-    return qualifiers;
-}
-
-bool collectInputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
-                   GlslShader* out, std::string* message) {
-    std::set<std::string> seen;
-    for (const auto& input : resources.stage_inputs) {
-        std::string semantic =
-            compiler.get_decoration_string(input.id, spv::DecorationHlslSemanticGOOGLE);
-        if (semantic.empty()) semantic = input.name;
-        semantic = canonicalSemantic(semantic);
-        if (!seen.insert(semantic).second) {
-            *message = "input semantic '" + semantic + "' is used twice";
-            return false;
-        }
-        const SPIRType& type = compiler.get_type(input.type_id);
-        if (!type.array.empty() || type.columns > 1 || type.basetype == SPIRType::Struct) {
-            *message = "input '" + semantic + "' must be a scalar or vector";
-            return false;
-        }
-        GlslInput record{"in_" + semantic, semantic, glslTypeName(type), interpolationOf(compiler, input.id)};
-        compiler.set_name(input.id, record.name);
-        compiler.unset_decoration(input.id, spv::DecorationLocation);
-        out->inputs.push_back(record);
-    }
-    return true;
-}
 
 bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
                      GlslShader* out, std::string* message) {
@@ -216,37 +139,6 @@ bool fixArrayLength(GlslShader* out, std::string* message) {
     return true;
 }
 
-// Direct3D 9 feeds every input from a float register, interpolated; an
-// integer or bool input is that value converted (GLSL cannot even pass a
-// bool between stages). Every input is declared here in one form, so that
-// what feeds it can find and match it.
-bool rewriteInputDeclarations(GlslShader* out, std::string* message) {
-    for (GlslInput& input : out->inputs) {
-        size_t at = out->source.find(" " + input.name + ";\n");
-        size_t lineStart = at == std::string::npos ? 0 : out->source.rfind('\n', at) + 1;
-        std::string head = " " + out->source.substr(lineStart, at - lineStart);
-        if (at == std::string::npos || head.find(" in ") == std::string::npos) {
-            *message = "translation to GLSL lost the input '" + input.semantic + "'";
-            return false;
-        }
-        size_t lineEnd = at + input.name.size() + 2;
-        std::string replacement;
-        if (input.type.find("vec") != 0 && input.type != "float") {
-            std::string converted = input.type;
-            input.type = input.type.find("vec") == std::string::npos ? "float" : input.type.substr(1);
-            // The flat decoration came with the integer type, not from
-            // Direct3D 9, which interpolates every input register.
-            size_t flat = input.qualifiers.find("flat ");
-            if (flat != std::string::npos) input.qualifiers.erase(flat, 5);
-            std::string original = input.name;
-            input.name = "tovu_float_" + original;
-            replacement = "#define " + original + " " + converted + "(" + input.name + ")\n";
-        }
-        out->source.replace(lineStart, lineEnd - lineStart, glslInputDeclaration(input) + "\n" + replacement);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string glslInputDeclaration(const GlslInput& input) {
@@ -271,13 +163,14 @@ bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::st
         options.enable_420pack_extension = false;
         compiler.set_common_options(options);
         spirv_cross::ShaderResources resources = compiler.get_shader_resources();
-        if (!collectInputs(compiler, resources, out, message) ||
+        FragmentInputs inputs;
+        if (!planFragmentInputs(compiler, resources, shader.profile, out, &inputs, message) ||
             !collectSamplers(compiler, resources, out, message) ||
             !flattenConstants(compiler, resources, out, message) ||
             !placeOutputs(compiler, resources, out, message))
             return false;
         out->source = compiler.compile();
-        return fixArrayLength(out, message) && rewriteInputDeclarations(out, message);
+        return fixArrayLength(out, message) && writeFragmentInputs(inputs, shader.profile, out, message);
     } catch (const std::exception& error) {
         *message = std::string("translation to GLSL failed: ") + error.what();
         return false;

@@ -1,6 +1,11 @@
-// SPIR-V of one compiled HLSL entry point to GLSL for the device, with what
-// the device needs to feed it: its inputs by HLSL semantic, its samplers by
-// register, the size of the flattened float constant array.
+// SPIR-V of one compiled HLSL entry point to the GLSL that runs it, with what
+// the runner needs to feed it: its inputs by HLSL semantic, its samplers by
+// register, the size of the flattened float constant array. The profile says
+// who runs it: a pixel shader's inputs are varyings that the device's vertex
+// side feeds (VPOS excepted, the pixel's own position); a texture shader's
+// are computed from what the volume fill's vertex stage passes (flat int
+// tovu_slice, flat vec2 tovu_origin) and the uniform vec3 tovu_texel_size.
+// The source is the program the device or the fill compiles, as it stands.
 #pragma once
 
 #include <string>
@@ -8,6 +13,7 @@
 
 #include "gfx/gl/shader_container.h"
 
+// A varying that the vertex side must feed: one register of Direct3D 9.
 struct GlslInput {
     std::string name;      // the GLSL input variable, named after its semantic
     std::string semantic;  // upper case, with index: "TEXCOORD0", "VPOS", "COLOR0", "POSITION", "PSIZE"

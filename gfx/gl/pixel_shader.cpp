@@ -20,25 +20,6 @@ HRESULT refuse(const std::string& why) {
     return D3DERR_INVALIDCALL;
 }
 
-// VPOS is Direct3D's pixel position in whole numbers. Interpolating it from
-// the vertices would miss by rounding; gl_FragCoord already counts rows in
-// Direct3D's order here, so the input becomes floor(gl_FragCoord).
-void readVposFromFragCoord(GlslShader* glsl) {
-    for (auto input = glsl->inputs.begin(); input != glsl->inputs.end(); ++input) {
-        if (input->semantic != "VPOS") continue;
-        std::string declaration = glslInputDeclaration(*input);
-        size_t at = glsl->source.find(declaration);
-        if (at == std::string::npos) return;
-        std::string value = input->type == "float"  ? "floor(gl_FragCoord.x)"
-                            : input->type == "vec2" ? "floor(gl_FragCoord.xy)"
-                            : input->type == "vec3" ? "vec3(floor(gl_FragCoord.xy), 0.0)"
-                                                    : "vec4(floor(gl_FragCoord.xy), 0.0, 0.0)";
-        glsl->source.replace(at, declaration.size(), "#define " + input->name + " (" + value + ")");
-        glsl->inputs.erase(input);
-        return;
-    }
-}
-
 }  // namespace
 
 const std::string& lastPixelShaderLog() { return gLastLog; }
@@ -46,7 +27,6 @@ const std::string& lastPixelShaderLog() { return gLastLog; }
 bool buildPixelShaderProgram(const ShaderContainerView& view, int glslVersion, GlProgram* out, std::string* why) {
     GlslShader glsl;
     if (!translateToGlsl(view, &glsl, why, glslVersion)) return false;
-    readVposFromFragCoord(&glsl);
     if (glsl.constantRegisterCount > int(kPixelShaderConstants)) {
         *why = "the shader reads constant registers beyond c223";
         return false;

@@ -43,7 +43,9 @@ private:
 };
 
 // Instance k is slice tovu_first_slice + k: a quad over band k of the
-// viewport, which is the part of the atlas that the batch fills.
+// viewport, which is the part of the atlas that the batch fills. The
+// translation of a texture shader computes its inputs from tovu_slice,
+// tovu_origin and the uniform tovu_texel_size (glsl_inputs.cpp).
 const char* const kVertexShader = R"(#version 330
 uniform int tovu_first_slice;
 uniform float tovu_slice_height;
@@ -58,54 +60,14 @@ void main() {
 }
 )";
 
-std::string swizzleFor(const std::string& type) {
-    if (type == "float") return ".x";
-    if (type == "vec2") return ".xy";
-    if (type == "vec3") return ".xyz";
-    return "";
-}
-
-// The translated shader reads POSITION and PSIZE as inputs; here they are
-// computed exactly from the fragment's texel and slice instead of being
-// interpolated, so that a texel centre is (i + 0.5) / size to the last bit.
-bool fragmentSource(const GlslShader& glsl, std::string* out) {
-    std::string source = glsl.source;
-    std::string assignments;
-    for (const GlslInput& input : glsl.inputs) {
-        std::string declaration = glslInputDeclaration(input);
-        size_t at = source.find(declaration);
-        if (at == std::string::npos) return false;
-        source.replace(at, declaration.size(), input.type + " " + input.name + ";");
-        std::string value = "vec4(0.0)";
-        if (input.semantic == "POSITION")
-            value = "vec4((gl_FragCoord.xy - tovu_origin) * tovu_texel_size.xy, (float(tovu_slice) + 0.5) * "
-                    "tovu_texel_size.z, 0.0)";
-        else if (input.semantic == "PSIZE")
-            value = "vec4(tovu_texel_size, 0.0)";
-        assignments += "    " + input.name + " = " + value + swizzleFor(input.type) + ";\n";
-    }
-    size_t version = source.find('\n');
-    size_t main = source.find("void main()\n{\n");
-    if (version == std::string::npos || main == std::string::npos) return false;
-    source.insert(main + 14, assignments);
-    source.insert(version + 1, "flat in int tovu_slice;\nflat in vec2 tovu_origin;\nuniform vec3 tovu_texel_size;\n");
-    *out = source;
-    return true;
-}
-
 }  // namespace
 
 bool buildTextureShaderProgram(const ShaderContainerView& view, int glslVersion, GLuint* out, std::string* why) {
     GlslShader glsl;
     if (!translateToGlsl(view, &glsl, why, glslVersion)) return false;
-    std::string fragment;
-    if (!fragmentSource(glsl, &fragment)) {
-        *why = "the translated texture shader lacks its inputs or its main function";
-        return false;
-    }
     GLuint vertexStage = compileGlShader(GL_VERTEX_SHADER, kVertexShader, why);
     if (!vertexStage) return false;
-    GLuint fragmentStage = compileGlShader(GL_FRAGMENT_SHADER, fragment, why);
+    GLuint fragmentStage = compileGlShader(GL_FRAGMENT_SHADER, glsl.source, why);
     GLuint program = 0;
     bool linked = fragmentStage && linkGlProgram(vertexStage, fragmentStage, glsl.outputName, why, &program);
     glDeleteShader(vertexStage);

@@ -3,9 +3,10 @@
 // drawn by the real device, whose registers and stages hold values that
 // tell each one apart: float register cN holds (100N + 1, 100N + 2,
 // 100N + 3, 100N + 4), the texture of stage N holds 1000 + N in every
-// channel. What a pixel must hold is written in those terms ("c2.y", "s1"),
-// from where Direct3D 9 and its compiler put each input, constant and
-// sampler.
+// channel, texture coordinate set N holds (10N + 1, ..., 10N + 4) at every
+// vertex. What a pixel must hold is written in those terms ("c2.y", "s1",
+// "t3.x"), from where Direct3D 9 and its compiler put each input, constant
+// and sampler.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -19,6 +20,15 @@ namespace {
 constexpr UINT kSide = 4;
 constexpr DWORD kStages = 6;
 constexpr UINT kFloatRegisters = 16;
+constexpr int kTexcoordSets = 8;
+// The FVF bits of eight sets of four floats, as Direct3D 9 documents them.
+constexpr DWORD kFvfTex8 = 0x800;
+constexpr DWORD kFvfAllSetsOfFour = 0xAAAA0000;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    float texcoord[kTexcoordSets][4];
+};
 
 struct ToolRun {
     int status = -1;
@@ -40,11 +50,13 @@ ToolRun runTovuCompile(const std::string& file, const char* entry) {
 
 float registerValue(int index, int component) { return float(100 * index + component + 1); }
 float stageValue(int stage) { return float(1000 + stage); }
+float texcoordValue(int set, int component) { return float(10 * set + component + 1); }
 
-// "c2.y", "s1" or a number.
+// "c2.y", "t3.x", "s1" or a number.
 float expectedValue(const std::string& term) {
-    if (term.size() == 4 && term[0] == 'c' && term[2] == '.')
-        return registerValue(term[1] - '0', int(std::string("xyzw").find(term[3])));
+    int component = term.size() == 4 && term[2] == '.' ? int(std::string("xyzw").find(term[3])) : -1;
+    if (component >= 0 && term[0] == 'c') return registerValue(term[1] - '0', component);
+    if (component >= 0 && term[0] == 't') return texcoordValue(term[1] - '0', component);
     if (term.size() == 2 && term[0] == 's') return stageValue(term[1] - '0');
     return std::strtof(term.c_str(), nullptr);
 }
@@ -101,9 +113,27 @@ protected:
         if (!shader) return {};
         keep_.push_back(shader);
         EXPECT_EQ(D3D_OK, device_->BeginScene());
-        pass(target_, shader, kSide, kSide);
+        EXPECT_EQ(D3D_OK, device_->SetRenderTarget(0, target_));
+        EXPECT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0));
+        EXPECT_EQ(D3D_OK, device_->SetPixelShader(shader));
+        drawWithEveryTexcoordSet();
         EXPECT_EQ(D3D_OK, device_->EndScene());
         return pixelsOf(target_);
+    }
+
+    // The target covered, every set of texture coordinates the same at
+    // every vertex.
+    void drawWithEveryTexcoordSet() {
+        float edge = float(kSide) - 0.5f;
+        const float corners[4][2] = {{-0.5f, -0.5f}, {edge, -0.5f}, {-0.5f, edge}, {edge, edge}};
+        ScreenVertex quad[4];
+        for (int v = 0; v < 4; ++v) {
+            quad[v] = ScreenVertex{corners[v][0], corners[v][1], 0, 1, {}};
+            for (int set = 0; set < kTexcoordSets; ++set)
+                for (int c = 0; c < 4; ++c) quad[v].texcoord[set][c] = texcoordValue(set, c);
+        }
+        EXPECT_EQ(D3D_OK, device_->SetFVF(D3DFVF_XYZRHW | kFvfTex8 | kFvfAllSetsOfFour));
+        EXPECT_EQ(D3D_OK, device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)));
     }
 
     void check(const BindingCase& c) {
@@ -130,6 +160,15 @@ TEST_F(BindingTest, AnEntrysOutputsAreItsOwn) {
     const BindingCase cases[] = {
         {"outputs_of_another_function.fx", {"1", "0", "0", "1"}},
         {"output_struct.fx", {"0", "1", "0", "1"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
+TEST_F(BindingTest, InputsTakeARegisterPerElementColumnAndMember) {
+    const BindingCase cases[] = {
+        {"input_array.fx", {"t1.x", "t2.y", "t3.x", "t3.y"}},
+        {"input_matrix.fx", {"t4.x", "t4.w", "t5.y", "t5.w"}},
+        {"input_struct.fx", {"t6.x", "t2.y", "t0.z", "t7.w"}},
     };
     for (const BindingCase& c : cases) check(c);
 }

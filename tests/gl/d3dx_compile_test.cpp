@@ -50,7 +50,7 @@ TEST(D3DXCompile, DirectX9IdiomsCompileToWhatTheDeviceFeeds) {
          [](const GlslShader& glsl) {
              EXPECT_TRUE(hasSampler(glsl, 0, 2));
              EXPECT_TRUE(hasSampler(glsl, 2, 3));  // untyped, read with tex3D
-             EXPECT_TRUE(hasInput(glsl, "VPOS", "vec2"));
+             EXPECT_TRUE(reads(glsl, "floor(gl_FragCoord.xy)"));  // VPOS, the pixel's own position
              EXPECT_TRUE(hasInput(glsl, "TEXCOORD0", "vec2"));
              EXPECT_FALSE(glsl.outputName.empty());
          }},
@@ -66,8 +66,10 @@ TEST(D3DXCompile, DirectX9IdiomsCompileToWhatTheDeviceFeeds) {
          [](const GlslShader& glsl) { EXPECT_TRUE(hasInput(glsl, "TEXCOORD0", "vec2")); }},
         {"texture_shader.fx", "ts_position", "tx_1_0",
          [](const GlslShader& glsl) {
-             EXPECT_TRUE(hasInput(glsl, "POSITION", "vec3"));
-             EXPECT_TRUE(hasInput(glsl, "PSIZE", "vec3"));
+             // Computed by the fill from the texel it draws, not fed.
+             EXPECT_TRUE(glsl.inputs.empty());
+             EXPECT_TRUE(reads(glsl, "vec3 tovu_in_POSITION;"));
+             EXPECT_TRUE(reads(glsl, "vec3 tovu_in_PSIZE;"));
          }},
     };
     for (const IdiomCase& c : cases) {

@@ -116,8 +116,16 @@ TEST(TovuCompile, GlslIsWhatTheDeviceCompiles) {
     ToolRun run = runTool("era_idioms.fx ps_main ps_3_0 --glsl");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.rfind("#version ", 0), 0u) << run.output;
-    for (const char* text : {"uniform sampler3D sampler_s2;", "in vec2 in_VPOS;", "in vec2 in_TEXCOORD0;"})
+    for (const char* text : {"uniform sampler3D sampler_s2;", "tovu_in_VPOS = floor(gl_FragCoord.xy);",
+                             "in vec2 in_TEXCOORD0;"})
         EXPECT_NE(run.output.find(text), std::string::npos) << text;
+    // A texture shader's program is the volume fill's: its inputs computed
+    // from the texel the fill draws.
+    run = runTool("texture_shader.fx ts_position tx_1_0 --glsl");
+    EXPECT_EQ(run.status, 0);
+    for (const char* text : {"flat in int tovu_slice;", "uniform vec3 tovu_texel_size;", "tovu_in_POSITION = "})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text << " in\n" << run.output;
+    EXPECT_EQ(run.output.find(" in vec3 "), std::string::npos) << "nothing interpolated:\n" << run.output;
 }
 
 // The verdict is the device's: byte code that the device would refuse

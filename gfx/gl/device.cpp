@@ -20,15 +20,6 @@ constexpr GLsizeiptr kVertexStreamBytes = 256 * 1024;
 
 thread_local GlDevice* tCurrentDevice = nullptr;
 
-// Direct3D 9's initial sampler states, indexed by D3DSAMPLERSTATETYPE.
-constexpr DWORD kDefaultSamplerStates[kSamplerStateCount] = {
-    0,                                                     // (no state 0)
-    D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP,  // ADDRESSU, V, W
-    0,                                                     // BORDERCOLOR
-    D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE,            // MAG, MIN, MIP
-    0, 0, 1, 0, 0, 0,  // LOD bias, max mip level, max anisotropy, sRGB, element, displacement
-};
-
 // Swap interval for PresentationInterval; -1 when the value is not one.
 int swapIntervalFor(UINT presentationInterval) {
     switch (presentationInterval) {

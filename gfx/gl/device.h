@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "gfx/common/d3d9_rules.h"
 #include "gfx/d3d9.h"
 #include "gfx/gl/com_object.h"
 #include "gfx/gl/gl_api.h"
@@ -14,10 +15,6 @@
 struct GlContext;
 class GlSurface;
 class GlPixelShader;
-
-constexpr DWORD kTextureStages = 16;
-constexpr UINT kPixelShaderConstants = 224;
-constexpr DWORD kSamplerStateCount = 14;  // indexed by type: D3DSAMP_ADDRESSU (1) .. D3DSAMP_DMAPOFFSET (13)
 
 struct GlFeatures {
     bool mirrorClampToEdge;  // GL_MIRROR_CLAMP_TO_EDGE (4.4 or an extension)
@@ -123,7 +120,7 @@ private:
     // device_depth.cpp
     bool depthTestMatters(const GlProgram& program, D3DPRIMITIVETYPE type, UINT primitiveCount,
                           const void* vertices, UINT stride, UINT vertexCount);
-    void noteDepthClear(DWORD rectCount, float z);
+    void noteDepthClear(bool wholeTarget, float z);
 
     HWND window_ = nullptr;
     GlContext* context_ = nullptr;

@@ -75,8 +75,8 @@ bool GlDevice::depthTestMatters(const GlProgram& program, D3DPRIMITIVETYPE type,
     return true;
 }
 
-void GlDevice::noteDepthClear(DWORD rectCount, float z) {
-    bool wholeBuffer = rectCount == 0 && renderTarget_->width() == depthWidth() &&
+void GlDevice::noteDepthClear(bool wholeTarget, float z) {
+    bool wholeBuffer = wholeTarget && renderTarget_->width() == depthWidth() &&
                        renderTarget_->height() == depthHeight();
     depthAllZero_ = z == 0.0f && (wholeBuffer || depthAllZero_);
 }

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr GLuint kUnknown = ~GLuint(0);
-constexpr UINT kMaxPrimitiveCount = 1u << 20;
 
 GLint addressModeFor(DWORD mode, const GlFeatures& features, GlDevice* device) {
     switch (mode) {
@@ -44,15 +43,14 @@ GLint minFilterFor(bool linear, DWORD mipFilter, GlDevice* device) {
     return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
 }
 
-bool primitiveFor(D3DPRIMITIVETYPE type, UINT count, GLenum* mode, GLsizei* vertices) {
+GLenum glModeOf(D3DPRIMITIVETYPE type) {
     switch (type) {
-    case D3DPT_POINTLIST: *mode = GL_POINTS, *vertices = GLsizei(count); return true;
-    case D3DPT_LINELIST: *mode = GL_LINES, *vertices = GLsizei(2 * count); return true;
-    case D3DPT_LINESTRIP: *mode = GL_LINE_STRIP, *vertices = GLsizei(count + 1); return true;
-    case D3DPT_TRIANGLELIST: *mode = GL_TRIANGLES, *vertices = GLsizei(3 * count); return true;
-    case D3DPT_TRIANGLESTRIP: *mode = GL_TRIANGLE_STRIP, *vertices = GLsizei(count + 2); return true;
-    case D3DPT_TRIANGLEFAN: *mode = GL_TRIANGLE_FAN, *vertices = GLsizei(count + 2); return true;
-    default: return false;
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    default: return GL_TRIANGLE_FAN;  // the last of checkDrawPrimitiveUP's types
     }
 }
 
@@ -198,11 +196,11 @@ bool GlDevice::streamVertices(const void* data, UINT stride, UINT count, GLint* 
 
 HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
                                   const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
-    GLenum mode = 0;
-    GLsizei vertices = 0;
-    if (!pVertexStreamZeroData || PrimitiveCount > kMaxPrimitiveCount ||
-        !primitiveFor(PrimitiveType, PrimitiveCount, &mode, &vertices))
-        return D3DERR_INVALIDCALL;
+    HRESULT checked =
+        checkDrawPrimitiveUP(inScene_, PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride);
+    if (FAILED(checked)) return checked;
+    const GLenum mode = glModeOf(PrimitiveType);
+    const GLsizei vertices = GLsizei(verticesOf(PrimitiveType, PrimitiveCount));
     FvfLayout layout;
     if (!fvfLayoutOf(fvf_, &layout)) {
         warnOnce("DrawPrimitiveUP with an FVF code this layer cannot read");
@@ -261,14 +259,12 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primitive
 
 HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
                         DWORD Stencil) {
-    constexpr DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-    if ((Count && !pRects) || Flags == 0 || (Flags & ~known) || !renderTarget_) return D3DERR_INVALIDCALL;
-    // Direct3D 9 refuses the whole clear when it names a buffer that is not
-    // there, stencil of a depth format without one included.
+    if (!renderTarget_) return D3DERR_INVALIDCALL;
     bool hasStencil = depthRenderbuffer_ && glFormatOf(presentation_.AutoDepthStencilFormat)->hasStencil;
-    if ((Flags & D3DCLEAR_ZBUFFER) && !renderTarget_->hasDepth()) return D3DERR_INVALIDCALL;
-    if ((Flags & D3DCLEAR_STENCIL) && (!hasStencil || !renderTarget_->hasDepth())) return D3DERR_INVALIDCALL;
-    if ((Flags & D3DCLEAR_ZBUFFER) && !(Z >= 0.0f && Z <= 1.0f)) return D3DERR_INVALIDCALL;
+    HRESULT checked = checkClear(Count, pRects, Flags, Z, renderTarget_->hasDepth(), hasStencil);
+    if (FAILED(checked)) return checked;
+    const ClearArea area = clearAreaOf(Count, pRects);
+    if (area == ClearArea::nothing) return D3D_OK;
     if (!makeCurrent()) return D3DERR_INVALIDCALL;
     if (!bound_.valid) restoreGlState();
     bindRenderTargetForDraw();
@@ -282,13 +278,13 @@ HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLO
     if (Flags & D3DCLEAR_ZBUFFER) {
         glClearDepth(Z);
         mask |= GL_DEPTH_BUFFER_BIT;
-        noteDepthClear(Count, Z);
+        noteDepthClear(area == ClearArea::wholeTarget, Z);
     }
     if (Flags & D3DCLEAR_STENCIL) {
         glClearStencil(GLint(Stencil));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    if (Count == 0) {
+    if (area == ClearArea::wholeTarget) {
         glClear(mask);
         return D3D_OK;
     }

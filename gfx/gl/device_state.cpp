@@ -43,14 +43,14 @@ HRESULT GlDevice::EndScene() {
 HRESULT GlDevice::GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) {
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
-    if (Stage >= kTextureStages) return D3DERR_INVALIDCALL;
+    if (!isTextureStage(Stage)) return D3DERR_INVALIDCALL;
     if (textures_[Stage]) textures_[Stage]->AddRef();
     *ppTexture = textures_[Stage];
     return D3D_OK;
 }
 
 HRESULT GlDevice::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
-    if (Stage >= kTextureStages) return D3DERR_INVALIDCALL;
+    if (!isTextureStage(Stage)) return D3DERR_INVALIDCALL;
     if (pTexture) {
         GlTextureCore* core = glTextureCoreOf(pTexture);
         if (!core || core->device != this) return D3DERR_INVALIDCALL;
@@ -62,15 +62,13 @@ HRESULT GlDevice::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
 }
 
 HRESULT GlDevice::GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) {
-    if (!pValue || Sampler >= kTextureStages || Type < D3DSAMP_ADDRESSU || DWORD(Type) >= kSamplerStateCount)
-        return D3DERR_INVALIDCALL;
+    if (!pValue || !isSamplerState(Sampler, Type)) return D3DERR_INVALIDCALL;
     *pValue = samplerStates_[Sampler][Type];
     return D3D_OK;
 }
 
 HRESULT GlDevice::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) {
-    if (Sampler >= kTextureStages || Type < D3DSAMP_ADDRESSU || DWORD(Type) >= kSamplerStateCount)
-        return D3DERR_INVALIDCALL;
+    if (!isSamplerState(Sampler, Type)) return D3DERR_INVALIDCALL;
     if (samplerStates_[Sampler][Type] == Value) return D3D_OK;
     samplerStates_[Sampler][Type] = Value;
     samplerDirty_ |= 1u << Sampler;
@@ -103,9 +101,7 @@ HRESULT GlDevice::GetPixelShader(IDirect3DPixelShader9** ppShader) {
 }
 
 HRESULT GlDevice::SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) {
-    if (!pConstantData || StartRegister > kPixelShaderConstants ||
-        Vector4fCount > kPixelShaderConstants - StartRegister)
-        return D3DERR_INVALIDCALL;
+    if (!pConstantData || !isConstantRange(StartRegister, Vector4fCount)) return D3DERR_INVALIDCALL;
     size_t bytes = sizeof(float) * 4 * Vector4fCount;
     // A frame re-sends the whole block while one value moves; an unchanged
     // block should not cost an upload.
@@ -116,9 +112,7 @@ HRESULT GlDevice::SetPixelShaderConstantF(UINT StartRegister, const float* pCons
 }
 
 HRESULT GlDevice::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
-    if (!pConstantData || StartRegister > kPixelShaderConstants ||
-        Vector4fCount > kPixelShaderConstants - StartRegister)
-        return D3DERR_INVALIDCALL;
+    if (!pConstantData || !isConstantRange(StartRegister, Vector4fCount)) return D3DERR_INVALIDCALL;
     std::memcpy(pConstantData, constants_[StartRegister], sizeof(float) * 4 * Vector4fCount);
     return D3D_OK;
 }

@@ -1,7 +1,5 @@
 #include "gfx/gl/surface.h"
 
-#include <algorithm>
-
 #include "gfx/gl/device.h"
 #include "gfx/gl/live_counts.h"
 #include "gfx/gl/texture.h"
@@ -12,8 +10,8 @@ GlSurface* GlSurface::createLevel(GlTexture* container, UINT level) {
     surface->device_ = core.device;
     surface->container_ = container;
     surface->level_ = level;
-    surface->width_ = std::max(1u, core.width >> level);
-    surface->height_ = std::max(1u, core.height >> level);
+    surface->width_ = levelSize(core.width, level);
+    surface->height_ = levelSize(core.height, level);
     surface->format_ = core.format;
     surface->usage_ = core.usage;
     surface->pool_ = core.pool;

@@ -1,7 +1,5 @@
 #include "gfx/gl/test_readback.h"
 
-#include <algorithm>
-
 #include "gfx/gl/device.h"
 #include "gfx/gl/surface.h"
 #include "gfx/gl/texture.h"
@@ -48,8 +46,8 @@ bool readSurfacePixels(IDirect3DSurface9* surface, std::vector<float>* rgba) {
 bool readTextureLevel(IDirect3DBaseTexture9* texture, UINT level, std::vector<float>* rgba) {
     GlTextureCore* core = texture ? glTextureCoreOf(texture) : nullptr;
     if (!core || level >= core->levels || !core->device->makeCurrent()) return false;
-    size_t texels = size_t(std::max(1u, core->width >> level)) * std::max(1u, core->height >> level) *
-                    std::max(1u, core->depth >> level);
+    size_t texels =
+        size_t(levelSize(core->width, level)) * levelSize(core->height, level) * levelSize(core->depth, level);
     rgba->assign(texels * 4, 0.0f);
     core->device->forgetBoundGlState();
     glBindTexture(core->target, core->name);

@@ -1,45 +1,23 @@
 #include "gfx/gl/texture.h"
 
-#include <algorithm>
-
 #include "gfx/gl/device.h"
 #include "gfx/gl/live_counts.h"
 #include "gfx/gl/surface.h"
 #include "gfx/gl/volume_texture.h"
 
-UINT fullChainLevels(UINT width, UINT height, UINT depth) {
-    UINT largest = std::max(width, std::max(height, depth));
-    UINT levels = 1;
-    while (largest > 1) {
-        largest >>= 1;
-        ++levels;
-    }
-    return levels;
-}
-
 namespace {
 
-UINT levelSize(UINT size, UINT level) { return std::max(1u, size >> level); }
-
-HRESULT checkTextureArguments(const GlDevice& device, GLenum target, UINT width, UINT height, UINT depth,
-                              DWORD usage, D3DFORMAT format, D3DPOOL pool, HANDLE* sharedHandle) {
-    // Shared handles belong to Direct3D 9Ex; plain Direct3D 9 refuses them.
-    if (sharedHandle) return D3DERR_INVALIDCALL;
-    if (width == 0 || height == 0 || depth == 0) return D3DERR_INVALIDCALL;
+// Direct3D 9's rules first, then what this device can hold: the formats of
+// its table and GL's largest texture.
+HRESULT checkTextureArguments(const GlDevice& device, const TextureRequest& request, D3DFORMAT format) {
+    HRESULT checked = checkTextureRequest(request);
+    if (FAILED(checked)) return checked;
     const GlFormat* entry = glFormatOf(format);
     if (!entry || !(entry->uses & kFormatTexture)) return D3DERR_INVALIDCALL;
-    if (usage & ~DWORD(D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
-    // This layer has no Lock: a system-memory copy could never be filled.
-    if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
-    if (usage & D3DUSAGE_RENDERTARGET) {
-        // Direct3D 9 keeps render targets in the default pool and has no
-        // volume render targets.
-        if (target != GL_TEXTURE_2D || pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-        if (!(entry->uses & kFormatRenderTarget)) return D3DERR_INVALIDCALL;
-    }
+    if ((request.usage & D3DUSAGE_RENDERTARGET) && !(entry->uses & kFormatRenderTarget)) return D3DERR_INVALIDCALL;
     const GlFeatures& features = device.features();
-    GLint limit = target == GL_TEXTURE_3D ? features.max3dTextureSize : features.maxTextureSize;
-    if (width > UINT(limit) || height > UINT(limit) || depth > UINT(limit)) return D3DERR_INVALIDCALL;
+    UINT limit = UINT(request.volume ? features.max3dTextureSize : features.maxTextureSize);
+    if (request.width > limit || request.height > limit || request.depth > limit) return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
 
@@ -48,12 +26,10 @@ HRESULT checkTextureArguments(const GlDevice& device, GLenum target, UINT width,
 HRESULT createTextureStorage(GlDevice* device, GLenum target, UINT width, UINT height, UINT depth,
                              UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                              HANDLE* sharedHandle, GlTextureCore* out) {
-    HRESULT checked =
-        checkTextureArguments(*device, target, width, height, depth, usage, format, pool, sharedHandle);
+    const TextureRequest request = {width, height, depth, levels, usage, pool, sharedHandle, target == GL_TEXTURE_3D};
+    HRESULT checked = checkTextureArguments(*device, request, format);
     if (FAILED(checked)) return checked;
-    UINT chain = fullChainLevels(width, height, depth);
-    if (levels == 0) levels = chain;
-    if (levels > chain) return D3DERR_INVALIDCALL;
+    levels = levelCountOf(request);
     if (!device->makeCurrent()) return D3DERR_INVALIDCALL;
 
     GlTextureCore core;

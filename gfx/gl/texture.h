@@ -23,9 +23,6 @@ struct GlTextureCore {
     D3DPOOL pool = D3DPOOL_DEFAULT;
 };
 
-// The levels of a full chain down to 1 x 1 (x 1), as a level count of 0 asks.
-UINT fullChainLevels(UINT width, UINT height, UINT depth);
-
 // Checks what CreateTexture and CreateVolumeTexture share, fills in the
 // level count and allocates the GL storage. D3D_OK or the failure code.
 HRESULT createTextureStorage(GlDevice* device, GLenum target, UINT width, UINT height, UINT depth,

@@ -2,6 +2,7 @@
 // row by row from the top-left texel, then one upload per level.
 #include <vector>
 
+#include "gfx/common/d3d9_rules.h"
 #include "gfx/d3dx9.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/format_table.h"
@@ -37,8 +38,7 @@ HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFuncti
     // Every callback runs before GL is touched: the callback may be anything.
     std::vector<std::vector<uint8_t>> levels(info.levels);
     for (UINT level = 0; level < info.levels; ++level) {
-        UINT width = info.width >> level ? info.width >> level : 1;
-        UINT height = info.height >> level ? info.height >> level : 1;
+        UINT width = levelSize(info.width, level), height = levelSize(info.height, level);
         fillLevel(pFunction, pData, *format, width, height, &levels[level]);
     }
     if (!makeTextureDeviceCurrent(pTexture)) return D3DERR_INVALIDCALL;
@@ -47,8 +47,7 @@ HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFuncti
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, info.name);
     for (UINT level = 0; level < info.levels; ++level) {
-        UINT width = info.width >> level ? info.width >> level : 1;
-        UINT height = info.height >> level ? info.height >> level : 1;
+        UINT width = levelSize(info.width, level), height = levelSize(info.height, level);
         // NOTE: rows go up in memory order, so row 0 is Direct3D's top row.
         glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(width), GLsizei(height),
                         format->pixelFormat, format->pixelType, levels[level].data());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/common/d3d9_rules.h"
 #include "gfx/d3dx9.h"
 #include "gfx/gl/com_object.h"
 #include "gfx/gl/d3dx_buffer.h"
@@ -192,9 +193,9 @@ void drawLevels(GLuint program, const GlTextureInfo& info, const GlFormat& forma
     glBindBuffer(GL_PIXEL_PACK_BUFFER, targets.pixels);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, targets.pixels);
     for (UINT level = 0; level < info.levels; ++level) {
-        UINT width = std::max(1u, info.width >> level);
-        UINT height = std::max(1u, info.height >> level);
-        UINT depth = std::max(1u, info.depth >> level);
+        UINT width = levelSize(info.width, level);
+        UINT height = levelSize(info.height, level);
+        UINT depth = levelSize(info.depth, level);
         UINT batch = slicesPerBatch(height, depth, limit);
         glUniform3f(texelSize, 1.0f / float(width), 1.0f / float(height), 1.0f / float(depth));
         glUniform1f(sliceHeight, float(height));

@@ -1,7 +1,5 @@
 #include "gfx/gl/volume_texture.h"
 
-#include <algorithm>
-
 #include "gfx/gl/device.h"
 
 HRESULT GlVolumeTexture::create(GlDevice* device, UINT Width, UINT Height, UINT Depth, UINT Levels,
@@ -31,9 +29,9 @@ HRESULT GlVolumeTexture::GetLevelDesc(UINT Level, D3DVOLUME_DESC* pDesc) {
     pDesc->Type = D3DRTYPE_VOLUME;
     pDesc->Usage = core_.usage;
     pDesc->Pool = core_.pool;
-    pDesc->Width = std::max(1u, core_.width >> Level);
-    pDesc->Height = std::max(1u, core_.height >> Level);
-    pDesc->Depth = std::max(1u, core_.depth >> Level);
+    pDesc->Width = levelSize(core_.width, Level);
+    pDesc->Height = levelSize(core_.height, Level);
+    pDesc->Depth = levelSize(core_.depth, Level);
     return D3D_OK;
 }
 

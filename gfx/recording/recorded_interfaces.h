@@ -27,6 +27,8 @@ public:
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override;
     HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
+    // Without tracing, for the device's own rules.
+    const D3DSURFACE_DESC& description() const { return desc; }
 
 private:
     RecordingDevice* device;
@@ -112,5 +114,3 @@ public:
 
 // Byte code that the recording compiler handed out, found by its address.
 RecordingBuffer* byteCodeBufferAt(const DWORD* function);
-// The level count that 0 asks for: the full chain down to 1.
-UINT fullChainLevels(UINT width, UINT height, UINT depth);

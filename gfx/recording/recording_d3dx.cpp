@@ -124,8 +124,8 @@ static void fillLevels(RecordingTexture* texture, LPD3DXFILL2D callback, LPVOID 
     const TextureShape& shape = texture->shape;
     texture->texels.assign((size_t)shape.width * shape.height, D3DXVECTOR4{});
     for (UINT level = 0; level < shape.levels; ++level) {
-        UINT width = shape.width >> level ? shape.width >> level : 1;
-        UINT height = shape.height >> level ? shape.height >> level : 1;
+        UINT width = levelSize(shape.width, level);
+        UINT height = levelSize(shape.height, level);
         D3DXVECTOR2 size = {1.0f / width, 1.0f / height};
         for (UINT y = 0; y < height; ++y) {
             for (UINT x = 0; x < width; ++x) {
@@ -144,8 +144,10 @@ static void fillLevels(RecordingTexture* texture, LPD3DXFILL2D callback, LPVOID 
 HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 texture, LPD3DXFILL2D callback, LPVOID data)
 {
     auto* recorded = dynamic_cast<RecordingTexture*>(recordedObjectOf(texture));
-    // D3DX fills through a lock, which a default-pool texture refuses.
-    bool valid = recorded && callback && recorded->shape.pool != D3DPOOL_DEFAULT;
+    // NOTE: tests on Windows show D3DXFillTexture succeeding on default-pool
+    // textures, render targets among them (Wine's d3dx9 texture tests,
+    // test_D3DXFillTexture).
+    bool valid = recorded && callback;
     HRESULT result = valid ? scriptedResult("D3DXFillTexture").value_or(D3D_OK) : D3DERR_INVALIDCALL;
     traceLine("D3DXFillTexture(" + nameOf(texture) + ", " + (callback ? "callback" : "null") +
               ", " + nameOf(data) + ") = " + resultText(result));

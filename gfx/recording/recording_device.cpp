@@ -44,18 +44,8 @@ RecordingDevice::RecordingDevice(const D3DPRESENT_PARAMETERS& parameters)
     backBuffer = makeRecorded<RecordingSurface>(this, desc);
     renderTarget = backBuffer;
     backBuffer->holdByDevice();
-    // The initial sampler states of Direct3D 9.
     for (auto& stage : samplerStates) {
-        for (DWORD& state : stage) {
-            state = 0;
-        }
-        stage[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
-        stage[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-        stage[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-        stage[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
-        stage[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-        stage[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-        stage[D3DSAMP_MAXANISOTROPY] = 1;
+        memcpy(stage, kDefaultSamplerStates, sizeof kDefaultSamplerStates);
     }
 }
 
@@ -86,7 +76,7 @@ void RecordingDevice::lastReferenceGone()
 HRESULT RecordingDevice::Present(const RECT* source, const RECT* dest, HWND window,
                                  const RGNDATA* dirty)
 {
-    HRESULT result = scriptedResult("Present").value_or(D3D_OK);
+    HRESULT result = inScene ? D3DERR_INVALIDCALL : scriptedResult("Present").value_or(D3D_OK);
     traceMethod("Present(" + nameOf(source) + ", " + nameOf(dest) + ", " + nameOf(window) + ", " +
                     nameOf(dirty) + ")",
                 resultText(result));
@@ -127,15 +117,13 @@ HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWO
         *out = nullptr;
     }
     HRESULT result = D3D_OK;
-    bool renderTargetInDefaultPool = !(usage & D3DUSAGE_RENDERTARGET) || pool == D3DPOOL_DEFAULT;
+    const TextureRequest request = {width, height, 1, levels, usage, pool, shared, false};
     if (auto scripted = scriptedResult("CreateTexture")) {
         result = *scripted;
-    } else if (!out || width == 0 || height == 0 || shared || !renderTargetInDefaultPool) {
+    } else if (!out) {
         result = D3DERR_INVALIDCALL;
-    } else {
-        UINT chain = fullChainLevels(width, height, 1);
-        TextureShape shape = {width, height, 1, levels == 0 || levels > chain ? chain : levels,
-                              usage, format, pool};
+    } else if ((result = checkTextureRequest(request)) == D3D_OK) {
+        TextureShape shape = {width, height, 1, levelCountOf(request), usage, format, pool};
         *out = makeRecorded<RecordingTexture>(this, shape);
     }
     traceMethod(call, madeText(result, out ? *out : nullptr));
@@ -153,15 +141,13 @@ HRESULT RecordingDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth
         *out = nullptr;
     }
     HRESULT result = D3D_OK;
+    const TextureRequest request = {width, height, depth, levels, usage, pool, shared, true};
     if (auto scripted = scriptedResult("CreateVolumeTexture")) {
         result = *scripted;
-    } else if (!out || width == 0 || height == 0 || depth == 0 || shared ||
-               (usage & D3DUSAGE_RENDERTARGET)) {
+    } else if (!out) {
         result = D3DERR_INVALIDCALL;
-    } else {
-        UINT chain = fullChainLevels(width, height, depth);
-        TextureShape shape = {width, height, depth, levels == 0 || levels > chain ? chain : levels,
-                              usage, format, pool};
+    } else if ((result = checkTextureRequest(request)) == D3D_OK) {
+        TextureShape shape = {width, height, depth, levelCountOf(request), usage, format, pool};
         *out = makeRecorded<RecordingVolumeTexture>(this, shape);
     }
     traceMethod(call, madeText(result, out ? *out : nullptr));
@@ -212,13 +198,20 @@ HRESULT RecordingDevice::EndScene()
     return result;
 }
 
+bool RecordingDevice::renderTargetHasDepth() const
+{
+    // Read directly: a GetDesc here would enter the trace.
+    auto* target = dynamic_cast<RecordingSurface*>(recordedObjectOf(renderTarget));
+    return parameters.EnableAutoDepthStencil && target &&
+           target->description().Width <= parameters.BackBufferWidth &&
+           target->description().Height <= parameters.BackBufferHeight;
+}
+
 HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
                                float z, DWORD stencil)
 {
-    // NOTE: Direct3D 9 refuses to clear a stencil that the depth surface
-    // lacks; D16 has none.
-    bool stencilMissing = (flags & D3DCLEAR_STENCIL) && parameters.AutoDepthStencilFormat == D3DFMT_D16;
-    HRESULT result = stencilMissing || (count > 0 && !rects) ? D3DERR_INVALIDCALL : D3D_OK;
+    HRESULT result = checkClear(count, rects, flags, z, renderTargetHasDepth(),
+                                depthFormatHasStencil(parameters.AutoDepthStencilFormat));
     traceMethod("Clear(" + number(count) + ", " + nameOf(rects) + ", " + hexNumber(flags) + ", " +
                     hexNumber(color) + ", " + floatText(z) + ", " + number(stencil) + ")",
                 resultText(result));
@@ -227,7 +220,7 @@ HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
 
 HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** out)
 {
-    HRESULT result = stage >= stageCount || !out ? D3DERR_INVALIDCALL : D3D_OK;
+    HRESULT result = !isTextureStage(stage) || !out ? D3DERR_INVALIDCALL : D3D_OK;
     if (out) {
         *out = result == D3D_OK ? textures[stage] : nullptr;
     }
@@ -240,7 +233,7 @@ HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** out)
 
 HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
-    HRESULT result = stage >= stageCount ? D3DERR_INVALIDCALL : D3D_OK;
+    HRESULT result = isTextureStage(stage) ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetTexture(" + number(stage) + ", " + nameOf(texture) + ")", resultText(result));
     if (result == D3D_OK) {
         bind(textures[stage], texture);
@@ -250,7 +243,7 @@ HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 
 HRESULT RecordingDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
 {
-    bool valid = sampler < stageCount && type > 0 && type < samplerStateCount && value;
+    bool valid = isSamplerState(sampler, type) && value;
     if (valid) {
         *value = samplerStates[sampler][type];
     }
@@ -262,7 +255,7 @@ HRESULT RecordingDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type
 
 HRESULT RecordingDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
-    bool valid = sampler < stageCount && type > 0 && type < samplerStateCount;
+    bool valid = isSamplerState(sampler, type);
     if (valid) {
         samplerStates[sampler][type] = value;
     }
@@ -273,31 +266,19 @@ HRESULT RecordingDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type
     return result;
 }
 
-static UINT verticesOf(D3DPRIMITIVETYPE type, UINT primitives)
-{
-    switch (type) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    default: return 0;
-    }
-}
-
 HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives,
                                          const void* vertices, UINT stride)
 {
     UINT count = verticesOf(type, primitives);
-    bool valid = inScene && vertices && stride > 0 && count > 0 && stride % sizeof(float) == 0;
-    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    HRESULT result = checkDrawPrimitiveUP(inScene, type, primitives, vertices, stride);
+    bool valid = result == D3D_OK;
     traceMethod("DrawPrimitiveUP(" + number(type) + ", " + number(primitives) + ", " +
                     number(count) + " vertices, " + number(stride) + ")",
                 resultText(result));
     if (valid) {
-        const float* first = (const float*)vertices;
-        lastDrawVertices.assign(first, first + count * stride / sizeof(float));
+        // The floats of every vertex, the stride's tail bytes included.
+        lastDrawVertices.resize(count * stride / sizeof(float));
+        memcpy(lastDrawVertices.data(), vertices, lastDrawVertices.size() * sizeof(float));
     }
     return result;
 }
@@ -353,7 +334,7 @@ HRESULT RecordingDevice::GetPixelShader(IDirect3DPixelShader9** out)
 
 HRESULT RecordingDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count)
 {
-    bool valid = data && start <= constantRegisterCount && count <= constantRegisterCount - start;
+    bool valid = data && isConstantRange(start, count);
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetPixelShaderConstantF(" + number(start) + ", " +
                     constantsText(start, valid ? data : nullptr, count) + ", " + number(count) +
@@ -370,7 +351,7 @@ HRESULT RecordingDevice::SetPixelShaderConstantF(UINT start, const float* data, 
 
 HRESULT RecordingDevice::GetPixelShaderConstantF(UINT start, float* data, UINT count)
 {
-    bool valid = data && start <= constantRegisterCount && count <= constantRegisterCount - start;
+    bool valid = data && isConstantRange(start, count);
     if (valid) {
         memcpy(data, constants[start], count * 4 * sizeof(float));
     }

@@ -5,13 +5,11 @@
 
 #include <vector>
 
+#include "gfx/common/d3d9_rules.h"
 #include "gfx/recording/recorded_interfaces.h"
 
 class RecordingDevice final : public Recorded<IDirect3DDevice9> {
 public:
-    static const DWORD stageCount = 16;
-    static const DWORD samplerStateCount = 14;
-    static const UINT constantRegisterCount = 224;
 
     RecordingDevice(const D3DPRESENT_PARAMETERS& parameters);
 
@@ -50,18 +48,20 @@ public:
 
     D3DPRESENT_PARAMETERS parameters;
     RecordingSurface* backBuffer;
-    IDirect3DBaseTexture9* textures[stageCount] = {};
-    DWORD samplerStates[stageCount][samplerStateCount];
+    IDirect3DBaseTexture9* textures[kTextureStages] = {};
+    DWORD samplerStates[kTextureStages][kSamplerStateCount];
     IDirect3DSurface9* renderTarget;
     IDirect3DPixelShader9* pixelShader = nullptr;
     DWORD fvf = 0;
     bool inScene = false;
-    float constants[constantRegisterCount][4] = {};
+    float constants[kPixelShaderConstants][4] = {};
     std::vector<float> lastConstantUpload;
     std::vector<float> lastDrawVertices;
 
 private:
     void lastReferenceGone() override;
+    // The automatic depth buffer is in use for targets no larger than itself.
+    bool renderTargetHasDepth() const;
     // Binds next in slot: the device takes its own reference to it and lets
     // go of what was there.
     template <class Interface>

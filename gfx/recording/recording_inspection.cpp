@@ -11,14 +11,13 @@ IDirect3DDevice9* recordedDevice()
 IDirect3DBaseTexture9* recordedBoundTexture(DWORD stage)
 {
     RecordingDevice* device = recording().lastDevice;
-    return device && stage < RecordingDevice::stageCount ? device->textures[stage] : nullptr;
+    return device && isTextureStage(stage) ? device->textures[stage] : nullptr;
 }
 
 DWORD recordedSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type)
 {
     RecordingDevice* device = recording().lastDevice;
-    bool valid = device && sampler < RecordingDevice::stageCount && type > 0 &&
-                 type < (int)RecordingDevice::samplerStateCount;
+    bool valid = device && isSamplerState(sampler, type);
     return valid ? device->samplerStates[sampler][type] : 0xFFFFFFFF;
 }
 

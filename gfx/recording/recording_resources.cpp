@@ -2,21 +2,10 @@
 // own questions and belong to the device that made them.
 #include <cstring>
 
+#include "gfx/common/d3d9_rules.h"
 #include "gfx/recording/recording_device.h"
 #include "gfx/recording/recording_state.h"
 #include "win32/fake/trace.h"
-
-UINT fullChainLevels(UINT width, UINT height, UINT depth)
-{
-    UINT largest = width > height ? width : height;
-    largest = largest > depth ? largest : depth;
-    UINT levels = 1;
-    while (largest > 1) {
-        largest /= 2;
-        ++levels;
-    }
-    return levels;
-}
 
 static HRESULT answerDevice(RecordedObject* asker, RecordingDevice* device, IDirect3DDevice9** out)
 {
@@ -28,12 +17,6 @@ static HRESULT answerDevice(RecordedObject* asker, RecordingDevice* device, IDir
     asker->traceMethod("GetDevice()", "0 -> " + nameOf(device));
     device->takeReference();
     return D3D_OK;
-}
-
-static UINT levelSize(UINT size, UINT level)
-{
-    size >>= level;
-    return size > 0 ? size : 1;
 }
 
 HRESULT RecordingSurface::GetDevice(IDirect3DDevice9** out)

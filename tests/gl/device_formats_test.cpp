@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "gfx/common/d3d9_rules.h"
 #include "gfx/gl/format_table.h"
 #include "tests/gl/device_test_support.h"
 
@@ -98,6 +99,7 @@ TEST_F(FormatTableTest, EveryRowIsCreatedAsItsUsesSayAndAFilledTextureReadsAsThe
     for (const GlFormat& row : glFormatRows()) {
         SCOPED_TRACE("D3DFORMAT " + std::to_string(row.format));
         EXPECT_EQ(row.bytesPerTexel, uploadBytes(row.pixelFormat, row.pixelType));
+        EXPECT_EQ(row.hasStencil, depthFormatHasStencil(row.format));
         const bool texture = row.uses & kFormatTexture, renderTarget = row.uses & kFormatRenderTarget;
         EXPECT_EQ(texture ? D3D_OK : D3DERR_INVALIDCALL, create(row.format, 0, D3DPOOL_MANAGED));
         EXPECT_EQ(renderTarget ? D3D_OK : D3DERR_INVALIDCALL, create(row.format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT));

@@ -3,6 +3,7 @@
 #include "gfx/gl/live_counts.h"
 #include "gfx/gl/shader_container.h"
 #include "tests/gl/device_test_support.h"
+#include "tests/support/direct3d9_argument_cases.h"
 #include "win32/x11/native_window.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -189,6 +190,10 @@ TEST(DeviceLifetime, ReleasingTheDeviceFirstKeepsGlObjectsUntilTheLastResourceGo
     DestroyWindow(window);
 }
 
+TEST_F(DeviceObjectTest, DeviceAnswersTheArgumentCasesAsTheRecordingDeviceDoes) {
+    expectDirect3D9ArgumentRules(device_);
+}
+
 TEST_F(DeviceObjectTest, ScenesPairAsDirect3DDemands) {
     EXPECT_EQ(D3DERR_INVALIDCALL, device_->EndScene());
     EXPECT_EQ(D3D_OK, device_->BeginScene());
@@ -199,31 +204,38 @@ TEST_F(DeviceObjectTest, ScenesPairAsDirect3DDemands) {
     EXPECT_EQ(D3D_OK, device_->Present(nullptr, nullptr, nullptr, nullptr));
 }
 
-TEST_F(DeviceObjectTest, ClearRefusesAMissingStencilWholeAndClearsRectanglesInDirect3DRows) {
+TEST_F(DeviceObjectTest, ClearRefusesAMissingStencilWholeAndClearsWhatItsRectanglesSayInDirect3DRows) {
     IDirect3DTexture9* texture = nullptr;
     IDirect3DSurface9* surface = nullptr;
     makeTarget(4, 4, D3DFMT_A32B32G32R32F, &texture, &surface);
     ASSERT_EQ(D3D_OK, device_->SetRenderTarget(0, surface));
-    const D3DCOLOR white = D3DCOLOR_ARGB(255, 255, 255, 255);
+    const D3DCOLOR white = D3DCOLOR_ARGB(255, 255, 255, 255), black = D3DCOLOR_ARGB(0, 0, 0, 0);
+    // The alpha of each of the 16 pixels, 0 where black, 1 where white.
+    auto alphas = [&] {
+        std::vector<float> rgba = pixelsOf(surface), alpha;
+        for (size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
+        return alpha;
+    };
+    auto whiteExcept = [](std::initializer_list<int> black) {
+        std::vector<float> alpha(16, 1.0f);
+        for (int pixel : black) alpha[size_t(pixel)] = 0.0f;
+        return alpha;
+    };
     ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, white, 1.0f, 0));
-    // D16 has no stencil: the program's clear of all three is refused, and
-    // the target keeps its white.
+    // D16 has no stencil: the program's clear of all three is refused whole.
     EXPECT_EQ(D3DERR_INVALIDCALL,
-              device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0));
-    std::vector<float> rgba = pixelsOf(surface);
-    ASSERT_EQ(64u, rgba.size());
-    EXPECT_EQ(1.0f, rgba[0]);
-    EXPECT_EQ(D3DERR_INVALIDCALL, device_->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
-    EXPECT_EQ(D3DERR_INVALIDCALL, device_->Clear(0, nullptr, 0, 0, 1.0f, 0));
-    EXPECT_EQ(D3DERR_INVALIDCALL, device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 2.0f, 0));
-    // The top-left 2 x 1 pixels only: row 0 is the top.
+              device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, black, 1.0f, 0));
+    EXPECT_EQ(whiteExcept({}), alphas());
+    // Tests on Windows show the rectangle pointer deciding: with a count of
+    // 0 it clears nothing, a null one clears all whatever the count.
     const D3DRECT topLeft = {0, 0, 2, 1};
-    ASSERT_EQ(D3D_OK, device_->Clear(1, &topLeft, D3DCLEAR_TARGET, D3DCOLOR_ARGB(0, 0, 0, 0), 1.0f, 0));
-    rgba = pixelsOf(surface);
-    for (int pixel = 0; pixel < 16; ++pixel) {
-        bool cleared = pixel == 0 || pixel == 1;
-        EXPECT_EQ(cleared ? 0.0f : 1.0f, rgba[pixel * 4 + 3]) << "pixel " << pixel;
-    }
+    ASSERT_EQ(D3D_OK, device_->Clear(0, &topLeft, D3DCLEAR_TARGET, black, 1.0f, 0));
+    EXPECT_EQ(whiteExcept({}), alphas());
+    // The top-left 2 x 1 pixels only: row 0 is the top.
+    ASSERT_EQ(D3D_OK, device_->Clear(1, &topLeft, D3DCLEAR_TARGET, black, 1.0f, 0));
+    EXPECT_EQ(whiteExcept({0, 1}), alphas());
+    ASSERT_EQ(D3D_OK, device_->Clear(1, nullptr, D3DCLEAR_TARGET, black, 1.0f, 0));
+    EXPECT_EQ(whiteExcept({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), alphas());
     // A null target at index 0 is refused; the target stays.
     EXPECT_EQ(D3DERR_INVALIDCALL, device_->SetRenderTarget(0, nullptr));
     IDirect3DSurface9* current = nullptr;

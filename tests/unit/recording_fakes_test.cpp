@@ -1,5 +1,6 @@
 // The rules of the fakes that the program tests rely on: they must be no
 // laxer than the platform.
+#include "tests/support/direct3d9_argument_cases.h"
 #include "tests/unit/program_fixture.h"
 
 namespace {
@@ -54,13 +55,22 @@ TEST_F(RecordingFakesTest, FillVisitsRowByRowFromTheTopLeftWithTexelCentres)
     texture->Release();
 }
 
-TEST_F(RecordingFakesTest, FillRefusesADefaultPoolTexture)
+// Tests on Windows show D3DXFillTexture writing default-pool textures and
+// render targets as well as managed ones (Wine's d3dx9 texture tests).
+TEST_F(RecordingFakesTest, FillWritesADefaultPoolRenderTargetToo)
 {
     IDirect3DTexture9* target = nullptr;
     device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT,
                           &target, nullptr);
-    EXPECT_EQ(D3DXFillTexture(target, recordFillCall, nullptr), D3DERR_INVALIDCALL);
+    fillCalls.clear();
+    EXPECT_EQ(D3DXFillTexture(target, recordFillCall, nullptr), D3D_OK);
+    EXPECT_EQ(fillCalls.size(), 16u);
     target->Release();
+}
+
+TEST_F(RecordingFakesTest, DeviceAnswersTheArgumentCasesAsTheGlDeviceDoes)
+{
+    expectDirect3D9ArgumentRules(device);
 }
 
 TEST_F(RecordingFakesTest, DeviceHoldsWhatIsBoundAndRefusesWhatDirect3DRefuses)

@@ -99,4 +99,35 @@ TEST_F(HlslSemanticsTest, RemaindersTakeTheSignOfTheDividend) {
     });
 }
 
+// The documentation of lit: ambient 1, diffuse max(n.l, 0), specular
+// (n.h)^m unless n.l or n.h is negative, w 1. Tests on Windows show
+// lit(1.2, 2, 3) = (1, 1.2, 8, 1).
+TEST_F(HlslSemanticsTest, LitRaisesTheSpecularTermToThePower) {
+    check({
+        {"lit(1.2, 2, 3)", kRegisters, "return lit(c[0].x, c[0].y, c[0].z);", {{1.2f, 2, 3, 0}}, {1, 1.2f, 8, 1},
+         2e-6f},
+        {"lit(0.5, 0.5, 2)", kRegisters, "return lit(c[0].x, c[0].y, c[0].z);", {{0.5f, 0.5f, 2, 0}},
+         {1, 0.5f, 0.25f, 1}, 1e-6f},
+        {"a negative n.l", kRegisters, "return lit(c[0].x, c[0].y, c[0].z);", {{-0.1f, 10, 0, 0}}, {1, 0, 0, 1}},
+        {"a negative n.h", kRegisters, "return lit(c[0].x, c[0].y, c[0].z);", {{1.2f, -0.1f, 0, 0}},
+         {1, 1.2f, 0, 1}},
+        {"lit of constants", "", "return lit(1.2, 2, 3) + lit(1.2, 2, 3);", {}, {2, 2.4f, 16, 2}, 4e-6f},
+    });
+}
+
+// atan2(y, x) is the angle of (x, y) in [-pi, pi]. Tests on Windows show
+// that a zero of either sign is taken as +0: atan2(-0, -1) is pi, not -pi.
+TEST_F(HlslSemanticsTest, Atan2TakesZeroOfEitherSignAsPositive) {
+    check({
+        {"the four quadrants", kRegisters, "return atan2(c[0], c[1]);",
+         {{1, 5, -3, -1}, {1, -5, -3, 0}},
+         {kPi / 4, 3 * kPi / 4, -3 * kPi / 4, -kPi / 2}, 2e-5f},
+        {"signed zeros", kRegisters, "return atan2(c[0], c[1]);",
+         {{0, -0.0f, 1e9f, 1e9f}, {-1, -1, 0, -0.0f}},
+         {kPi, kPi, kPi / 2, kPi / 2}, 2e-5f},
+        {"signed zeros of constants", "", "return float4(atan2(-0.0, -1.0), atan2(0.0, -1.0), atan2(1, -0.0), 0);",
+         {}, {kPi, kPi, kPi / 2, 0}, 2e-5f},
+    });
+}
+
 }  // namespace

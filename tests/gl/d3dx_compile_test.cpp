@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <vector>
@@ -159,6 +160,34 @@ TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
             << crashed.messages;
         Compiled next = compileFile("era_idioms.fx", "ps_main", "ps_3_0");
         EXPECT_EQ(next.hr, D3D_OK) << next.messages;
+    }
+}
+
+// Each fixture glslang used to crash on says in its first line what it
+// gives now: "// expect: compiles" or "// expect: error: TEXT".
+TEST(D3DXCompile, FormerCompilerCrashesCompileOrFailWithTheirMessage) {
+    InShaderDirectory here;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("former_glslang_crashes"))
+        files.push_back("former_glslang_crashes/" + entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 4u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        std::ifstream stream(file);
+        std::string expectation;
+        std::getline(stream, expectation);
+        const std::string error = "// expect: error: ";
+        Compiled compiled = compileFile(file, "ps_main", "ps_3_0");
+        EXPECT_EQ(compiled.messages.find("crashed"), std::string::npos) << compiled.messages;
+        if (expectation == "// expect: compiles") {
+            EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+        } else {
+            ASSERT_EQ(expectation.rfind(error, 0), 0u) << "no expectation in the first line";
+            EXPECT_NE(compiled.hr, D3D_OK);
+            EXPECT_NE(compiled.messages.find(expectation.substr(error.size())), std::string::npos)
+                << compiled.messages;
+        }
     }
 }
 

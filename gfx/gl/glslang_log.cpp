@@ -383,6 +383,20 @@ bool unclosedBrace(const SourceView& view, Brace* out) {
     return true;
 }
 
+// The token before (line, column), on that line or an earlier one.
+bool tokenBefore(const SourceView& view, int line, int column, LineToken* out, int* outLine) {
+    for (int number = line; number >= 1; --number) {
+        std::vector<LineToken> tokens = lineTokens(view.line(number));
+        for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+            if (number == line && it->column >= column) continue;
+            *out = *it;
+            *outLine = number;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool pastTheEnd(const RawMessage& raw, const SourceView& view) {
     if (!view.known()) return false;
     if (raw.line > view.lineCount()) return true;
@@ -427,6 +441,12 @@ public:
         if (text.find("cannot convert") != std::string::npos)
             return put(placeAt(raw, view, token), raw.warning, MessageCode::cannotConvert,
                        conversionText(text));
+        if (startsWith(text, "function does not return a value")) {
+            std::string name = trimmed(text.substr(text.find(':') + 1));
+            if (!name.empty() && name[0] == '@') name = name.substr(1);
+            return put(placeAt(raw, view, name), raw.warning, MessageCode::missingReturn,
+                       "'" + name + "': function must return a value");
+        }
         if (token == "#include") return include(raw, view);
         if (token == "<bad token>")
             return put(placeAt(raw, view, ""), raw.warning, MessageCode::syntaxError,
@@ -522,6 +542,13 @@ private:
         if (!raw.token.empty() && raw.text == "Expected") {
             bool punctuation = raw.token.size() <= 2 && !isIdentifier(raw.token);
             text += punctuation ? "; expected '" + raw.token + "'" : "; expected " + raw.token;
+            // Where the ';' is missing at the end of an earlier line, that
+            // line is named too: the message stands at the next statement.
+            LineToken before;
+            int beforeLine = raw.line;
+            if (raw.token == ";" && tokenBefore(view, raw.line, place.column, &before, &beforeLine) &&
+                beforeLine < raw.line)
+                text += " after '" + before.text + "' (line " + std::to_string(beforeLine) + ")";
         }
         put(place, raw.warning, MessageCode::syntaxError, text);
     }

@@ -7,11 +7,14 @@
 #include <glslang/SPIRV/SpvTools.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "gfx/gl/compile_messages.h"
 #include "gfx/gl/endless_loops.h"
+#include "gfx/gl/error_recovery.h"
 #include "gfx/gl/glslang_log.h"
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/hlsl_glslang_setup.h"
@@ -19,6 +22,7 @@
 #include "gfx/gl/hlsl_prepass.h"
 #include "gfx/gl/hlsl_tree_checks.h"
 #include "gfx/gl/loop_bounds.h"
+#include "gfx/gl/missing_semicolons.h"
 #include "gfx/gl/register_allocation.h"
 
 namespace {
@@ -45,10 +49,27 @@ std::string withoutByteOrderMark(const std::string& text) {
 // source accepted as well.
 constexpr size_t kMaxIncludeDepth = 32;
 
+// What the parses of one compile share: the author's texts, where messages
+// are placed; the includes served so far, so that an include handler is
+// asked once for each as in one parse; the mends of the faults found so far.
+struct CompileFiles {
+    SourceTexts texts;
+    std::map<std::tuple<IncludeKind, std::string, std::string>, std::pair<bool, IncludeFile>> served;
+    SourceEdits edits;
+    CompileMessages early;  // what is found before glslang parses
+};
+
+// The author's text of a file read for the first time, and what is found in
+// it before glslang parses.
+void addAuthorsText(const std::string& name, const std::string& text, CompileFiles* files) {
+    if (!files->texts.emplace(name, withoutByteOrderMark(text)).second) return;
+    findMissingSemicolons(files->texts[name], name, &files->early, &files->edits);
+}
+
 class PrepassIncluder : public glslang::TShader::Includer {
 public:
-    PrepassIncluder(const IncludeSource& source, PrepassContext* context, SourceTexts* texts)
-        : source_(source), context_(context), texts_(texts) {}
+    PrepassIncluder(const IncludeSource& source, PrepassContext* context, CompileFiles* files)
+        : source_(source), context_(context), files_(files) {}
 
     IncludeResult* includeLocal(const char* headerName, const char* includerName,
                                 size_t depth) override {
@@ -84,19 +105,31 @@ private:
                                " (does a file include itself?)",
                            headerName, depth);
         IncludeFile file;
-        if (!source_(kind, headerName, includerName ? includerName : "", &file)) return nullptr;
+        if (!serve(kind, headerName, includerName ? includerName : "", &file)) return nullptr;
         includedBytes_ += file.text.size();
         if (includedBytes_ > kMaxSourceBytes)
             return refusal("Include refused after " + std::to_string(kMaxSourceBytes >> 20) +
                                " MB of included text (does a file include itself?)",
                            headerName, depth);
         auto* text = new std::string();
-        (*texts_)[file.name] = withoutByteOrderMark(file.text);
+        addAuthorsText(file.name, file.text, files_);
         if (!onceIncluded_.count(file.name)) {
-            *text = prepassHlsl(file.text, file.name, context_);
+            *text = prepassHlsl(withEdits(files_->texts[file.name], file.name, files_->edits), file.name, context_);
             if (blankPragmaOnce(text)) onceIncluded_.insert(file.name);
         }
         return included(file.name, text);
+    }
+
+    bool serve(IncludeKind kind, const std::string& requested, const std::string& includer, IncludeFile* out) {
+        auto key = std::make_tuple(kind, requested, includer);
+        auto found = files_->served.find(key);
+        if (found == files_->served.end()) {
+            IncludeFile file;
+            bool ok = source_(kind, requested, includer, &file);
+            found = files_->served.emplace(key, std::make_pair(ok, file)).first;
+        }
+        *out = found->second.second;
+        return found->second.first;
     }
 
     static IncludeResult* included(const std::string& name, std::string* text) {
@@ -139,7 +172,7 @@ private:
 
     const IncludeSource& source_;
     PrepassContext* context_;
-    SourceTexts* texts_;
+    CompileFiles* files_;
     std::set<std::string> onceIncluded_;
     size_t includedBytes_ = 0;
     bool refused_ = false;
@@ -233,23 +266,58 @@ bool spirvOf(glslang::TIntermediate& intermediate, const std::string& fileName, 
     return !spirv->empty();
 }
 
+// One parse of the source with the mends so far; its messages in *found.
+struct Parse {
+    std::unique_ptr<glslang::TShader> shader;
+    PrepassContext context;
+    std::string text, preamble;
+    bool parsed = false;
+};
+
+void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileFiles* files, Parse* parse,
+               CompileMessages* found) {
+    parse->context = PrepassContext();
+    parse->text = prepassHlsl(withEdits(files->texts[source.fileName], source.fileName, files->edits),
+                              source.fileName, &parse->context);
+    parse->preamble = macroPreamble(source);
+    parse->shader = std::make_unique<glslang::TShader>(EShLangFragment);
+    const char* strings[] = {parse->text.c_str()};
+    const int lengths[] = {int(parse->text.size())};
+    const char* names[] = {source.fileName.c_str()};
+    parse->shader->setStringsWithLengthsAndNames(strings, lengths, names, 1);
+    parse->shader->setPreamble(parse->preamble.c_str());
+    setUpHlslShader(*parse->shader, source.entryPoint.c_str());
+    PrepassIncluder includer(includes, &parse->context, files);
+    parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, kMessages, includer);
+    addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, found);
+}
+
+// Parses until the source parses with the mends of every fault found, or no
+// mend gets the parser further; *messages gets each fault once.
+bool parseAll(const HlslSource& source, const IncludeSource& includes, CompileFiles* files, Parse* parse,
+              CompileMessages* messages) {
+    CompileMessages dropped;
+    for (int attempt = 1;; ++attempt) {
+        CompileMessages found;
+        parseOnce(source, includes, files, parse, &found);
+        takeNewMessages(files->early, files->texts, {}, messages, &dropped);
+        const CompileMessage* fault = takeNewMessages(found, files->texts, files->edits, messages, &dropped);
+        if (parse->parsed || !fault || attempt >= kMaxParses || !addRecoveryEdit(*fault, files->texts, &files->edits))
+            break;
+    }
+    sortByPlace(messages);
+    return parse->parsed && !messages->hasError();
+}
+
 bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
                     std::vector<uint32_t>* spirv, CompileMessages* messages) {
-    PrepassContext context;
-    std::string text = prepassHlsl(source.text, source.fileName, &context);
-    std::string preamble = macroPreamble(source);
-    glslang::TShader shader(EShLangFragment);
-    const char* strings[] = {text.c_str()};
-    const int lengths[] = {int(text.size())};
-    const char* names[] = {source.fileName.c_str()};
-    shader.setStringsWithLengthsAndNames(strings, lengths, names, 1);
-    shader.setPreamble(preamble.c_str());
-    setUpHlslShader(shader, source.entryPoint.c_str());
-    SourceTexts texts{{source.fileName, withoutByteOrderMark(source.text)}};
-    PrepassIncluder includer(includes, &context, &texts);
-    bool parsed = shader.parse(GetDefaultResources(), 100, false, kMessages, includer);
-    addGlslangLog(shader.getInfoLog(), source.fileName, texts, messages);
-    if (!parsed) return false;
+    CompileFiles files;
+    addAuthorsText(source.fileName, source.text, &files);
+    Parse parse;
+    if (!parseAll(source, includes, &files, &parse, messages)) return false;
+    const SourceTexts& texts = files.texts;
+    PrepassContext& context = parse.context;
+    glslang::TShader& shader = *parse.shader;
     checkHlslTree(shader.getIntermediate()->getTreeRoot(), source.entryPoint, source.profile, texts, messages);
     if (messages->hasError()) return false;
 

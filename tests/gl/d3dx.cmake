@@ -7,6 +7,7 @@ add_executable(d3dx_compile_tests
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_container_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_tovu_compile_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_editor_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/d3dx_mistakes_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_test_support.cpp
 )
 target_link_libraries(d3dx_compile_tests PRIVATE gfx_gl_d3dx GTest::gtest_main)

@@ -88,7 +88,7 @@ TEST(D3DXCompile, FaultsAreReportedAtTheAuthorsLineInTheFileThatHoldsThem) {
         const char* file;
         const char* firstLine;
     } cases[] = {
-        {"broken_syntax.fx", "broken_syntax.fx(6,5): error X3000: syntax error: unexpected token 'return'; expected ';'"},
+        {"broken_syntax.fx", "broken_syntax.fx(6,5): error X3000: syntax error: unexpected token 'return'; expected ';' after '2.0' (line 5)"},
         {"broken_include.fx", "lib/broken.fxh(3,31): error X3004: undeclared identifier 'undeclaredScale'"},
         {"broken_effect.fx", "broken_effect.fx(9,27): error X3004: undeclared identifier 'missing'"},
     };

@@ -48,13 +48,7 @@ TEST_F(DeviceLoopTest, ALoopRunsItsBodyAtMost255TimesPerEntry) {
                            c.body + "\n    return float4(n, 0, 0, 1);\n}\n";
         IDirect3DPixelShader9* shader = pixelShader(hlsl);
         if (!shader) continue;
-        ASSERT_EQ(D3D_OK, device_->SetPixelShaderConstantF(0, c.c0, 1));
-        ASSERT_EQ(D3D_OK, device_->BeginScene());
-        pass(surface, shader, kSide, kSide);
-        ASSERT_EQ(D3D_OK, device_->EndScene());
-        std::vector<float> rgba = pixelsOf(surface);
-        ASSERT_EQ(size_t(kSide) * kSide * 4, rgba.size());
-        EXPECT_EQ(c.expected, rgba[(kSide + 1) * 4]);
+        EXPECT_EQ(c.expected, pixelOfPass(surface, kSide, shader, c.c0)[0]);
     }
 }
 

@@ -146,6 +146,21 @@ void DeviceTest::makeTarget(UINT width, UINT height, D3DFORMAT format, IDirect3D
     keep_.push_back(*texture);
 }
 
+std::vector<float> DeviceTest::pixelOfPass(IDirect3DSurface9* target, UINT side, IDirect3DPixelShader9* shader,
+                                           const float c0[4]) {
+    EXPECT_EQ(D3D_OK, device_->SetPixelShaderConstantF(0, c0, 1));
+    EXPECT_EQ(D3D_OK, device_->BeginScene());
+    pass(target, shader, side, side);
+    EXPECT_EQ(D3D_OK, device_->EndScene());
+    std::vector<float> rgba = pixelsOf(target);
+    size_t at = (size_t(side) + 1) * 4;
+    if (rgba.size() < at + 4) {
+        ADD_FAILURE() << "the target holds no pixel (1, 1)";
+        return std::vector<float>(4, 0.0f);
+    }
+    return std::vector<float>(rgba.begin() + long(at), rgba.begin() + long(at + 4));
+}
+
 void DeviceTest::pass(IDirect3DSurface9* target, IDirect3DPixelShader9* shader, UINT width, UINT height,
                       float u0, float v0, float u1, float v1) {
     ASSERT_EQ(D3D_OK, device_->SetRenderTarget(0, target));

@@ -67,13 +67,7 @@ TEST_F(DeviceTranslationTest, ShadersThatCompileAreCreatedAndComputeTheDocumente
         SCOPED_TRACE(c.what);
         IDirect3DPixelShader9* shader = pixelShader(c.hlsl);
         if (!shader) continue;
-        ASSERT_EQ(D3D_OK, device_->SetPixelShaderConstantF(0, c.c0, 1));
-        ASSERT_EQ(D3D_OK, device_->BeginScene());
-        pass(surface, shader, kSide, kSide);
-        ASSERT_EQ(D3D_OK, device_->EndScene());
-        std::vector<float> rgba = pixelsOf(surface);
-        ASSERT_EQ(size_t(kSide) * kSide * 4, rgba.size());
-        const float* pixel = &rgba[(kSide + 1) * 4];
+        std::vector<float> pixel = pixelOfPass(surface, kSide, shader, c.c0);
         for (int channel = 0; channel < 4; ++channel)
             EXPECT_FLOAT_EQ(c.expected[channel], pixel[channel]) << "channel " << channel;
     }

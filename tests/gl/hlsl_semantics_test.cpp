@@ -130,4 +130,102 @@ TEST_F(HlslSemanticsTest, Atan2TakesZeroOfEitherSignAsPositive) {
     });
 }
 
+// The component-wise intrinsics take matrices as they take vectors (the
+// documentation lists scalar, vector and matrix for each): the matrix here
+// holds the rows (-2, 0.25, 0.5, 3) and (1, -0.75, 0, 2).
+TEST_F(HlslSemanticsTest, ComponentWiseIntrinsicsTakeMatrices) {
+    const std::vector<Float4> rows = {{-2, 0.25f, 0.5f, 3}, {1, -0.75f, 0, 2}};
+    const char* matrix = "float2x4 m = float2x4(c[0], c[1]);";
+    auto body = [&](const char* expression) {
+        return std::string(matrix) + " float2x4 r = " + expression + "; return r[0] + 10 * r[1];";
+    };
+    // r[0] + 10 * r[1], so that both rows show in one float4.
+    const std::string clampBody = body("clamp(m, 0, 1)"), stepBody = body("step(m, 0.5)"),
+                      absBody = body("abs(m)"), signBody = body("sign(m)"), saturateBody = body("saturate(m)"),
+                      maxBody = body("max(m, 0.25)"), lerpBody = body("lerp(m, 1, 0.5)"),
+                      floorBody = body("floor(m)");
+    check({
+        {"clamp", kRegisters, clampBody.c_str(), rows, {10, 0.25f, 0.5f, 11}},
+        {"step", kRegisters, stepBody.c_str(), rows, {1, 11, 11, 0}},
+        {"abs", kRegisters, absBody.c_str(), rows, {12, 7.75f, 0.5f, 23}},
+        {"sign", kRegisters, signBody.c_str(), rows, {9, -9, 1, 11}},
+        {"saturate", kRegisters, saturateBody.c_str(), rows, {10, 0.25f, 0.5f, 11}},
+        {"max", kRegisters, maxBody.c_str(), rows, {10.25f, 2.75f, 3, 23}},
+        {"lerp", kRegisters, lerpBody.c_str(), rows, {9.5f, 1.875f, 5.75f, 17}},
+        {"floor", kRegisters, floorBody.c_str(), rows, {8, -10, 0, 23}},
+    });
+}
+
+// any and all of a scalar, a vector, a matrix, of floats, ints and bools;
+// -1 counts as true. Tests on Windows show any(0, 0, 0, 0) = 0 and
+// any(-1, -1, -1, -1) = 1.
+TEST_F(HlslSemanticsTest, AnyAndAllTakeEveryShape) {
+    const std::vector<Float4> values = {{0, -1, 0, 0}, {1, 1, -1, 0.5f}};
+    check({
+        {"scalars", kRegisters, "return float4(any(c[0].x), any(c[0].y), all(c[0].x), all(c[1].w));", values,
+         {0, 1, 0, 1}},
+        {"vectors", kRegisters, "return float4(any(c[0]), any(c[0].xzw), all(c[1]), all(c[0]));", values,
+         {1, 0, 1, 0}},
+        {"matrices", kRegisters,
+         "float2x4 m = float2x4(c[0], c[1]); float2x4 z = float2x4(c[0].xxxx, c[0].zzzz);"
+         "float2x2 ones = float2x2(c[1].xy, c[1].zw);"
+         "return float4(any(m), any(z), all(m), all(ones));",
+         values, {1, 0, 0, 1}},
+        {"ints and bools", kRegisters,
+         "int2 i = int2(c[0].xy); bool3 b = bool3(c[1].xy, c[0].x);"
+         "return float4(any(i), all(i), any(b), all(b.xy));",
+         values, {1, 0, 1, 1}},
+    });
+}
+
+// transpose and determinant of a matrix, and of a scalar, which is its own.
+// Tests on Windows show determinant(9) = 9 and these determinants of the
+// matrices read from registers.
+TEST_F(HlslSemanticsTest, TransposeAndDeterminantTakeScalarsAndMatrices) {
+    check({
+        {"transpose of a 2x3", kRegisters,
+         "float2x3 m = float2x3(c[0].xyz, c[1].xyz); float3x2 t = transpose(m); return float4(t[0], t[2]);",
+         {{1, 2, 3, 0}, {4, 5, 6, 0}},
+         {1, 4, 3, 6}},
+        // Column-major, the default, holds a column in each register.
+        {"transpose of a column_major 2x3 constant", "float2x3 m : register(c0);",
+         "float3x2 t = transpose(m); return float4(t[0], t[2]);",
+         {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 6, 0, 0}},
+         {1, 4, 3, 6}},
+        {"transpose of a row_major 2x3 constant", "row_major float2x3 m : register(c0);",
+         "float3x2 t = transpose(m); return float4(t[0], t[2]);",
+         {{1, 2, 3, 0}, {4, 5, 6, 0}},
+         {1, 4, 3, 6}},
+        {"transpose and determinant of scalars", kRegisters,
+         "return float4(transpose(c[0].x), determinant(c[0].y), determinant((int)c[0].z), 0);",
+         {{9, 2, -3, 0}},
+         {9, 2, -3, 0}},
+        {"determinant of a 2x2", "float2x2 m : register(c0);", "return determinant(m);",
+         {{1, 2, 3, 4}, {5, 6, 7, 8}},
+         {-4, -4, -4, -4}},
+        {"determinant of a row_major 2x2", "row_major float2x2 m : register(c0);", "return determinant(m);",
+         {{1, 2, 3, 4}, {5, 6, 7, 8}},
+         {-4, -4, -4, -4}},
+        {"determinant of a 3x3", "float3x3 m : register(c0);", "return determinant(m);",
+         {{1, 2, 3, 4}, {5, -6, 7, 8}, {9, 10, 11, 12}},
+         {192, 192, 192, 192}},
+        {"determinant of a 4x4", "float4x4 m : register(c0);", "return determinant(m);",
+         {{1, -2, 3, 4}, {5, 6, -7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}},
+         {-672, -672, -672, -672}},
+    });
+}
+
+// mul() truncates the longer inner dimension. Tests on Windows show row 1 of
+// mul(float3x3(1..9), float4x4(1..16)) is (83, 98, 113, 128).
+TEST_F(HlslSemanticsTest, MulTruncatesTheLongerInnerDimension) {
+    check({
+        {"3x3 by 4x4", "",
+         "float3x3 x = float3x3(1, 2, 3, 4, 5, 6, 7, 8, 9);"
+         "float4x4 y = float4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);"
+         "return mul(x, y)[1];",
+         {},
+         {83, 98, 113, 128}},
+    });
+}
+
 }  // namespace

@@ -67,6 +67,12 @@ int occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+int countLinesStartingWith(const std::string& text, const std::string& start) {
+    int count = 0;
+    for (const std::string& line : splitLines(text)) count += line.rfind(start, 0) == 0;
+    return count;
+}
+
 int loads(TovuSession& tovu) { return countLines(tovu.console(), kLoaded); }
 
 // The count of loads once tovu has had time for one more.
@@ -85,13 +91,22 @@ TEST(WaylandKeys, EachWayEditorsSaveIsOneReloadOfTheFinishedFiles) {
     ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return t.find("Error : ") != std::string::npos; }))
         << tovu.report("saves");
 
-    // main.fx was missing: its folder is watched, so its creation loads it.
+    auto errors = [&] { return countLinesStartingWith(tovu.console(), "Error : "); };
     std::string lib = tovu.directory().pathOf("lib");
     ASSERT_EQ(mkdir(lib.c_str(), 0755), 0);
-    writeInPieces(lib + "/colour.fxh", colourDefinition(0.2, 0.6, 0.8));
-    EXPECT_EQ(loadsAfterQuiet(tovu), 0) << "a file no compile read";
+    writeInPieces(tovu.directory().pathOf("notes.txt"), "not a shader\n");
+    std::this_thread::sleep_for(kQuiet);
+    EXPECT_EQ(errors(), 1) << "a file no compile read\n" << tovu.report("saves");
+
+    // main.fx was missing: its folder is watched, so its creation loads it;
+    // its include is missing in turn, and is looked for where it would be.
     tovu.directory().writeFile("main.fx", includingShaders());
+    ASSERT_TRUE(tovu.waitForConsole(
+        [](const std::string& text) { return countLinesStartingWith(text, "Error : ") == 2; }))
+        << tovu.report("saves");
+    writeInPieces(lib + "/colour.fxh", colourDefinition(0.2, 0.6, 0.8));
     ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("saves-created");
+    EXPECT_EQ(errors(), 2);
 
     int expected = 1;
     for (const EditorSave& editor : editorSaves()) {

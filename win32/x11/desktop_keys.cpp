@@ -63,11 +63,17 @@ void startSaveWatch(DesktopKeys& d)
 
 void tellShortcuts(const ShortcutPortal& portal)
 {
+    std::string f5 = portal.trigger(VK_F5);
     std::string f6 = portal.trigger(VK_F6);
-    std::fprintf(stderr, "Wayland session: F5 %s the desktop's global shortcut%s (F5: %s%s%s)%s\n",
-                 f6.empty() ? "is" : "and F6 are", f6.empty() ? "" : "s",
-                 portal.trigger(VK_F5).c_str(), f6.empty() ? "" : ", F6: ", f6.c_str(),
-                 f6.empty() ? "; F6 only while tovu's window has the focus" : "");
+    if (f6.empty()) {
+        std::fprintf(stderr,
+                     "Wayland session: F5 is the desktop's global shortcut (F5: %s); "
+                     "F6 only while tovu's window has the focus\n",
+                     f5.c_str());
+        return;
+    }
+    std::fprintf(stderr, "Wayland session: F5 and F6 are the desktop's global shortcuts (F5: %s, F6: %s)\n",
+                 f5.c_str(), f6.c_str());
 }
 
 void tellSaveWatch(const DesktopKeys& d)

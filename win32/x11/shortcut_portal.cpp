@@ -320,11 +320,16 @@ ShortcutPortal::Shortcut* ShortcutPortal::shortcutById(const std::string& id)
     return nullptr;
 }
 
-const ShortcutPortal::Shortcut* ShortcutPortal::shortcutOfKey(int virtualKey) const
+ShortcutPortal::Shortcut* ShortcutPortal::shortcutOfKey(int virtualKey)
 {
-    for (const Shortcut& shortcut : shortcuts_)
+    for (Shortcut& shortcut : shortcuts_)
         if (shortcut.virtualKey == virtualKey) return &shortcut;
     return nullptr;
+}
+
+const ShortcutPortal::Shortcut* ShortcutPortal::shortcutOfKey(int virtualKey) const
+{
+    return const_cast<ShortcutPortal*>(this)->shortcutOfKey(virtualKey);
 }
 
 std::string ShortcutPortal::trigger(int virtualKey) const
@@ -341,7 +346,7 @@ bool ShortcutPortal::held(int virtualKey) const
 
 bool ShortcutPortal::takePressed(int virtualKey)
 {
-    Shortcut* shortcut = const_cast<Shortcut*>(shortcutOfKey(virtualKey));
+    Shortcut* shortcut = shortcutOfKey(virtualKey);
     if (!shortcut || !shortcut->pressed) return false;
     shortcut->pressed = false;
     return true;

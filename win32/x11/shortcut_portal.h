@@ -65,6 +65,7 @@ private:
     void fail(const std::string& reason);
     std::string requestPath(const std::string& token) const;
     Shortcut* shortcutById(const std::string& id);
+    Shortcut* shortcutOfKey(int virtualKey);
     const Shortcut* shortcutOfKey(int virtualKey) const;
 
     State state_ = State::off;

@@ -17,33 +17,12 @@
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/e2e/tovu_session.h"
 #include "tests/support/private_x_server.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/x_client.h"
 #include "tests/support/x_wait.h"
 
 namespace tovu::test {
 namespace {
-
-// Variables of this process, and so of the programs it starts, set until it
-// goes out of scope.
-class ScopedEnvironment {
-public:
-    void set(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // What a terminal would show that is not text: control characters other
 // than the line ends, escape sequences among them.

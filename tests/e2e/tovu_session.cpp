@@ -8,16 +8,33 @@ namespace tovu::test {
 
 const char* tovuBinary() { return TOVU_BINARY; }
 
-TovuSession::TovuSession(const std::string& mainFx, bool boundByFileModes,
-                         const std::vector<std::pair<std::string, std::string>>& environment) {
-    if (!mainFx.empty()) directory_.writeFile("main.fx", mainFx);
+namespace {
+
+ProcessOptions sessionOptions(const TemporaryDirectory& directory) {
     ProcessOptions options;
     // Never the desktop's session bus of whoever runs the tests.
     options.unsetEnvironment = {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
-    options.environment = environment;
     options.program = tovuBinary();
-    options.workingDirectory = directory_.path();
+    options.workingDirectory = directory.path();
+    return options;
+}
+
+}  // namespace
+
+TovuSession::TovuSession(const std::string& mainFx, bool boundByFileModes,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
+    if (!mainFx.empty()) directory_.writeFile("main.fx", mainFx);
+    ProcessOptions options = sessionOptions(directory_);
+    options.environment = environment;
     options.boundByFileModes = boundByFileModes;
+    process_ = std::make_unique<ProcessRunner>(options);
+}
+
+TovuSession::TovuSession(const std::string& mainFx, const ShellRedirections& redirections) {
+    if (!mainFx.empty()) directory_.writeFile("main.fx", mainFx);
+    ProcessOptions options = sessionOptions(directory_);
+    options.arguments = {"-c", "exec \"$0\" " + redirections.text, options.program};
+    options.program = "/bin/sh";
     process_ = std::make_unique<ProcessRunner>(options);
 }
 

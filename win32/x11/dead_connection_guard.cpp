@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include "win32/x11/standard_streams.h"
 #include "win32/x11/x11_connection.h"
 
 namespace {
@@ -35,6 +36,7 @@ void onFault(int, siginfo_t*, void*)
 {
     if (gDepth > 0 && gServerSocket >= 0 && serverGone(gServerSocket)) {
         sayDisplayLost();
+        finishConsoleLines();
         _exit(0);
     }
     for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &gPrevious[i], nullptr);

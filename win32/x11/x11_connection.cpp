@@ -10,6 +10,7 @@
 #include "win32/x11/key_table.h"
 #include "win32/x11/dead_connection_guard.h"
 #include "win32/x11/screen_saver.h"
+#include "win32/x11/standard_streams.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void noteConnectionLost(Display*, void*)
     if (guardedCallInProgress()) {
         // NOTE: no exit handlers: the library may hold its locks here.
         std::fflush(stdout);
+        finishConsoleLines();
         _exit(0);
     }
 }

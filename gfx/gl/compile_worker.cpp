@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "gfx/gl/compile_messages.h"
@@ -33,18 +34,23 @@ Worker worker;
 std::string workerPath() {
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "";
+    if (length <= 0) return kWorkerName;
     std::string path(self, size_t(length));
     size_t slash = path.find_last_of('/');
     path = path.substr(0, slash + 1) + TOVU_WORKER_DIR_FROM_BIN "/" + kWorkerName;
-    return access(path.c_str(), X_OK) == 0 ? path : "";
+    return std::filesystem::path(path).lexically_normal().string();
 }
 
-bool startWorker() {
-    static const std::string path = workerPath();
-    if (path.empty()) return false;
+// Empty once the helper runs; else why it does not, for the message.
+std::string startWorker() {
+    // Looked up at every start: a helper put back while tovu runs is found.
+    std::string path = workerPath();
+    std::string cannot = "the compile helper " + path + " cannot be started (";
+    const std::string withoutIt = "); tovu does not compile without it";
+    if (access(path.c_str(), X_OK) != 0) return cannot + std::strerror(errno) + withoutIt;
     int sockets[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+        return cannot + std::strerror(errno) + withoutIt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
@@ -57,25 +63,42 @@ bool startWorker() {
     close(sockets[1]);
     if (failed != 0) {
         close(sockets[0]);
-        return false;
+        return cannot + std::strerror(failed) + withoutIt;
     }
     worker.pid = pid;
     worker.socket = sockets[0];
-    return true;
+    return "";
 }
 
-// Returns how the helper ended, for the message.
-std::string stopWorker(bool kill) {
-    if (worker.pid < 0) return "";
-    if (kill) ::kill(worker.pid, SIGKILL);
+// Returns the helper's wait status.
+int stopWorker() {
+    kill(worker.pid, SIGKILL);
     close(worker.socket);
     int status = 0;
     while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
     }
     worker = Worker{};
+    return status;
+}
+
+// A helper that died while it waited for work (killed from outside, say)
+// is forgotten, so that the next compile starts a fresh one.
+void forgetWorkerDiedWhileIdle() {
+    int status = 0;
+    if (worker.pid >= 0 && waitpid(worker.pid, &status, WNOHANG) == worker.pid) {
+        close(worker.socket);
+        worker = Worker{};
+    }
+}
+
+std::string howItEnded(int status) {
     if (WIFSIGNALED(status))
         return std::string("signal ") + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status));
     return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+bool ranOutOfMemory(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == kWorkerOutOfMemoryExit;
 }
 
 long long nowMs() {
@@ -106,6 +129,7 @@ std::string includeReply(const std::string& body, const IncludeSource& includes)
     reply.u32(found ? 1 : 0);
     reply.text(file.name);
     reply.text(file.text);
+    reply.text(file.error);
     return reply.bytes();
 }
 
@@ -137,18 +161,26 @@ HlslCompileResult failure(const HlslSource& source, const std::string& text) {
 }  // namespace
 
 HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes) {
-    if (worker.pid < 0 && !startWorker()) return compileHlsl(source, includes);
-    HlslCompileResult result;
-    switch (converse(source, includes, &result)) {
-    case Outcome::done:
-        return result;
-    case Outcome::timedOut:
-        stopWorker(true);
-        return failure(source, "the compiler did not finish within " +
-                                   std::to_string(kCompileTimeLimitMs / 1000) + " s and was stopped");
-    case Outcome::crashed:
-        break;
+    forgetWorkerDiedWhileIdle();
+    for (bool retried = false;; retried = true) {
+        bool fresh = worker.pid < 0;
+        if (fresh) {
+            std::string why = startWorker();
+            if (!why.empty()) return failure(source, why);
+        }
+        HlslCompileResult result;
+        Outcome outcome = converse(source, includes, &result);
+        if (outcome == Outcome::done) return result;
+        int status = stopWorker();
+        if (outcome == Outcome::timedOut)
+            return failure(source, "the compiler did not finish within " +
+                                       std::to_string(kCompileTimeLimitMs / 1000) + " s and was stopped");
+        if (ranOutOfMemory(status))
+            return failure(source, "the compiler ran out of memory (limit " +
+                                       std::to_string(kWorkerMemoryLimitMb / 1024) + " GB)");
+        // A helper that had served compiles before may have died between
+        // two of them: the file gets one fresh helper before it is blamed.
+        if (!fresh && !retried) continue;
+        return failure(source, "the compiler crashed on this file (" + howItEnded(status) + ")");
     }
-    std::string how = stopWorker(true);
-    return failure(source, "the compiler crashed on this file (" + how + ")");
 }

@@ -7,6 +7,9 @@
 
 #include "gfx/gl/hlsl_front_end.h"
 
-// A crash or a timeout of the helper is a failing result whose message says
-// so. Where no helper can be started, the compile runs in this process.
+// A crash, a timeout or the memory limit of the helper is a failing result
+// whose message says so; so is a helper that cannot be started, since the
+// compile never runs in the caller's process. A helper that died between
+// two compiles is replaced, and the compile retried once, before a crash is
+// blamed on the file.
 HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes);

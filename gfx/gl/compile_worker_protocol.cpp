@@ -153,6 +153,7 @@ void serveCompiles(int in, int out) {
             bool found = reader.u32() == 1;
             file->name = reader.text();
             file->text = reader.text();
+            file->error = reader.text();
             return found && reader.ok();
         };
         HlslCompileResult result = compileHlsl(source, includes);

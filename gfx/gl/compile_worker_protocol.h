@@ -12,12 +12,20 @@
 enum class WorkerFrame : uint32_t {
     compile = 1,       // program -> helper: an HlslSource
     include = 2,       // helper -> program: kind, requested, includer name
-    includeReply = 3,  // program -> helper: found, name, text
+    includeReply = 3,  // program -> helper: found, name, text, why not found
     result = 4,        // helper -> program: an HlslCompileResult
 };
 
 // A frame larger than this is a broken peer, not a message.
 constexpr uint32_t kMaxFrameBytes = 64u << 20;
+
+// The helper's address space is held to this, well below a small desktop's
+// memory: a file of doubling macros grows the compiler by half a gigabyte a
+// second, and without a limit the swapping or the kernel's out-of-memory
+// killer would take the desktop's other programs first.
+constexpr unsigned kWorkerMemoryLimitMb = 1024;
+// How the helper ends when an allocation fails under that limit.
+constexpr int kWorkerOutOfMemoryExit = 3;
 
 class FrameWriter {
 public:

@@ -105,7 +105,8 @@ private:
                                " (does a file include itself?)",
                            headerName, depth);
         IncludeFile file;
-        if (!serve(kind, headerName, includerName ? includerName : "", &file)) return nullptr;
+        if (!serve(kind, headerName, includerName ? includerName : "", &file))
+            return file.error.empty() ? nullptr : refusal("Include refused: " + file.error, headerName, depth);
         includedBytes_ += file.text.size();
         if (includedBytes_ > kMaxSourceBytes)
             return refusal("Include refused after " + std::to_string(kMaxSourceBytes >> 20) +

@@ -17,10 +17,11 @@ enum class IncludeKind { local, system };
 struct IncludeFile {
     std::string name;  // how messages name it
     std::string text;
+    std::string error;  // why a file found under the name cannot be read
 };
 
 // Asked for each #include while the source is preprocessed. False when the
-// include cannot be had.
+// include cannot be had; with an error when there is one to tell.
 using IncludeSource = std::function<bool(IncludeKind kind, const std::string& requested,
                                          const std::string& includerName, IncludeFile* out)>;
 

@@ -106,8 +106,9 @@ std::string resolveIncludePath(const std::string& requested, const std::string& 
         }
         begin = end + 1;
     }
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : "";
+    // Whatever is there, so that reading it can say why it is no source
+    // (a directory, a FIFO).
+    return exists(path) ? path : "";
 }
 
 std::vector<std::string> IncludeSession::filesOnDisk() const { return filesOnDisk_; }
@@ -131,8 +132,7 @@ bool IncludeSession::open(IncludeKind kind, const std::string& requested,
         // A missing include is looked for where it would be, so that its
         // creation there counts as a change of this compile's files.
         filesOnDisk_.push_back(path.empty() ? includedPathAsWritten(requested, includerName) : path);
-        std::string error;
-        if (path.empty() || !readSourceFile(path, &out->text, &error)) return false;
+        if (path.empty() || !readSourceFile(path, &out->text, &out->error)) return false;
         out->name = path;
         return true;
     }

@@ -15,9 +15,9 @@ constexpr size_t kMaxSourceBytes = 4u << 20;
 // False with *error ("cannot open ...") when the file cannot be read whole.
 bool readSourceFile(const std::string& path, std::string* text, std::string* error);
 
-// The path of an existing file for a name written the Windows way, with
+// The path of what exists under a name written the Windows way, with
 // backslashes and any case, relative to the directory of includerName; ""
-// when there is none.
+// when nothing does.
 std::string resolveIncludePath(const std::string& requested, const std::string& includerName);
 
 // Serves includes for one compile. With a handler, every file it opened

@@ -92,6 +92,13 @@ const BadInput kBadInputs[] = {
      "sample a texture ('tex2D')"},
     {"include that does not exist", mainFx("#include \"absent.fxh\"\n" + gradientShaders()),
      "Error : main.fx(1,10): error X1507: failed to open source file: 'absent.fxh'"},
+    {"include that is a directory",
+     [](TemporaryDirectory& directory) {
+         std::filesystem::create_directory(directory.pathOf("lib.fxh"));
+         directory.writeFile("main.fx", "#include \"lib.fxh\"\n" + gradientShaders());
+     },
+     "Error : main.fx(1,10): error X9000: #include 'lib.fxh' refused: cannot read 'lib.fxh': not a regular file",
+     [](TemporaryDirectory& directory) { std::filesystem::remove_all(directory.pathOf("lib.fxh")); }},
     {"file that includes itself", mainFx("#include \"main.fx\"\n" + gradientShaders()),
      "Error : main.fx(1,10): error X9000: #include 'main.fx' refused at a nesting depth over 32 (does a file "
      "include itself?)"},

@@ -57,7 +57,7 @@ TEST_P(StandardStreamClosedAtStart, EveryReloadShowsAndTheCloseButtonEndsTheProg
     ScopedEnvironment environment;
     environment.set("DISPLAY", server.display());
     const Colour& first = kReloadColours[0];
-    TovuSession tovu(flatShaders(first.r, first.g, first.b), ShellRedirections{GetParam().redirections});
+    TovuSession tovu(flatShaders(first.r, first.g, first.b), ShellStart{"", GetParam().redirections, ""});
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("closed-stream");
     ASSERT_TRUE(tovu.waitForPicture(showsColour(first.pixel()))) << tovu.report("closed-stream");
     for (const Colour& next : kReloadColours) {
@@ -167,7 +167,7 @@ bool picturesKeepChanging(TovuSession& tovu) {
 
 TEST(StoppedConsole, CtrlSInTheTerminalHoldsUpNoFrameAndLinesDroppedMeanwhileAreCounted) {
     FlowControlledTerminal terminal;
-    TovuSession tovu(clockShaders(), ShellRedirections{">" + terminal.slaveName()});
+    TovuSession tovu(clockShaders(), ShellStart{"", ">" + terminal.slaveName(), ""});
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("ctrl-s");
     ASSERT_TRUE(terminal.waitFor([](const std::string& t) { return countLines(t, "Load Shader.") == 1; }, kPatience))
         << terminal.output() << tovu.report("ctrl-s");
@@ -215,7 +215,7 @@ TEST(StoppedConsole, APipeNobodyReadsHoldsUpNeitherTheReloadsNorTheClose) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    TovuSession tovu(shadersWithALongError(), ShellRedirections{">" + fifo});
+    TovuSession tovu(shadersWithALongError(), ShellStart{"", ">" + fifo, ""});
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("unread-pipe");
 
     // Held F5 reloads in every frame until the pipe takes no more: most of

@@ -30,10 +30,12 @@ TovuSession::TovuSession(const std::string& mainFx, bool boundByFileModes,
     process_ = std::make_unique<ProcessRunner>(options);
 }
 
-TovuSession::TovuSession(const std::string& mainFx, const ShellRedirections& redirections) {
+TovuSession::TovuSession(const std::string& mainFx, const ShellStart& start) {
     if (!mainFx.empty()) directory_.writeFile("main.fx", mainFx);
     ProcessOptions options = sessionOptions(directory_);
-    options.arguments = {"-c", "exec \"$0\" " + redirections.text, options.program};
+    std::string line = "exec \"$0\" " + start.redirections;
+    if (!start.setup.empty()) line = start.setup + "; " + line;
+    options.arguments = {"-c", line, start.program.empty() ? options.program : start.program};
     options.program = "/bin/sh";
     process_ = std::make_unique<ProcessRunner>(options);
 }

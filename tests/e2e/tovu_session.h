@@ -24,10 +24,12 @@ using namespace std::chrono_literals;
 // compiles three entry points and fills a 64x64x64 volume.
 constexpr std::chrono::milliseconds kPatience = 20s;
 
-// Redirections of tovu's standard streams ("<&- >&-", ">console.fifo"),
-// applied by /bin/sh in the working directory as a user's shell would.
-struct ShellRedirections {
-    std::string text;
+// tovu started by /bin/sh in the working directory, as a user's shell
+// would: `SETUP; exec PROGRAM REDIRECTIONS`.
+struct ShellStart {
+    std::string setup;         // "ulimit -v 1048576", or empty
+    std::string redirections;  // "<&- >&-", ">console.fifo", or empty
+    std::string program;       // empty: the tovu under test
 };
 
 class TovuSession {
@@ -37,8 +39,8 @@ public:
     // unless the environment given says otherwise (WAYLAND_DISPLAY).
     explicit TovuSession(const std::string& mainFx, bool boundByFileModes = false,
                          const std::vector<std::pair<std::string, std::string>>& environment = {});
-    // Started as `exec tovu REDIRECTIONS` by /bin/sh; the same otherwise.
-    TovuSession(const std::string& mainFx, const ShellRedirections& redirections);
+    // Started by the shell; the same otherwise.
+    TovuSession(const std::string& mainFx, const ShellStart& start);
 
     TemporaryDirectory& directory() { return directory_; }
     DesktopClient& desktop() { return desktop_; }

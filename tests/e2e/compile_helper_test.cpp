@@ -1,0 +1,129 @@
+// The compile helper that tovu compiles in, gone or in trouble: missing from
+// beside the binary, killed from outside while idle, stopped by its memory
+// limit. Whatever happens to it, tovu goes on running and says what happened.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/shader_fixtures.h"
+#include "tests/e2e/tovu_session.h"
+
+namespace tovu::test {
+namespace {
+
+const char* const kLoaded = "Load Shader.";
+
+// 5,000 nested parentheses: glslang's parser recurses until the stack is
+// gone, so whatever process compiles this dies of it.
+std::string shadersThatCrashTheCompiler() {
+    return "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return " + std::string(5000, '(') + "1" +
+           std::string(5000, ')') + "; }\n" + gradientShaders();
+}
+
+// The processes tovu started that run the helper.
+std::vector<pid_t> compileHelpersOf(pid_t parent) {
+    std::vector<pid_t> helpers;
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    for (pid_t child; children >> child;) {
+        std::error_code error;
+        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error);
+        if (!error && exe.filename() == "tovu-compile-worker") helpers.push_back(child);
+    }
+    return helpers;
+}
+
+// Dead but not yet reaped: tovu has not looked at it since.
+bool isZombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z';
+}
+
+TEST(CompileHelper, MissingBesideTheBinaryIsALineAtEachLoadAndNeverACompileInTovusOwnProcess) {
+    // A copy of the build that lacks the helper.
+    TemporaryDirectory build;
+    std::filesystem::create_directory(build.pathOf("bin"));
+    std::string copy = build.pathOf("bin/tovu");
+    std::filesystem::copy_file(tovuBinary(), copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+
+    TovuSession tovu(shadersThatCrashTheCompiler(), ShellStart{"", "", copy});
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("no-helper");
+    auto errorLines = [](const std::string& text) {
+        int count = 0;
+        for (const std::string& line : nonEmptyLines(text)) count += line.rfind("Error : ", 0) == 0;
+        return count;
+    };
+    ASSERT_TRUE(tovu.waitForConsole([&](const std::string& t) { return errorLines(t) >= 1; }))
+        << tovu.report("no-helper");
+    tovu.desktop().tapKey("F5");
+    ASSERT_TRUE(tovu.waitForConsole([&](const std::string& t) { return errorLines(t) >= 2; }))
+        << tovu.report("no-helper-reload");
+
+    // The line names where the helper was looked for.
+    const std::string expected = "Error : main.fx(1,1): error X9000: the compile helper " + build.path() + "/";
+    std::vector<std::string> lines = nonEmptyLines(tovu.console());
+    ASSERT_EQ(lines.size(), 2u) << tovu.console();
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+        EXPECT_NE(line.find("tovu-compile-worker cannot be started (No such file or directory)"), std::string::npos)
+            << line;
+    }
+    tovu.desktop().requestClose(tovu.window());
+    std::optional<ExitStatus> status = tovu.waitForExit();
+    ASSERT_TRUE(status) << tovu.report("no-helper-close");
+    EXPECT_TRUE(status->exited && status->code == 0) << (status->exited ? "exit " : "signal ") << status->code;
+}
+
+TEST(CompileHelper, KilledWhileIdleIsStartedAgainAndTheReloadLoads) {
+    TovuSession tovu(gradientShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("helper-killed");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("helper-killed");
+    std::vector<pid_t> helpers = compileHelpersOf(tovu.process().pid());
+    ASSERT_EQ(helpers.size(), 1u);
+    ASSERT_EQ(kill(helpers[0], SIGKILL), 0);
+    for (int i = 0; i < 200 && !isZombie(helpers[0]); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(isZombie(helpers[0]));
+
+    tovu.desktop().tapKey("F5");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 2)) << tovu.report("helper-killed-reload");
+    EXPECT_EQ(nonEmptyLines(tovu.console()), (std::vector<std::string>{kLoaded, kLoaded}));
+}
+
+// Thirty macros, each twice the one before: the preprocessor's expansion
+// of the last would take 2^30 tokens.
+std::string shadersOfDoublingMacros() {
+    std::string source = "#define X0 1.0\n";
+    for (int i = 1; i <= 30; ++i)
+        source += "#define X" + std::to_string(i) + " (X" + std::to_string(i - 1) + "+X" + std::to_string(i - 1) +
+                  ")\n";
+    return source + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return X30; }\n" + gradientShaders();
+}
+
+TEST(CompileHelper, ACompileThatOutgrowsTheMemoryLimitFailsWithItsOwnLine) {
+#ifdef TOVU_SANITIZE
+    GTEST_SKIP() << "the helper has no memory limit under AddressSanitizer (tools/tovu_compile_worker.cpp)";
+#endif
+    TovuSession tovu(shadersOfDoublingMacros());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("memory-limit");
+    ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return !nonEmptyLines(t).empty(); }))
+        << tovu.report("memory-limit");
+    EXPECT_EQ(nonEmptyLines(tovu.console()),
+              std::vector<std::string>{"Error : main.fx(1,1): error X9000: the compiler ran out of memory (limit 1 GB)"});
+
+    tovu.directory().writeFile("main.fx", gradientShaders());
+    tovu.desktop().tapKey("F5");
+    EXPECT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("memory-limit-mended");
+}
+
+}  // namespace
+}  // namespace tovu::test

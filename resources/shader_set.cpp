@@ -21,13 +21,15 @@ static void releaseBuffer(Interface*& buffer)
 }
 
 // The compiler's text when there is any, else what failed: a line is never
-// printed from a missing buffer.
+// printed from a missing buffer, nor left empty by one that holds no text
+// (a compile that succeeded without a word, then a refused creation).
 static void printLoadError(ID3DXBuffer* messages, const char* whatFailed, const char* entryPoint)
 {
     const char* text = messages ? (const char*)messages->GetBufferPointer() : NULL;
-    if (text) {
-        // The size bounds the text should a compiler ever leave out the NUL.
-        printf("Error : %.*s\n", (int)strnlen(text, messages->GetBufferSize()), text);
+    // The size bounds the text should a compiler ever leave out the NUL.
+    size_t length = text ? strnlen(text, messages->GetBufferSize()) : 0;
+    if (length > 0) {
+        printf("Error : %.*s\n", (int)length, text);
     } else {
         printf("Error : ");
         printf(whatFailed, entryPoint);

@@ -26,12 +26,23 @@ bool CompileMessages::hasError() const {
 
 std::string messageCodeName(MessageCode code) { return "X" + std::to_string(int(code)); }
 
+namespace {
+
+// A message is one line of text whatever bytes of the source it quotes.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\0' || c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+}  // namespace
+
 std::string formatCompileMessages(const CompileMessages& messages) {
     std::string text;
     for (const CompileMessage& item : messages.items) {
-        text += item.file + "(" + std::to_string(item.line) + "," + std::to_string(item.column) +
+        text += oneLine(item.file) + "(" + std::to_string(item.line) + "," + std::to_string(item.column) +
                 "): " + (item.warning ? "warning " : "error ") + messageCodeName(item.code) + ": " +
-                item.text + "\n";
+                oneLine(item.text) + "\n";
     }
     return text;
 }

@@ -15,13 +15,15 @@
 // for everything else.
 enum class MessageCode : int {
     failedToOpenFile = 1507,         // failed to open source file: 'x.fxh'
-    syntaxError = 3000,              // syntax error: unexpected token 'return'
+    syntaxError = 3000,              // syntax error: unexpected token 'return'; unrecognized identifier 'float5'
     redefinition = 3003,             // redefinition of 'a'
     undeclaredIdentifier = 3004,     // undeclared identifier 'fog'
     noMatchingFunction = 3013,       // 'length': no matching 2 parameter intrinsic function
     constructorArguments = 3014,     // incorrect number of arguments to numeric-type constructor
     cannotConvert = 3017,            // cannot implicitly convert from 'float2' to 'float4x4'
     invalidSubscript = 3018,         // invalid subscript 'z'
+    typeMismatch = 3020,             // type mismatch
+    constObject = 3025,              // l-value specifies const object
     missingReturn = 3080,            // 'f': function must return a value
     lossOfData = 3205,               // conversion from larger type to smaller, possible loss of data
     implicitTruncation = 3206,       // implicit truncation of vector type

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <regex>
 #include <tuple>
 
 namespace {
@@ -67,6 +68,9 @@ public:
         case MessageCode::invalidSubscript: return subscript();
         case MessageCode::indexOutOfBounds: return index();
         case MessageCode::syntaxError: return syntax(error.text);
+        case MessageCode::constructorArguments: return callOfName();
+        case MessageCode::constObject:
+        case MessageCode::typeMismatch: return statement();
         default: return false;
         }
     }
@@ -150,13 +154,34 @@ private:
         return blank(begin, end);
     }
 
-    // "uv.z" becomes 0.
+    // "uv.z" becomes 0, and so does "s.Sample(uv)".
     bool subscript() {
         size_t end = wordEnd(text_, at_);
         if (end == at_ || at_ == 0 || text_[at_ - 1] != '.') return false;
         size_t begin = at_ - 1;
         while (begin > 0 && (isWordChar(text_[begin - 1]) || text_[begin - 1] == '.')) --begin;
+        size_t open = skipSpaces(text_, end);
+        if (open < text_.size() && text_[open] == '(') {
+            size_t close = closing(open);
+            if (close == std::string::npos) return false;
+            end = close + 1;
+        }
         return zero(begin, end);
+    }
+
+    // A declaration keeps its type and name, so that its uses stay sound.
+    bool statement() {
+        size_t begin, end;
+        statementAround(text_, at_, &begin, &end);
+        static const std::regex declaration(R"(^\s*((static|const|uniform)\s+)*\w+\s+\w+\s*=)");
+        std::smatch match;
+        std::string text = text_.substr(begin, end - begin);
+        if (std::regex_search(text, match, declaration)) {
+            size_t equals = begin + match.length(0) - 1;
+            size_t stop = end > 0 && text_[end - 1] == ';' ? end - 1 : end;
+            return blank(equals, stop);
+        }
+        return blank(begin, end);
     }
 
     bool index() {
@@ -168,6 +193,12 @@ private:
     }
 
     bool syntax(const std::string& text) {
+        if (text.rfind("unrecognized identifier", 0) == 0) {  // a type: float
+            size_t end = wordEnd(text_, at_);
+            std::string type = "float";
+            if (end - at_ > type.size()) type += std::string(end - at_ - type.size(), ' ');
+            return end > at_ && put(at_, end, type);
+        }
         if (text.find("end of file") != std::string::npos || text.find("unexpected token") == std::string::npos)
             return false;
         if (text.find("expected ';'") != std::string::npos) {
@@ -176,9 +207,7 @@ private:
             if (at_ > 0 && (text_[at_ - 1] == ' ' || text_[at_ - 1] == '\t')) return put(at_ - 1, at_, ";");
             return put(at_, at_, ";");
         }
-        size_t begin, end;
-        statementAround(text_, at_, &begin, &end);
-        return blank(begin, end);
+        return statement();
     }
 
     const std::string& text_;

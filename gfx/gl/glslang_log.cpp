@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -152,6 +153,11 @@ bool isIntrinsic(const std::string& name) {
     for (const char* intrinsic : kIntrinsics)
         if (name == intrinsic) return true;
     return false;
+}
+
+bool isHlslTypeWord(const std::string& word) {
+    static const std::regex type(R"((float|half|double|int|uint|bool|dword)([1-4](x[1-4])?)?)");
+    return std::regex_match(word, type);
 }
 
 bool isKeyword(const std::string& word) {
@@ -425,9 +431,29 @@ public:
         SourceView view(sources_, raw.file);
         const std::string& token = raw.token;
         const std::string& text = raw.text;
-        if (text == "unknown variable")
-            return put(placeAt(raw, view, token), raw.warning, MessageCode::undeclaredIdentifier,
-                       "undeclared identifier '" + token + "'");
+        if (text == "unknown variable") return unknownName(raw, view);
+        if (startsWith(token, "__BI_"))  // glslang's name of a method it does not know
+            return put(placeAt(raw, view, token.substr(5)), raw.warning, MessageCode::invalidSubscript,
+                       "invalid subscript '" + token.substr(5) + "'");
+        if (startsWith(text, "expected: ") && text.size() > 20 &&
+            text.compare(text.size() - 10, 10, " arguments") == 0) {
+            RawMessage call = raw;
+            call.token = text.substr(10, text.size() - 20);
+            return noMatchingFunction(call, view);
+        }
+        if (text.find("l-value required (can't modify a const)") != std::string::npos)
+            return put(statementStart(raw, view), raw.warning, MessageCode::constObject,
+                       "l-value specifies const object");
+        if (token == "return" && startsWith(text, "type does not match"))
+            return put(placeAt(raw, view, token), raw.warning, MessageCode::cannotConvert,
+                       "cannot implicitly convert the returned value to the function's return type");
+        if (token == "constructor" && (text.find("not enough data") != std::string::npos ||
+                                       text.find("too many arguments") != std::string::npos))
+            return put(constructorPlace(raw, view), raw.warning, MessageCode::constructorArguments,
+                       "incorrect number of arguments to numeric-type constructor");
+        if (text == "Could not perform requested binary operation")
+            return put(operatorPlace(raw, view), raw.warning, MessageCode::typeMismatch,
+                       "type mismatch: no operation between these operands' types");
         if (text == "no matching overloaded function found") return noMatchingFunction(raw, view);
         if (text == "redefinition")
             return put(placeAt(raw, view, token), raw.warning, MessageCode::redefinition,
@@ -463,6 +489,52 @@ private:
     void put(const Place& place, bool warning, MessageCode code, const std::string& text) {
         if (warning) messages_->warning(place.file, place.line, place.column, code, text);
         else messages_->error(place.file, place.line, place.column, code, text);
+    }
+
+    // A name in a type's place ("float5 x") is an unrecognized identifier,
+    // as the era's compiler called it; elsewhere an undeclared one.
+    void unknownName(const RawMessage& raw, const SourceView& view) {
+        Place place = placeAt(raw, view, raw.token);
+        std::vector<LineToken> tokens = lineTokens(view.line(place.line));
+        for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+            if (tokens[i].column == place.column && isIdentifier(tokens[i + 1].text) && tokens[i + 1].text != "in")
+                return put(place, raw.warning, MessageCode::syntaxError,
+                           "unrecognized identifier '" + raw.token + "'");
+        }
+        put(place, raw.warning, MessageCode::undeclaredIdentifier, "undeclared identifier '" + raw.token + "'");
+    }
+
+    // The first token of the statement where glslang stopped.
+    Place statementStart(const RawMessage& raw, const SourceView& view) {
+        Place place = placeAt(raw, view, "");
+        std::vector<LineToken> tokens = lineTokens(view.line(place.line));
+        int start = tokens.empty() ? 1 : tokens[0].column;
+        for (size_t i = 0; i < tokens.size() && tokens[i].column < place.column; ++i)
+            if ((tokens[i].text == ";" || tokens[i].text == "{" || tokens[i].text == "}") && i + 1 < tokens.size())
+                start = tokens[i + 1].column;
+        place.column = start;
+        return place;
+    }
+
+    // The last binary operator before where glslang stopped.
+    Place operatorPlace(const RawMessage& raw, const SourceView& view) {
+        static const std::set<std::string> operators = {"+", "-", "*", "/", "%", "<", ">", "<=", ">=", "==",
+                                                        "!=", "&&", "||", "&", "|", "^"};
+        Place place = placeAt(raw, view, "");
+        for (const LineToken& token : lineTokens(view.line(place.line)))
+            if (token.column < place.column && operators.count(token.text)) place.column = token.column;
+        return place;
+    }
+
+    // The type of the constructor call where glslang stopped: the last
+    // "type(" before it.
+    Place constructorPlace(const RawMessage& raw, const SourceView& view) {
+        Place place = placeAt(raw, view, "");
+        std::vector<LineToken> tokens = lineTokens(view.line(place.line));
+        for (size_t i = 0; i + 1 < tokens.size() && tokens[i].column <= place.column; ++i)
+            if (isHlslTypeWord(tokens[i].text) && tokens[i + 1].text == "(")
+                place.column = tokens[i].column;
+        return place;
     }
 
     std::string conversionText(const std::string& text) {
@@ -536,8 +608,11 @@ private:
         std::string text = "syntax error";
         Place place{raw.file, raw.line, raw.stopColumn > 0 ? raw.stopColumn : 1};
         if (raw.stopColumn > 0 && tokenAt(line, raw.stopColumn, &unexpected)) {
-            text += ": unexpected token '" + unexpected.text + "'";
             place.column = unexpected.column;
+            unsigned char first = static_cast<unsigned char>(unexpected.text[0]);
+            if (first < 0x20 || first >= 0x7F)
+                return put(place, raw.warning, MessageCode::syntaxError, "syntax error: a character that is not HLSL");
+            text += ": unexpected token '" + unexpected.text + "'";
         }
         if (!raw.token.empty() && raw.text == "Expected") {
             bool punctuation = raw.token.size() <= 2 && !isIdentifier(raw.token);

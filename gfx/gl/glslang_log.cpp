@@ -155,11 +155,6 @@ bool isIntrinsic(const std::string& name) {
     return false;
 }
 
-bool isHlslTypeWord(const std::string& word) {
-    static const std::regex type(R"((float|half|double|int|uint|bool|dword)([1-4](x[1-4])?)?)");
-    return std::regex_match(word, type);
-}
-
 bool isKeyword(const std::string& word) {
     static const char* words[] = {"if", "for", "while", "do", "switch", "return", "sizeof"};
     for (const char* keyword : words)
@@ -532,7 +527,7 @@ private:
         Place place = placeAt(raw, view, "");
         std::vector<LineToken> tokens = lineTokens(view.line(place.line));
         for (size_t i = 0; i + 1 < tokens.size() && tokens[i].column <= place.column; ++i)
-            if (isHlslTypeWord(tokens[i].text) && tokens[i + 1].text == "(")
+            if (isHlslTypeName(tokens[i].text) && tokens[i + 1].text == "(")
                 place.column = tokens[i].column;
         return place;
     }

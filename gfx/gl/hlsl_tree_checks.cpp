@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -22,12 +21,6 @@ std::string plainName(const TString& mangled) {
     std::string name = mangled.c_str();
     if (!name.empty() && name[0] == '@') name = name.substr(1);
     return name.substr(0, name.find('('));
-}
-
-bool isHlslTypeName(const std::string& word) {
-    static const std::regex type(
-        R"((float|half|double|int|uint|bool|dword|min16float|min10float|min16int|min16uint)([1-4](x[1-4])?)?|vector|matrix)");
-    return std::regex_match(word, type);
 }
 
 bool isBoundary(const std::string& token) {

@@ -1,13 +1,16 @@
 #include "gfx/gl/missing_semicolons.h"
 
 #include <cctype>
-#include <regex>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "gfx/gl/source_text.h"
 
 namespace {
 
 struct Token {
-    std::string text;
+    std::string_view text;
     size_t begin, end;
     int line, column;
     bool word() const { return std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_'; }
@@ -65,29 +68,21 @@ std::vector<Token> tokens(const std::string& text) {
             } else {
                 ++at;
             }
-            out.push_back(Token{text.substr(begin, at - begin), begin, at, line, int(begin - lineStart) + 1});
+            out.push_back(Token{std::string_view(text).substr(begin, at - begin), begin, at, line,
+                                int(begin - lineStart) + 1});
             lineHasToken = true;
         }
     }
     return out;
 }
 
-bool isKeyword(const std::string& word) {
-    static const char* words[] = {"else", "do", "return", "case", "default", "static", "const", "uniform",
-                                  "extern", "inline", "in", "out", "inout", "typedef", "struct", "row_major",
-                                  "column_major", "precise", "volatile", "shared", "groupshared", "nointerpolation",
-                                  "linear", "centroid", "noperspective", "sample", "if", "for", "while", "switch",
-                                  "discard", "break", "continue", "register", "packoffset", "sampler_state",
-                                  "technique", "pass", "compile"};
-    for (const char* keyword : words)
-        if (word == keyword) return true;
-    return false;
-}
-
-bool isTypeName(const std::string& word) {
-    static const std::regex type(
-        R"((float|half|double|int|uint|bool|dword|fixed|min16float|min10float|min16int|min16uint)([1-4](x[1-4])?)?|vector|matrix|void|string|sampler\w*|texture\w*)");
-    return std::regex_match(word, type);
+bool isKeyword(std::string_view word) {
+    static const std::unordered_set<std::string_view> words = {
+        "else", "do", "return", "case", "default", "static", "const", "uniform", "extern", "inline", "in", "out",
+        "inout", "typedef", "struct", "row_major", "column_major", "precise", "volatile", "shared", "groupshared",
+        "nointerpolation", "linear", "centroid", "noperspective", "sample", "if", "for", "while", "switch",
+        "discard", "break", "continue", "register", "packoffset", "sampler_state", "technique", "pass", "compile"};
+    return words.count(word) > 0;
 }
 
 struct Bracket {
@@ -113,11 +108,11 @@ void findMissingSemicolons(const std::string& text, const std::string& file, Com
         if (operandEnded && startsOperand && inBlock && i > 0 && token.line > all[i - 1].line) {
             const Token& before = all[i - 1];
             messages->error(file, token.line, token.column, MessageCode::syntaxError,
-                            "syntax error: unexpected token '" + token.text + "'; expected ';' after '" + before.text +
-                                "' (line " + std::to_string(before.line) + ")");
+                            "syntax error: unexpected token '" + std::string(token.text) + "'; expected ';' after '" +
+                                std::string(before.text) + "' (line " + std::to_string(before.line) + ")");
             (*edits)[file].push_back(SourceEdit{before.end, before.end, ";"});
         }
-        const std::string& t = token.text;
+        std::string_view t = token.text;
         Bracket bracket;
         bracket.open = t[0];
         bool closed = false;
@@ -125,7 +120,7 @@ void findMissingSemicolons(const std::string& text, const std::string& file, Com
         if (t == "(") {
             bracket.control = i > 0 && (all[i - 1].text == "if" || all[i - 1].text == "for" ||
                                         all[i - 1].text == "while" || all[i - 1].text == "switch");
-            bracket.cast = i + 2 < all.size() && isTypeName(all[i + 1].text) && all[i + 2].text == ")";
+            bracket.cast = i + 2 < all.size() && isHlslTypeName(all[i + 1].text) && all[i + 2].text == ")";
             open.push_back(bracket);
         } else if (t == "[") {
             bracket.attribute = i == 0 || all[i - 1].text == ";" || all[i - 1].text == "{" || all[i - 1].text == "}";
@@ -140,6 +135,6 @@ void findMissingSemicolons(const std::string& text, const std::string& file, Com
         }
         if (t == ")") operandEnded = closed && !closing.control && !closing.cast;
         else if (t == "]") operandEnded = closed && !closing.attribute;
-        else if (t != "++" && t != "--") operandEnded = (token.word() && !isKeyword(t) && !isTypeName(t)) || token.number();
+        else if (t != "++" && t != "--") operandEnded = (token.word() && !isKeyword(t) && !isHlslTypeName(t)) || token.number();
     }
 }

@@ -1,6 +1,7 @@
 #include "gfx/gl/source_text.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -96,6 +97,26 @@ bool tokenAt(const std::string& line, int column, LineToken* out) {
             *out = token;
             return true;
         }
+    }
+    return false;
+}
+
+bool isHlslTypeName(std::string_view word) {
+    if (word.empty() || std::strchr("vmstfhdiub", word[0]) == nullptr) return false;
+    static const char* words[] = {"vector", "matrix", "void", "string"};
+    for (const char* name : words)
+        if (word == name) return true;
+    if (word.substr(0, 7) == "sampler" || word.substr(0, 7) == "texture") return true;
+    static const char* scalars[] = {"float", "half", "double", "int", "uint", "bool", "dword", "fixed",
+                                    "min16float", "min10float", "min16int", "min16uint"};
+    auto dimension = [](char c) { return c >= '1' && c <= '4'; };
+    for (const char* scalar : scalars) {
+        size_t length = std::strlen(scalar);
+        if (word.substr(0, length) != scalar) continue;
+        std::string_view shape = word.substr(length);
+        if (shape.empty() || (shape.size() == 1 && dimension(shape[0])) ||
+            (shape.size() == 3 && dimension(shape[0]) && shape[1] == 'x' && dimension(shape[2])))
+            return true;
     }
     return false;
 }

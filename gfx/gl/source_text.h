@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using SourceTexts = std::map<std::string, std::string>;
@@ -40,6 +41,10 @@ std::vector<LineToken> lineTokens(const std::string& line);
 // starts at or before `notAfter` (0: its first occurrence); 0 when the line
 // has none.
 int tokenColumn(const std::string& line, const std::string& token, int notAfter);
+
+// A type HLSL names by a word: float, half3, int4x4, fixed2, min16float,
+// vector, matrix, void, string, sampler2D, texture.
+bool isHlslTypeName(std::string_view word);
 
 // The token that covers `column`, or the first after it; false when none.
 bool tokenAt(const std::string& line, int column, LineToken* out);

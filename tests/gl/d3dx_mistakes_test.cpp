@@ -12,7 +12,10 @@
 // redefinition of 'x'", "error X3080: 'PS': function must return a value",
 // "error X3000: syntax error: unexpected token", "error X3501: 'main':
 // entrypoint not found", "error X1507: failed to open source file: 'n.h'",
-// "error X3500: 'trace': recursive functions not allowed", "error X4532:
+// "error X3500: 'trace': recursive functions not allowed", "error X3025:
+// l-value specifies const object", "error X3014: incorrect number of
+// arguments to numeric-type constructor", "error X3000: unrecognized
+// identifier 'float16_t'", "error X4532:
 // cannot map expression to ... instruction set", "error X3017: cannot
 // implicitly convert from 'const float2' to 'float3'"); what follows them is
 // tovu's own help.
@@ -79,6 +82,22 @@ const Mistake kMistakes[] = {
                               "}\n",
      "ps_main", "ps_3_0", false,
      "main.fx(5,21): error X3000: syntax error: unexpected end of file; the '{' of line 5 is never closed\n"},
+    {"a type that does not exist", kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                           "    float5 glow = 1;\n"
+                                           "    return glow;\n"
+                                           "}\n",
+     "ps_main", "ps_3_0", false, "main.fx(5,5): error X3000: unrecognized identifier 'float5'\n"},
+    {"a constructor short of a component", kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                                   "    return float4(uv, 0);\n"
+                                                   "}\n",
+     "ps_main", "ps_3_0", false,
+     "main.fx(5,12): error X3014: incorrect number of arguments to numeric-type constructor\n"},
+    {"a const assigned to", kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                    "    const float k = 0.5;\n"
+                                    "    k = uv.x;\n"
+                                    "    return k;\n"
+                                    "}\n",
+     "ps_main", "ps_3_0", false, "main.fx(6,5): error X3025: l-value specifies const object\n"},
     {"a vector where a matrix is wanted", kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
                                                   "    float4x4 m = uv;\n"
                                                   "    return m[0];\n"

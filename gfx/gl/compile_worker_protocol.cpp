@@ -49,6 +49,7 @@ std::string encodeSource(const HlslSource& source) {
     writer.text(source.fileName);
     writer.text(source.text);
     writer.text(source.entryPoint);
+    writer.u32(source.rowMajorMatrices ? 1 : 0);
     writer.u32(uint32_t(source.macros.size()));
     for (const auto& macro : source.macros) {
         writer.text(macro.first);
@@ -63,6 +64,7 @@ bool decodeSource(const std::string& body, HlslSource* out) {
     out->fileName = reader.text();
     out->text = reader.text();
     out->entryPoint = reader.text();
+    out->rowMajorMatrices = reader.u32() != 0;
     uint32_t macros = reader.u32();
     out->macros.clear();
     for (uint32_t i = 0; reader.ok() && i < macros; ++i) {

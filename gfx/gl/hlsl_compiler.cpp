@@ -76,6 +76,7 @@ HlslCompileResult compileShaderFile(const ShaderFileCompile& compile) {
     if (compile.flags & ~kKnownFlags)
         return failure(file, "unknown compile flags " + hex(compile.flags & ~kKnownFlags));
     source.entryPoint = compile.entryPoint ? compile.entryPoint : "";
+    source.rowMajorMatrices = (compile.flags & D3DXSHADER_PACKMATRIX_ROWMAJOR) != 0;
     for (const D3DXMACRO* macro = compile.defines; macro && macro->Name; ++macro) {
         std::string problem = macroProblem(*macro);
         if (!problem.empty()) return failure(file, problem);

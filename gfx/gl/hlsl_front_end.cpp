@@ -278,6 +278,7 @@ struct Parse {
 void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileFiles* files, Parse* parse,
                CompileMessages* found) {
     parse->context = PrepassContext();
+    parse->context.rowMajorMatrices = source.rowMajorMatrices;
     parse->text = prepassHlsl(withEdits(files->texts[source.fileName], source.fileName, files->edits),
                               source.fileName, &parse->context);
     parse->preamble = macroPreamble(source);
@@ -290,6 +291,10 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
     setUpHlslShader(*parse->shader, source.entryPoint.c_str());
     PrepassIncluder includer(includes, &parse->context, files);
     parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, kMessages, includer);
+    // What the pre-pass refused comes first: glslang's messages may follow
+    // from it.
+    found->items.insert(found->items.end(), parse->context.messages.items.begin(),
+                        parse->context.messages.items.end());
     addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, found);
 }
 

@@ -31,6 +31,9 @@ struct HlslSource {
     std::vector<std::pair<std::string, std::string>> macros;
     std::string entryPoint;
     ShaderProfile profile = ShaderProfile::ps_3_0;
+    // D3DXSHADER_PACKMATRIX_ROWMAJOR: a matrix without row_major,
+    // column_major or a pack pragma is row_major.
+    bool rowMajorMatrices = false;
 };
 
 struct HlslCompileResult {

@@ -1,5 +1,6 @@
 #include "gfx/gl/hlsl_prepass.h"
 
+#include "gfx/gl/hlsl_prepass_rewrites.h"
 #include "gfx/gl/hlsl_source_edit.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ struct Declarator {
     int elements = 1;
     int explicitRegister = -1;   // c register, -1 when none
     bool hasBinding = false;     // a register or packoffset of any kind
+    bool hasInitializer = false;
 };
 
 struct Declaration {
@@ -102,6 +104,7 @@ public:
         for (size_t i = 0; i < source_.size();) i = topLevel(i, &globals);
         typeUntypedSamplers();
         replaceFixedTypes();
+        applyMatrixPacking(source_, context_->rowMajorMatrices, fileName_, &context_->messages);
         for (const Declaration& declaration : globals) rewriteGlobal(declaration);
         return source_.apply();
     }
@@ -211,6 +214,7 @@ private:
             i = end;
         }
         if (source_.is(i, "=")) {
+            declarator->hasInitializer = true;
             if (source_.is(i + 1, "sampler_state")) {
                 size_t end = source_.skipBracket(i + 1, "{", "}");
                 source_.blank(i, end);
@@ -226,7 +230,18 @@ private:
 
     void rewriteGlobal(const Declaration& declaration) {
         if (declaration.isStatic || declaration.declarators.empty()) return;
+        readConstWithoutInitializer(declaration);
         if (isIntegerOrBoolType(source_.word(declaration.type))) makeStatic(declaration);
+    }
+
+    // A global that is const but not static is a constant the program sets,
+    // which the shader may not write: without an initializer it reads its
+    // register (glslang would make it a zero).
+    void readConstWithoutInitializer(const Declaration& declaration) {
+        for (const Declarator& declarator : declaration.declarators)
+            if (declarator.hasInitializer) return;
+        for (size_t i = declaration.first; i < declaration.type; ++i)
+            if (source_.is(i, "const")) source_.blank(i, i + 1);
     }
 
     // int and bool constants live in register files that tovu never sets;

@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 
+#include "gfx/gl/compile_messages.h"
+
 // Where a global is declared: glslang keeps no position for a sampler, and
 // messages about a global point at its declaration.
 struct PrepassDeclaration {
@@ -25,7 +27,9 @@ struct PrepassDeclaration {
 
 // Shared by the files of one compile.
 struct PrepassContext {
+    bool rowMajorMatrices = false;  // D3DXSHADER_PACKMATRIX_ROWMAJOR
     std::map<std::string, PrepassDeclaration> globals;  // by name; a later declaration wins
+    CompileMessages messages;  // what the era's compiler refused that glslang would take
 };
 
 std::string prepassHlsl(const std::string& text, const std::string& fileName,

@@ -94,8 +94,10 @@ size_t Source::skipBracket(size_t i, const char* open, const char* close) const 
 
 void Source::blank(size_t first, size_t last) {
     if (first >= last || first >= tokens_.size()) return;
-    size_t begin = tokens_[first].begin;
-    size_t end = tokens_[std::min(last, tokens_.size()) - 1].end;
+    blankText(tokens_[first].begin, tokens_[std::min(last, tokens_.size()) - 1].end);
+}
+
+void Source::blankText(size_t begin, size_t end) {
     std::string spaces = text_.substr(begin, end - begin);
     for (char& c : spaces)
         if (c != '\n' && c != '\r') c = ' ';

@@ -31,6 +31,7 @@ class Source {
 public:
     explicit Source(const std::string& text) : text_(text), tokens_(tokenize(text)) {}
 
+    const std::string& text() const { return text_; }
     size_t size() const { return tokens_.size(); }
     std::string word(size_t i) const;
     bool is(size_t i, const char* word) const;
@@ -43,6 +44,7 @@ public:
     size_t skipBracket(size_t i, const char* open, const char* close) const;
 
     void blank(size_t first, size_t last);  // tokens first..last-1, newlines kept
+    void blankText(size_t begin, size_t end);  // bytes of the text, newlines kept
     void replace(size_t i, const std::string& replacement);
     void insertAfter(size_t i, const std::string& text);
     void insertBefore(size_t i, const std::string& text);

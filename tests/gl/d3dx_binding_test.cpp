@@ -54,9 +54,11 @@ float texcoordValue(int set, int component) { return float(10 * set + component 
 
 // "c2.y", "t3.x", "s1" or a number.
 float expectedValue(const std::string& term) {
-    int component = term.size() == 4 && term[2] == '.' ? int(std::string("xyzw").find(term[3])) : -1;
-    if (component >= 0 && term[0] == 'c') return registerValue(term[1] - '0', component);
-    if (component >= 0 && term[0] == 't') return texcoordValue(term[1] - '0', component);
+    size_t dot = term.find('.');
+    int component = dot != std::string::npos && dot + 2 == term.size() ? int(std::string("xyzw").find(term[dot + 1])) : -1;
+    int index = std::atoi(term.c_str() + 1);
+    if (component >= 0 && term[0] == 'c') return registerValue(index, component);
+    if (component >= 0 && term[0] == 't') return texcoordValue(index, component);
     if (term.size() == 2 && term[0] == 's') return stageValue(term[1] - '0');
     return std::strtof(term.c_str(), nullptr);
 }
@@ -65,6 +67,14 @@ struct BindingCase {
     const char* file;
     const char* pixel[4];  // what every pixel of target 0 holds
     const char* entry = "ps_main";
+    DWORD flags = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
+};
+
+// A fixture that the era's compiler refused: the message that tovu-compile
+// writes first.
+struct RefusalCase {
+    const char* file;
+    const char* firstLine;  // after the fixture's path
 };
 
 class BindingTest : public DeviceTest {
@@ -97,11 +107,10 @@ protected:
     }
 
     // The fixture drawn over the whole target; its pixels.
-    std::vector<float> draw(const std::string& path, const char* entry) {
+    std::vector<float> draw(const std::string& path, const char* entry, DWORD flags) {
         ID3DXBuffer* code = nullptr;
         ID3DXBuffer* messages = nullptr;
-        HRESULT compiled = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, "ps_3_0",
-                                                      D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL,
+        HRESULT compiled = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, "ps_3_0", flags,
                                                       &code, &messages, nullptr);
         std::string text = messages ? static_cast<const char*>(messages->GetBufferPointer()) : "";
         if (messages) messages->Release();
@@ -141,7 +150,7 @@ protected:
         std::string path = std::string(TOVU_SHADER_DIR) + "/binding/" + c.file;
         ToolRun tool = runTovuCompile(path, c.entry);
         EXPECT_EQ(0, tool.status) << tool.output;
-        std::vector<float> pixels = draw(path, c.entry);
+        std::vector<float> pixels = draw(path, c.entry, c.flags);
         ASSERT_EQ(size_t(kSide * kSide * 4), pixels.size());
         for (int channel = 0; channel < 4; ++channel) {
             float expected = expectedValue(c.pixel[channel]);
@@ -150,6 +159,14 @@ protected:
                     << "channel " << channel << " of pixel " << pixel << " should hold " << c.pixel[channel];
             }
         }
+    }
+
+    void check(const RefusalCase& c) {
+        SCOPED_TRACE(c.file);
+        std::string path = std::string(TOVU_SHADER_DIR) + "/binding/" + c.file;
+        ToolRun tool = runTovuCompile(path, "ps_main");
+        EXPECT_EQ(1, tool.status) << tool.output;
+        EXPECT_EQ(tool.output.substr(0, tool.output.find('\n')), path + c.firstLine);
     }
 
     IDirect3DTexture9* targetTexture_ = nullptr;
@@ -192,8 +209,17 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
         {"constants_used_size.fx", {"c5.x", "c0.y", "c6.z", "1"}},
         {"constant_struct.fx", {"c2.y", "c3.x", "c6.x", "c7.x"}},
         {"constant_matrix_packing.fx", {"c3.w", "c2.x", "c7.y", "c5.x"}},
+        {"matrix_packing_pragma.fx", {"c5.y", "c7.w", "c10.x", "c2.x"}},
+        {"matrix_packing_flag.fx", {"c5.y", "c3.x", "c7.w", "c6.x"}, "ps_main",
+         D3DXSHADER_PACKMATRIX_ROWMAJOR},
+        {"const_without_initializer.fx", {"c3.x", "c3.y", "c0.x", "1"}},
     };
     for (const BindingCase& c : cases) check(c);
+    const RefusalCase refusals[] = {
+        {"matrix_packing_twice.fx",
+         "(3,9): error X9000: 'RowMatrix' is packed by its typedef already; 'column_major' cannot pack it again"},
+    };
+    for (const RefusalCase& c : refusals) check(c);
 }
 
 }  // namespace

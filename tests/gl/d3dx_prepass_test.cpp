@@ -43,6 +43,11 @@ TEST(D3DXPrepass, RewritesTheEraIdioms) {
          "float4 k < string UIName = \"k\"; > = 1;\ntechnique X { pass P { PixelShader = compile ps_3_0 f(true); } }\n",
          {"sampler2D S", "float4 k"},
          {"texture", "sampler_state", "technique", "UIName", "compile"}},
+        {"pack pragmas become modifiers where they hold",
+         "#pragma pack_matrix(row_major)\nfloat4x4 a;\nstruct S { float2x2 m; };\nfloat4x4 f(float4x4 p) { return p; }\n"
+         "#pragma pack_matrix( column_major )\nfloat3x3 b;\n",
+         {"row_major float4x4 a;", "struct S { row_major float2x2 m; };", "float4x4 f(float4x4 p)", "float3x3 b;"},
+         {"pack_matrix", "row_major float3x3", "row_major float4x4 f"}},
         {"fixed is half", "fixed4 f(fixed a, fixed2x2 m) { fixed3 x = a; return x.xyzz; }\n",
          {"half4 f(half a, half2x2 m) { half3 x"}, {"fixed"}},
         {"byte-order mark dropped", "\xEF\xBB\xBF" "float a;\n", {"float a;"}, {"\xEF"}},

@@ -1,0 +1,21 @@
+// The rewrites the pre-pass makes, each on its own (hlsl_prepass.cpp calls
+// them in turn on the tokens of one file). Each keeps every line where it
+// was.
+#pragma once
+
+#include <string>
+
+#include "gfx/gl/compile_messages.h"
+#include "gfx/gl/hlsl_source_edit.h"
+
+// "float4x3", "matrix", "half2x2", "int3x3": a matrix type of HLSL.
+bool isMatrixTypeName(const std::string& word);
+
+// #pragma pack_matrix(row_major | column_major) and the compile flags
+// decide how a matrix declared without row_major or column_major reads its
+// registers. glslang keeps one packing for the whole file (the first pragma
+// it saw) and none of a typedef's, so each global and struct member gets
+// the modifier in force where it is declared (its typedef's, or the
+// pragma's), and the pragmas go.
+void applyMatrixPacking(Source& source, bool rowMajorByDefault, const std::string& fileName,
+                        CompileMessages* messages);

@@ -256,6 +256,23 @@ TEST_F(Portal, AnActivationWhileAnotherWindowHasTheFocusIsOneReload) {
     EXPECT_EQ(loadsAfterQuiet(), 2) << tovu->report("activated");
 }
 
+TEST_F(Portal, TheOtherShortcutIsF6) {
+    tovu->directory().writeFile("main.fx", noiseShaders());
+    const std::vector<FakeShortcutPortal::Shortcut>& shortcuts = portal.call("BindShortcuts")->shortcuts;
+    portal.signal("Activated", shortcuts[0].id);
+    portal.signal("Deactivated", shortcuts[0].id);
+    ASSERT_TRUE(waitForLoads(2)) << tovu->report("f6");
+    auto blocky = [](const Screenshot& s) { return isBlockyNoise(s, kNoiseTexelWidth, kNoiseTexelHeight); };
+    auto smooth = [](const Screenshot& s) { return isSmoothNoise(s, kNoiseTexelWidth); };
+    ASSERT_TRUE(tovu->waitForPicture(blocky)) << tovu->report("f6");
+
+    portal.signal("Activated", shortcuts[1].id);
+    portal.signal("Deactivated", shortcuts[1].id);
+    portal.serveUntil([] { return false; }, 100ms);
+    EXPECT_TRUE(tovu->waitForPicture(smooth)) << "filtering switched on\n" << tovu->report("f6");
+    EXPECT_EQ(loads(*tovu), 2) << "F6 is not F5";
+}
+
 TEST_F(Portal, DeactivatedEndsAHeldF5) {
     std::string reload = portal.call("BindShortcuts")->shortcuts[0].id;
     portal.signal("Activated", reload);

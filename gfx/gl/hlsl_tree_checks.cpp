@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -122,14 +123,7 @@ private:
         }
         if (TIntermSelection* selection = node->getAsSelectionNode()) return choice(selection);
         if (TIntermLoop* loop = node->getAsLoopNode()) return repetition(loop);
-        if (TIntermSwitch* branches = node->getAsSwitchNode()) {
-            visit(branches->getCondition());
-            Assigned before = set_;
-            visit(branches->getBody());
-            set_ = before;
-            ended_ = false;
-            return;
-        }
+        if (TIntermSwitch* branches = node->getAsSwitchNode()) return cases(branches);
         if (TIntermBinary* binary = node->getAsBinaryNode()) return binaryNode(binary);
         if (TIntermUnary* unary = node->getAsUnaryNode()) {
             TOperator op = unary->getOp();
@@ -140,8 +134,56 @@ private:
         }
         if (TIntermAggregate* aggregate = node->getAsAggregate()) {
             if (aggregate->getOp() == EOpFunctionCall) return call(aggregate);
-            for (TIntermNode* child : aggregate->getSequence()) visit(child);
+            const TIntermSequence& children = aggregate->getSequence();
+            // modf and frexp write their second argument.
+            bool writesSecond = aggregate->getOp() == EOpModf || aggregate->getOp() == EOpFrexp;
+            for (size_t i = 0; i < children.size(); ++i) {
+                if (writesSecond && i == 1 && children[i]->getAsTyped()) write(children[i]->getAsTyped());
+                else visit(children[i]);
+            }
         }
+    }
+
+    // What is set after a switch is what every way out of it set: each
+    // break and the end of the last case, and without a default the way
+    // past every case. A case is entered with what was set before the switch.
+    void cases(TIntermSwitch* branches) {
+        visit(branches->getCondition());
+        Assigned before = set_;
+        std::vector<Assigned> exits;
+        bool hasDefault = false, inCase = false;
+        // glslang puts each case's statements in a sequence of their own.
+        std::function<void(TIntermAggregate*)> statements = [&](TIntermAggregate* sequence) {
+            for (TIntermNode* child : sequence->getSequence()) {
+                TIntermBranch* branch = child->getAsBranchNode();
+                TIntermAggregate* nested = child->getAsAggregate();
+                TOperator op = branch ? branch->getFlowOp() : EOpNull;
+                if (op == EOpCase || op == EOpDefault) {
+                    hasDefault = hasDefault || op == EOpDefault;
+                    set_ = before;
+                    ended_ = false;
+                    inCase = true;
+                } else if (op == EOpBreak) {
+                    if (!ended_) exits.push_back(set_);
+                    ended_ = true;
+                } else if (nested && nested->getOp() == EOpSequence) {
+                    statements(nested);
+                } else {
+                    visit(child);
+                }
+            }
+        };
+        statements(branches->getBody());
+        if (inCase && !ended_) exits.push_back(set_);
+        if (!hasDefault) exits.push_back(before);
+        set_ = exits.empty() ? before : exits[0];
+        for (const Assigned& way : exits) {
+            Assigned both;
+            for (long long id : set_)
+                if (way.count(id)) both.insert(id);
+            set_ = both;
+        }
+        ended_ = false;
     }
 
     void binaryNode(TIntermBinary* binary) {

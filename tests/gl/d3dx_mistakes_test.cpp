@@ -167,6 +167,19 @@ const Mistake kMistakes[] = {
                                               "    return c;\n"
                                               "}\n",
      "ps_main", "ps_3_0", true, "main.fx(7,12): warning X4000: use of potentially uninitialized variable 'c'\n"},
+    // What modf, frexp, an out parameter and every case of a switch set is
+    // set; only the path past the if reads c unset.
+    {"set on some paths only", kHead + "void split(float x, out float a) { a = x; }\n"
+                                       "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                       "    float whole, exponent, piece, c;\n"
+                                       "    float f = modf(uv.y, whole) + frexp(uv.x, exponent);\n"
+                                       "    split(uv.x, piece);\n"
+                                       "    int k;\n"
+                                       "    switch (int(uv.x * 3)) { case 0: k = 1; break; default: k = 2; break; }\n"
+                                       "    if (uv.x > 0.5) c = 1;\n"
+                                       "    return f * whole * exponent * piece * k * c;\n"
+                                       "}\n",
+     "ps_main", "ps_3_0", true, "main.fx(12,47): warning X4000: use of potentially uninitialized variable 'c'\n"},
     {"the entry point misspelt", kHead + "float4 ps_mian(float2 uv : TEXCOORD0) : COLOR { return 1; }\n",
      "ps_main", "ps_3_0", false, "main.fx(1,1): error X3501: 'ps_main': entrypoint not found\n"},
     {"an include that is not there", "#include \"lib/colours.fxh\"\n" + kHead +

@@ -228,4 +228,65 @@ TEST_F(HlslSemanticsTest, MulTruncatesTheLongerInnerDimension) {
     });
 }
 
+// An initializer list fills its type component by component, whatever its
+// braces, converting each value (int literals fill floats); an unsized array
+// takes as many elements as the list fills. The values are those tests on
+// Windows show.
+TEST_F(HlslSemanticsTest, InitializerListsFillTheTypeComponentByComponent) {
+    check({
+        {"an unsized array", "", "float4 arr[] = {10, 20, 30, 40, 50, 60, 70, 80}; return arr[1];", {},
+         {50, 60, 70, 80}},
+        {"brace elision with int literals", "",
+         "float4 a[3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return a[2];", {}, {9, 10, 11, 12}},
+        {"an array of arrays", "",
+         "float2 arr[][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return float4(arr[1][0], arr[1][1]);", {},
+         {7, 8, 9, 10}},
+        {"nested braces", "",
+         "float4 aaa[3] = {11, {{{12, {13}}, 14}, 21, 22}, 23, {{24, 31, {32, 33}, 34}}}; return aaa[1];", {},
+         {21, 22, 23, 24}},
+        {"a struct", "struct S { float a; float3 b; };", "S s = {1, 2, 3, 4}; return float4(s.b, s.a);", {},
+         {2, 3, 4, 1}},
+        {"nested structs", "struct A { float4 aaa; float4 bbb; }; struct B { int3 ccc; A ddd; };",
+         "B val = {11, {12, 13, 21, {{{22}}}, 23}, {{24, 31, 32}}, 33, 34}; return val.ddd.aaa;", {},
+         {21, 22, 23, 24}},
+        {"an unsized array of structs",
+         "struct foo { float3 foo1; float4 foo2; }; struct bar { foo aa; int2 bb; float4 cc[2]; };",
+         "bar p[] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117,"
+         "           201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217};"
+         "return p[0].aa.foo2 + p[1].cc[1];",
+         {},
+         {318, 320, 322, 324}},
+        {"a matrix, row by row", "", "float2x2 m = {{1, 2}, 3, 4}; return float4(m[0], m[1]);", {}, {1, 2, 3, 4}},
+        {"values of registers", kRegisters, "float4 v[2] = {c[0].xy, c[1], c[0].zw}; return v[1].wxyz;",
+         {{1, 2, 3, 4}, {5, 6, 7, 8}},
+         {4, 7, 8, 3}},
+        {"a static const global",
+         "static const float4 table[] = {1, 2, 3, 4, 5, 6, 7, 8}; float4 c[8] : register(c0);",
+         "return table[(int)c[0].x];", {{1, 0, 0, 0}}, {5, 6, 7, 8}},
+    });
+}
+
+// A cast between types of as many components copies them in the order an
+// initializer list fills them: vectors, matrices row by row, structs and
+// arrays in order. Tests on Windows show an array of four floats and a
+// struct of a float3 and a float copied into each other in that order.
+TEST_F(HlslSemanticsTest, CastsBetweenTypesOfAsManyComponentsCopyThemInOrder) {
+    const std::vector<Float4> values = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    check({
+        {"a float4 to a struct", "struct S { float3 a; float b; };",
+         "float4 c0 = float4(1, 2, 3, 4); S s = (S)c0; return float4(s.b, s.a);", {}, {4, 1, 2, 3}},
+        {"a struct to a float4", "struct S { float a; float3 b; }; float4 c[8] : register(c0);",
+         "S s = {c[0].x, c[0].yzw}; return (float4)s;", values, {1, 2, 3, 4}},
+        {"a struct to a struct", "struct A { float2 x; float2 y; }; struct B { float z; float3 w; };"
+         "float4 c[8] : register(c0);",
+         "A a = {c[1].xy, c[1].zw}; B b = (B)a; return float4(b.w, b.z);", values, {6, 7, 8, 5}},
+        {"a float3x2 to a float2x3", kRegisters,
+         "float3x2 m = float3x2(c[0].xy, c[0].zw, c[1].xy); float2x3 n = (float2x3)m; return float4(n[1], n[0].x);",
+         values, {4, 5, 6, 1}},
+        {"an array to a float4", kRegisters, "float v[4] = {c[1].x, c[1].y, c[0].z, c[0].w}; return (float4)v;",
+         values, {5, 6, 3, 4}},
+        {"single", kRegisters, "single x = c[0].y; return x * 2;", values, {4, 4, 4, 4}},
+    });
+}
+
 }  // namespace

@@ -1,0 +1,76 @@
+// What HLSL compilers refuse and glslang used to let through, or refused
+// for another reason: each case an entry point, the message it must give at
+// its line, and a near twin that must compile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "d3dx_test_support.h"
+
+namespace {
+
+struct Refusal {
+    const char* what;
+    const char* body;     // of ps_main, which returns a float4; the fault on its last line
+    const char* message;  // "" for a body that must compile
+};
+
+void expectRefusals(const std::initializer_list<Refusal>& cases) {
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", std::string("float4 u;\nfloat4 ps_main() : COLOR {\n") + c.body + "\n}\n");
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        if (*c.message == '\0') {
+            EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+            continue;
+        }
+        EXPECT_NE(compiled.hr, D3D_OK);
+        std::string body = c.body;
+        std::string at = "main.fx(" + std::to_string(3 + std::count(body.begin(), body.end(), '\n')) + ",";
+        std::string first = firstLine(compiled.messages);
+        EXPECT_EQ(first.rfind(at, 0), 0u) << compiled.messages;
+        EXPECT_NE(first.find(c.message), std::string::npos) << compiled.messages;
+    }
+}
+
+// Tests on Windows show that an initializer list must hold exactly the
+// type's components, 24 for float4[2][3] (a trailing comma is allowed).
+TEST(D3DXRefusals, InitializerListsHoldExactlyTheTypesComponents) {
+    expectRefusals({
+        {"23 values", "float4 c[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}; return c[1][1];",
+         "too few values"},
+        {"25 values", "float4 c[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}; return c[1][1];",
+         "too many values"},
+        {"24 values and a comma", "float4 c[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,}; return c[1][1];",
+         ""},
+        {"an unsized array of 7 values", "float4 a[] = {10, 20, 30, 40, 50, 60, 70}; return a[0];",
+         "does not fill a whole number of elements"},
+        {"an unsized array of 9 values", "float4 a[] = {10, 20, 30, 40, 50, 60, 70, 80, 90}; return a[0];",
+         "does not fill a whole number of elements"},
+    });
+}
+
+TEST(D3DXRefusals, AWriteMaskNamesEachComponentOnce) {
+    expectRefusals({
+        {"xzzx", "float4 v = 0;\n v.xzzx = float4(1, 2, 3, 4); return v;", "the write mask names a component twice"},
+        {"xx", "float4 v = 0;\n v.xx = 1; return v;", "the write mask names a component twice"},
+        {"+= on yy", "float4 v = 0;\n v.yy += 1; return v;", "the write mask names a component twice"},
+        {"wzyx", "float4 v = 0;\n v.wzyx = float4(1, 2, 3, 4); return v;", ""},
+    });
+}
+
+TEST(D3DXRefusals, AnIntegerDividedByAConstantZero) {
+    expectRefusals({
+        {"/", "int a = int(u.x);\n return a / 0;", "integer division by zero"},
+        {"%", "int a = int(u.x);\n return a % 0;", "integer division by zero"},
+        {"/=", "int a = int(u.x);\n a /= 0; return a;", "integer division by zero"},
+        {"of constants", "return\n 5 / 0;", "integer division by zero"},
+        {"a zero component", "int2 a = int2(u.xy);\n return (a / int2(1, 0)).xyxy;", "integer division by zero"},
+        {"a float by zero", "return u / 0;", ""},
+        {"by a variable", "int a = int(u.x);\n return 5 / a;", ""},
+    });
+}
+
+}  // namespace

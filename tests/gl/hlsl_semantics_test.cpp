@@ -216,7 +216,8 @@ TEST_F(HlslSemanticsTest, TransposeAndDeterminantTakeScalarsAndMatrices) {
 }
 
 // mul() truncates the longer inner dimension. Tests on Windows show row 1 of
-// mul(float3x3(1..9), float4x4(1..16)) is (83, 98, 113, 128).
+// mul(float3x3(1..9), float4x4(1..16)) is (83, 98, 113, 128), and a float1
+// takes the first row or column.
 TEST_F(HlslSemanticsTest, MulTruncatesTheLongerInnerDimension) {
     check({
         {"3x3 by 4x4", "",
@@ -225,6 +226,16 @@ TEST_F(HlslSemanticsTest, MulTruncatesTheLongerInnerDimension) {
          "return mul(x, y)[1];",
          {},
          {83, 98, 113, 128}},
+        {"float1 by 4x4", kRegisters,
+         "float4x4 y = float4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);"
+         "float1 x = c[0].x; return mul(x, y);",
+         {{10, 0, 0, 0}},
+         {10, 20, 30, 40}},
+        {"4x4 by float1", kRegisters,
+         "float4x4 x = float4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);"
+         "float1 y = c[0].x; return mul(x, y);",
+         {{10, 0, 0, 0}},
+         {10, 50, 90, 130}},
     });
 }
 

@@ -1,8 +1,10 @@
 // The frame benchmark: a frame of the program, its own renderFrame through
-// our Direct3D 9 device, against the same two passes written straight in OpenGL (the floor,
-// with the depth test that Direct3D's defaults ask for, and once more with
-// GL's depth test off), in one run, in batches that take turns so that drift
-// reaches every side alike.
+// our Direct3D 9 device, against the same two passes written straight in
+// OpenGL, in one run, in batches that take turns so that drift reaches every
+// side alike. The strict floor does only what the two passes need (the scene
+// into its float target, the final pass straight into the window, the swap);
+// the back-buffer floors draw the final pass into a back buffer of their own
+// and copy it into the window, with Direct3D's depth test and without.
 //
 //   tests/with-xvfb build/bin/frame_benchmark [--shader FILE] [--filter none|linear]
 //                                             [--frames N] [--rounds N]
@@ -16,6 +18,7 @@
 
 #include "bench/frame_through_program.h"
 #include "bench/frame_gl_floor.h"
+#include "bench/frame_window.h"
 #include "bench/frame_workload.h"
 #include "bench/round_statistics.h"
 #include "gfx/gl/device_access.h"
@@ -24,7 +27,8 @@
 
 namespace {
 
-constexpr double kGoal = 1.05;
+constexpr double kStrictGoal = 1.02;
+constexpr double kBackBufferGoal = 1.05;
 
 struct Options {
     std::string shaderFile = TOVU_EXAMPLE_SHADER;
@@ -70,45 +74,48 @@ double timeBatch(int firstFrame, int frames, FrameClock* clock, DrawFrame drawFr
     return elapsed.count() / frames;
 }
 
-// Per round, milliseconds per frame of each side and the ratios of the
-// device's batch to the floors' batches of the same round.
+// The sides of a round: the device, then the floors in the order of
+// kFloorKinds.
+constexpr FloorKind kFloorKinds[] = {FloorKind::strict, FloorKind::backBufferWithDepthTest, FloorKind::backBuffer};
+constexpr int kFloors = int(sizeof kFloorKinds / sizeof kFloorKinds[0]);
+constexpr int kSides = 1 + kFloors;
+const char* const kSideNames[kSides] = {"device", "strict floor", "floor, back buffer", "  no depth test"};
+
+// Per side, milliseconds per frame of each round; per floor, the ratios of
+// the device's batch to that floor's batch of the same round.
 struct Measurement {
-    std::vector<double> device, floor, bareFloor, ratio, bareRatio;
+    std::vector<double> ms[kSides];
+    std::vector<double> ratio[kFloors];
 };
 
-Measurement measure(GlFloor* floor, GlFloor* bareFloor, const Options& options) {
+Measurement measure(GlFloor* const (&floors)[kFloors], const Options& options) {
     FrameClock clock;
-    auto deviceBatch = [&](int first) {
-        return timeBatch(first, options.frames, &clock, [&](const float (&constants)[64][4]) {
-            drawProgramFrame(constants, options.filter);
-        });
-    };
-    auto floorBatch = [&](GlFloor* side, int first) {
-        enterGlFloor(side);
+    auto batch = [&](int side, int first) {
+        if (side == 0)
+            return timeBatch(first, options.frames, &clock, [&](const float (&constants)[64][4]) {
+                drawProgramFrame(constants, options.filter);
+            });
+        GlFloor* floor = floors[side - 1];
+        enterGlFloor(floor);
         double ms = timeBatch(first, options.frames, &clock,
-                              [&](const float (&constants)[64][4]) { drawGlFloorFrame(side, constants); });
-        leaveGlFloor(side);
+                              [&](const float (&constants)[64][4]) { drawGlFloorFrame(floor, constants); });
+        leaveGlFloor(floor);
         return ms;
     };
     // Warm-up: the first-use costs of every side stay out.
-    deviceBatch(0);
-    floorBatch(floor, 0);
-    floorBatch(bareFloor, 0);
+    for (int side = 0; side < kSides; ++side) batch(side, 0);
     Measurement result;
     for (int round = 0; round < options.rounds; ++round) {
         int first = round * options.frames;
-        double ms[3] = {};
+        double ms[kSides] = {};
         // Each round starts with another side, so that no side always
         // follows the same one.
-        for (int turn = 0; turn < 3; ++turn) {
-            int side = (round + turn) % 3;
-            ms[side] = side == 0 ? deviceBatch(first) : floorBatch(side == 1 ? floor : bareFloor, first);
+        for (int turn = 0; turn < kSides; ++turn) {
+            int side = (round + turn) % kSides;
+            ms[side] = batch(side, first);
         }
-        result.device.push_back(ms[0]);
-        result.floor.push_back(ms[1]);
-        result.bareFloor.push_back(ms[2]);
-        result.ratio.push_back(ms[0] / ms[1]);
-        result.bareRatio.push_back(ms[0] / ms[2]);
+        for (int side = 0; side < kSides; ++side) result.ms[side].push_back(ms[side]);
+        for (int floor = 0; floor < kFloors; ++floor) result.ratio[floor].push_back(ms[0] / ms[1 + floor]);
     }
     return result;
 }
@@ -123,31 +130,47 @@ size_t differences(const std::vector<float>& a, const std::vector<float>& b, int
     return count;
 }
 
-// The floor is only a floor if it does the device's work: one more frame on
-// each side with the same clock, and both targets must hold the same image.
-bool imagesAgree(const FrameWorkload& workload, GlFloor* floor, DWORD filter) {
+size_t differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+    return count;
+}
+
+// A floor is only a floor if it does the device's work: one more frame on
+// each side with the same clock, and each must leave the same scene target
+// and show the same picture in the window.
+bool imagesAgree(const FrameWorkload& workload, GlFloor* const (&floors)[kFloors], DWORD filter) {
     FrameClock clock;
     clock.set(12345);
     drawProgramFrame(clock.constants, filter);
-    std::vector<float> deviceScene, deviceBack, floorScene, floorBack;
-    bool read = readSurfacePixels(workload.sceneSurface, &deviceScene) &&
-                readSurfacePixels(workload.backBufferSurface, &deviceBack);
-    enterGlFloor(floor);
-    drawGlFloorFrame(floor, clock.constants);
-    readGlFloorTargets(floor, &floorScene, &floorBack);
-    leaveGlFloor(floor);
-    if (!read) {
-        std::printf("images: the device's targets could not be read back\n");
+    glFinish();
+    std::vector<float> deviceScene;
+    std::vector<uint8_t> devicePicture;
+    if (!readSurfacePixels(workload.sceneSurface, &deviceScene) ||
+        !captureWindow(workload.window, int(kFrameWidth), int(kFrameHeight), &devicePicture)) {
+        std::printf("images: the device's scene target or window could not be read\n");
         return false;
     }
-    // The back buffer's alpha is not part of X8R8G8B8: the device reads it as 1.
-    size_t scene = differences(deviceScene, floorScene, 4), back = differences(deviceBack, floorBack, 3);
-    if (scene == 0 && back == 0) {
-        std::printf("images: the device and the floor drew the same scene target and back buffer\n");
-        return true;
+    bool agree = true;
+    for (int i = 0; i < kFloors; ++i) {
+        std::vector<float> floorScene;
+        std::vector<uint8_t> floorPicture;
+        enterGlFloor(floors[i]);
+        drawGlFloorFrame(floors[i], clock.constants);
+        glFinish();
+        readGlFloorScene(floors[i], &floorScene);
+        leaveGlFloor(floors[i]);
+        bool captured = captureWindow(workload.window, int(kFrameWidth), int(kFrameHeight), &floorPicture);
+        size_t scene = differences(deviceScene, floorScene, 4);
+        size_t picture = captured ? differences(devicePicture, floorPicture) : devicePicture.size();
+        if (scene == 0 && picture == 0) continue;
+        std::printf("images: DIFFER from the %s: %zu scene values, %zu window values\n", kSideNames[1 + i], scene,
+                    picture);
+        agree = false;
     }
-    std::printf("images: DIFFER: %zu scene values, %zu back-buffer values\n", scene, back);
-    return false;
+    if (agree) std::printf("images: the device and every floor drew the same scene target and window\n");
+    return agree;
 }
 
 }  // namespace
@@ -161,14 +184,13 @@ int main(int argc, char** argv) {
     }
     FrameWorkload workload;
     std::string why;
-    GlFloor* floor = nullptr;
-    GlFloor* bareFloor = nullptr;
-    if (openFrameWorkload(options.shaderFile, &workload, &why) &&
-        (floor = openGlFloor(workload, options.filter, true, &why)) != nullptr)
-        bareFloor = openGlFloor(workload, options.filter, false, &why);
-    if (!bareFloor) {
+    GlFloor* floors[kFloors] = {};
+    bool opened = openFrameWorkload(options.shaderFile, &workload, &why);
+    for (int i = 0; opened && i < kFloors; ++i)
+        opened = (floors[i] = openGlFloor(workload, options.filter, kFloorKinds[i], &why)) != nullptr;
+    if (!opened) {
         std::fprintf(stderr, "frame_benchmark: %s\n", why.c_str());
-        closeGlFloor(floor);
+        for (GlFloor* floor : floors) closeGlFloor(floor);
         closeFrameWorkload(&workload);
         return 1;
     }
@@ -180,19 +202,17 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     lendFrameWorkloadToProgram(workload);
-    Measurement result = measure(floor, bareFloor, options);
-    printRounds("device", "ms/frame", result.device);
-    printRounds("floor", "ms/frame", result.floor);
-    printRounds("floor, no depth test", "ms/frame", result.bareFloor);
-    double ratio = medianOf(result.ratio);
-    std::printf("ratio device/floor: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", ratio, kGoal,
-                ratio <= kGoal ? "met" : "NOT met");
-    std::printf("ratio device/floor with no depth test: %.3f (the same floor with GL's depth test off)\n",
-                medianOf(result.bareRatio));
-    bool agree = imagesAgree(workload, floor, options.filter);
+    Measurement result = measure(floors, options);
+    for (int side = 0; side < kSides; ++side) printRounds(kSideNames[side], "ms/frame", result.ms[side]);
+    double strict = medianOf(result.ratio[0]), backBuffer = medianOf(result.ratio[1]);
+    std::printf("ratio device/strict floor: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", strict,
+                kStrictGoal, strict <= kStrictGoal ? "met" : "NOT met");
+    std::printf("ratio device/floor with a back buffer: %.3f (goal %.2f or less: %s)\n", backBuffer,
+                kBackBufferGoal, backBuffer <= kBackBufferGoal ? "met" : "NOT met");
+    std::printf("ratio device/floor with a back buffer, no depth test: %.3f\n", medianOf(result.ratio[2]));
+    bool agree = imagesAgree(workload, floors, options.filter);
     takeFrameWorkloadBack();
-    closeGlFloor(bareFloor);
-    closeGlFloor(floor);
+    for (GlFloor* floor : floors) closeGlFloor(floor);
     closeFrameWorkload(&workload);
     return agree ? 0 : 1;
 }

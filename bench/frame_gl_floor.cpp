@@ -1,6 +1,6 @@
 #include "bench/frame_gl_floor.h"
 
-#include "bench/frame_window_swap.h"
+#include "bench/frame_window.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/glsl_translation.h"
@@ -16,8 +16,11 @@ struct FloorProgram {
 };
 
 // Clip-space corners with the texture coordinate Direct3D gives them: v = 0
-// at GL's row 0, which is where the device keeps Direct3D's top row.
+// at GL's row 0, which is where a target keeps Direct3D's top row.
 const float kQuad[4][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {-1, 1, 0, 1}, {1, 1, 1, 1}};
+// The same into the window, whose rows GL counts from the bottom: v = 0 at
+// the top.
+const float kWindowQuad[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
 
 const char* swizzleOf(const std::string& type) {
     if (type == "float") return ".x";
@@ -81,13 +84,14 @@ GLuint textureNameOf(IDirect3DBaseTexture9* texture) {
 struct GlFloor {
     const FrameWorkload* workload = nullptr;
     HWND window = nullptr;
-    bool depthTest = true;
+    FloorKind kind = FloorKind::strict;
     FloorProgram scene, final;
     GLuint sceneTexture = 0, noiseTexture = 0, noiseVolume = 0;
     GLuint colorRenderbuffer = 0, depthRenderbuffer = 0;
-    GLuint sceneFramebuffer = 0, backFramebuffer = 0;
+    GLuint sceneFramebuffer = 0, backFramebuffer = 0;  // 0: the window's
     GLuint samplers[3] = {};
     GLuint vertexArray = 0, vertexBuffer = 0;
+    GLuint windowVertexArray = 0, windowVertexBuffer = 0;
 };
 
 namespace {
@@ -117,7 +121,7 @@ GLuint framebufferOf(GLenum attachmentTarget, GLuint color, GLuint depth) {
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     else
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (depth) glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     if (!complete) glDeleteFramebuffers(1, &framebuffer);
@@ -133,8 +137,9 @@ GLuint renderbufferOf(GLenum format) {
     return renderbuffer;
 }
 
-// Targets as the device has them: a float texture for the scene, an 8-bit
-// colour buffer for the back buffer, one 16-bit depth buffer for both.
+// A float texture for the scene; for the back-buffer floors, an 8-bit colour
+// buffer for the back buffer and one 16-bit depth buffer for both, as the
+// device has them.
 bool makeTargets(GlFloor* floor) {
     glGenTextures(1, &floor->sceneTexture);
     glBindTexture(GL_TEXTURE_2D, floor->sceneTexture);
@@ -142,6 +147,10 @@ bool makeTargets(GlFloor* floor) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, GLsizei(kFrameWidth), GLsizei(kFrameHeight), 0, GL_RGBA, GL_FLOAT,
                  nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (floor->kind == FloorKind::strict) {
+        floor->sceneFramebuffer = framebufferOf(GL_TEXTURE_2D, floor->sceneTexture, 0);
+        return floor->sceneFramebuffer != 0;
+    }
     floor->colorRenderbuffer = renderbufferOf(GL_RGBA8);
     floor->depthRenderbuffer = renderbufferOf(GL_DEPTH_COMPONENT16);
     floor->sceneFramebuffer = framebufferOf(GL_TEXTURE_2D, floor->sceneTexture, floor->depthRenderbuffer);
@@ -149,18 +158,20 @@ bool makeTargets(GlFloor* floor) {
     return floor->sceneFramebuffer && floor->backFramebuffer;
 }
 
-void makeQuad(GlFloor* floor) {
-    glGenVertexArrays(1, &floor->vertexArray);
-    glGenBuffers(1, &floor->vertexBuffer);
-    glBindVertexArray(floor->vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, floor->vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
+void makeQuad(const float (&corners)[4][4], GLuint* vertexArray, GLuint* vertexBuffer) {
+    glGenVertexArrays(1, vertexArray);
+    glGenBuffers(1, vertexBuffer);
+    glBindVertexArray(*vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, *vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
-void drawPass(const FloorProgram& program, GLuint framebuffer, const float (&constants)[64][4]) {
+void drawPass(const FloorProgram& program, GLuint framebuffer, GLuint vertexArray,
+              const float (&constants)[64][4]) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBindVertexArray(vertexArray);
     glUseProgram(program.name);
     if (program.constants >= 0) glUniform4fv(program.constants, program.constantCount, constants[0]);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -176,7 +187,7 @@ void readTarget(GLuint framebuffer, std::vector<float>* rgba) {
 
 }  // namespace
 
-GlFloor* openGlFloor(const FrameWorkload& workload, DWORD filter, bool depthTest, std::string* why) {
+GlFloor* openGlFloor(const FrameWorkload& workload, DWORD filter, FloorKind kind, std::string* why) {
     if (!makeTextureDeviceCurrent(workload.noiseTexture)) {
         *why = "the device's GL context cannot be made current";
         return nullptr;
@@ -184,7 +195,7 @@ GlFloor* openGlFloor(const FrameWorkload& workload, DWORD filter, bool depthTest
     GlFloor* floor = new GlFloor();
     floor->workload = &workload;
     floor->window = workload.window;
-    floor->depthTest = depthTest;
+    floor->kind = kind;
     floor->noiseTexture = textureNameOf(workload.noiseTexture);
     floor->noiseVolume = textureNameOf(workload.noiseVolume);
     bool made = linkFloorProgram(workload.sceneCode, &floor->scene, why) &&
@@ -194,7 +205,8 @@ GlFloor* openGlFloor(const FrameWorkload& workload, DWORD filter, bool depthTest
         made = false;
     }
     makeSamplers(floor, filter);
-    makeQuad(floor);
+    makeQuad(kQuad, &floor->vertexArray, &floor->vertexBuffer);
+    makeQuad(kWindowQuad, &floor->windowVertexArray, &floor->windowVertexBuffer);
     forgetBoundGlState(workload.noiseTexture);
     if (made) return floor;
     closeGlFloor(floor);
@@ -214,6 +226,8 @@ void closeGlFloor(GlFloor* floor) {
     glDeleteSamplers(3, floor->samplers);
     glDeleteBuffers(1, &floor->vertexBuffer);
     glDeleteVertexArrays(1, &floor->vertexArray);
+    glDeleteBuffers(1, &floor->windowVertexBuffer);
+    glDeleteVertexArrays(1, &floor->windowVertexArray);
     forgetBoundGlState(floor->workload->noiseTexture);
     delete floor;
 }
@@ -221,7 +235,7 @@ void closeGlFloor(GlFloor* floor) {
 void enterGlFloor(GlFloor* floor) {
     makeTextureDeviceCurrent(floor->workload->noiseTexture);
     // Direct3D 9's depth test, which the device keeps on over its D16 buffer.
-    if (floor->depthTest) glEnable(GL_DEPTH_TEST);
+    if (floor->kind == FloorKind::backBufferWithDepthTest) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -229,7 +243,6 @@ void enterGlFloor(GlFloor* floor) {
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, GLsizei(kFrameWidth), GLsizei(kFrameHeight));
-    glBindVertexArray(floor->vertexArray);
     for (GLuint unit = 0; unit < 3; ++unit) glBindSampler(unit, floor->samplers[unit]);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, floor->noiseTexture);
@@ -247,10 +260,15 @@ void drawGlFloorFrame(GlFloor* floor, const float (&constants)[64][4]) {
     // Nothing at stage 0 while the scene texture is the target, as the device
     // does it.
     glBindTexture(GL_TEXTURE_2D, 0);
-    drawPass(floor->scene, floor->sceneFramebuffer, constants);
+    drawPass(floor->scene, floor->sceneFramebuffer, floor->vertexArray, constants);
     glBindTexture(GL_TEXTURE_2D, floor->sceneTexture);
-    drawPass(floor->final, floor->backFramebuffer, constants);
-    // The device's Present: the back buffer to the window with one flip.
+    if (floor->kind == FloorKind::strict) {
+        drawPass(floor->final, 0, floor->windowVertexArray, constants);
+        swapWindowBuffers(floor->window);
+        return;
+    }
+    drawPass(floor->final, floor->backFramebuffer, floor->vertexArray, constants);
+    // The back buffer to the window with one flip.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, floor->backFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, GLint(kFrameWidth), GLint(kFrameHeight), 0, GLint(kFrameHeight), GLint(kFrameWidth), 0,
@@ -258,7 +276,4 @@ void drawGlFloorFrame(GlFloor* floor, const float (&constants)[64][4]) {
     swapWindowBuffers(floor->window);
 }
 
-void readGlFloorTargets(GlFloor* floor, std::vector<float>* scene, std::vector<float>* backBuffer) {
-    readTarget(floor->sceneFramebuffer, scene);
-    readTarget(floor->backFramebuffer, backBuffer);
-}
+void readGlFloorScene(GlFloor* floor, std::vector<float>* scene) { readTarget(floor->sceneFramebuffer, scene); }

@@ -1,8 +1,7 @@
-// The floor of the frame benchmark: the same two passes written straight in
+// The floors of the frame benchmark: the same two passes written straight in
 // OpenGL 3.3, with the GLSL that our translation makes of the same shaders,
-// into targets of the same formats and sizes, sampling the very textures the
-// device filled, and presented by the same blit and swap. It shares the
-// device's GL context (as the texture fills do) and tells the device so.
+// sampling the very textures the device filled. They share the device's GL
+// context (as the texture fills do) and tell the device so.
 #pragma once
 
 #include <string>
@@ -12,12 +11,24 @@
 
 struct GlFloor;
 
+enum class FloorKind {
+    // Only the work the two passes need: the scene pass into its float
+    // target, the final pass straight into the window's frame buffer, the
+    // swap. No depth buffer, no copy.
+    strict,
+    // The device's way of old: targets of the device's formats and sizes,
+    // one D16 depth buffer for both with Direct3D's default depth test, the
+    // final pass into a back buffer of its own that a blit copies, flipped,
+    // into the window before the swap.
+    backBufferWithDepthTest,
+    // The same with GL's depth test off: what that test costs.
+    backBuffer,
+};
+
 // Null with the reason in *why. filter is D3DTEXF_NONE or D3DTEXF_LINEAR,
 // fixed for the floor's life: the device's frame sets it every frame too,
-// but only a change costs anything there. depthTest keeps Direct3D's
-// default depth test over the D16 buffer, as the device must; without it
-// the floor shows what that test costs.
-GlFloor* openGlFloor(const FrameWorkload& workload, DWORD filter, bool depthTest, std::string* why);
+// but only a change costs anything there.
+GlFloor* openGlFloor(const FrameWorkload& workload, DWORD filter, FloorKind kind, std::string* why);
 void closeGlFloor(GlFloor* floor);
 
 // Around a run of floor frames: takes the context's state over, then hands
@@ -26,6 +37,6 @@ void enterGlFloor(GlFloor* floor);
 void leaveGlFloor(GlFloor* floor);
 void drawGlFloorFrame(GlFloor* floor, const float (&constants)[64][4]);
 
-// The floor's scene target and back buffer as floats, four per pixel, rows
-// from the top as the device's read-back gives them.
-void readGlFloorTargets(GlFloor* floor, std::vector<float>* scene, std::vector<float>* backBuffer);
+// The floor's scene target as floats, four per pixel, rows from the top as
+// the device's read-back gives them.
+void readGlFloorScene(GlFloor* floor, std::vector<float>* scene);

@@ -16,7 +16,3 @@
 // fallbackFile, line 1.
 void addGlslangLog(const std::string& log, const std::string& fallbackFile, const SourceTexts& sources,
                    CompileMessages* messages);
-
-// "' temp 3-component vector of float'" and the like inside a text become
-// "'float3'"; a structure is named by its declaration in the sources.
-std::string withHlslTypeNames(const std::string& text, const SourceTexts& sources);

@@ -101,6 +101,13 @@ bool tokenAt(const std::string& line, int column, LineToken* out) {
     return false;
 }
 
+std::string trimmed(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos) return "";
+    size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
 bool isHlslTypeName(std::string_view word) {
     if (word.empty() || std::strchr("vmstfhdiub", word[0]) == nullptr) return false;
     static const char* words[] = {"vector", "matrix", "void", "string"};

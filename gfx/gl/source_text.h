@@ -42,6 +42,9 @@ std::vector<LineToken> lineTokens(const std::string& line);
 // has none.
 int tokenColumn(const std::string& line, const std::string& token, int notAfter);
 
+// Without the spaces, tabs and carriage returns at its ends.
+std::string trimmed(const std::string& text);
+
 // A type HLSL names by a word: float, half3, int4x4, fixed2, min16float,
 // vector, matrix, void, string, sampler2D, texture.
 bool isHlslTypeName(std::string_view word);

@@ -30,7 +30,7 @@ enum class MessageCode : int {
     recursion = 3500,                // 'f': recursive functions not allowed
     entryPointNotFound = 3501,       // 'ps_mian': entrypoint not found
     indexOutOfBounds = 3504,         // array index out of bounds
-    invalidRegister = 3530,          // invalid register specification
+    invalidRegister = 3530,          // register(x0): no such register type
     uninitialized = 4000,            // use of potentially uninitialized variable
     invalidInputSemantic = 4502,     // invalid ps_3_0 input semantic 'TEXCORD0'
     cannotMapExpression = 4532,      // cannot map expression to tx_1_0 instruction set

@@ -52,6 +52,17 @@ TEST(D3DXRefusals, InitializerListsHoldExactlyTheTypesComponents) {
     });
 }
 
+// Tests on Windows show these casts refused: a matrix of more than one row
+// and column gives or takes exactly its components, and no cast adds any.
+TEST(D3DXRefusals, CastsThatWouldMakeUpOrDropAMatrixesComponents) {
+    expectRefusals({
+        {"a float2x2 to int[3]", "float2x2 m = {1, 2, 3, 4}; int a[3];\n a = (int[3])m; return 0;", "cannot convert"},
+        {"float[5] to a float2x2", "float a[5] = {1, 2, 3, 4, 5}; float2x2 m;\n m = (float2x2)a; return 0;",
+         "constructing non-array constituent from array argument"},
+        {"a float2x2 to int[4]", "float2x2 m = {1, 2, 3, 4}; int a[4];\n a = (int[4])m; return a[3];", ""},
+    });
+}
+
 TEST(D3DXRefusals, AWriteMaskNamesEachComponentOnce) {
     expectRefusals({
         {"xzzx", "float4 v = 0;\n v.xzzx = float4(1, 2, 3, 4); return v;", "the write mask names a component twice"},

@@ -300,4 +300,23 @@ TEST_F(HlslSemanticsTest, CastsBetweenTypesOfAsManyComponentsCopyThemInOrder) {
     });
 }
 
+// Tests on Windows show that such a cast drops the components left over,
+// converting each (a float to an int truncates), unless a matrix of more
+// than one row and column takes or gives them.
+TEST_F(HlslSemanticsTest, CastsDropTheComponentsLeftOver) {
+    const std::vector<Float4> values = {{10.4f, 11.4f, 12.4f, 13.4f}, {21, 22, 23.4f, 24.4f}};
+    check({
+        {"a float4 to int[3]", kRegisters, "int i[3] = (int[3])c[0]; return float4(i[0], i[1], i[2], i[2]);",
+         values, {10, 11, 12, 12}},
+        {"a float4 to a smaller struct", "struct S { int a; float b[2]; }; float4 c[8] : register(c0);",
+         "S s = (S)c[0]; return float4(s.a, s.a, s.b[0], s.b[1]);", values, {10, 10, 11.4f, 12.4f}, 1e-6f},
+        {"a struct to an int4", "struct S { int2 a; float b[2]; float c; }; float4 k[8] : register(c0);",
+         "S s = {k[1], 25}; return (int4)s;", values, {21, 22, 23, 24}},
+        {"float[6] to int[4]", kRegisters,
+         "float f[6] = {c[1].x, c[1].y, c[1].z, c[1].w, 5, 6}; int i[4] = (int[4])f;"
+         "return float4(i[0], i[1], i[2], i[3]);",
+         values, {21, 22, 23, 24}},
+    });
+}
+
 }  // namespace

@@ -326,6 +326,14 @@ struct IDirect3DDevice9 : IUnknown {
                                             UINT Vector4fCount) = 0;
     virtual HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData,
                                             UINT Vector4fCount) = 0;
+    virtual HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData,
+                                            UINT Vector4iCount) = 0;
+    virtual HRESULT GetPixelShaderConstantI(UINT StartRegister, int* pConstantData,
+                                            UINT Vector4iCount) = 0;
+    virtual HRESULT SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData,
+                                            UINT BoolCount) = 0;
+    virtual HRESULT GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData,
+                                            UINT BoolCount) = 0;
 
 protected:
     ~IDirect3DDevice9() = default;

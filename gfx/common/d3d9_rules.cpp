@@ -117,3 +117,13 @@ bool isSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) {
 bool isConstantRange(UINT start, UINT count) {
     return start <= kPixelShaderConstants && count <= kPixelShaderConstants - start;
 }
+
+// The register counts of ps_3_0 as the shader model documents them: 16
+// integer registers (i#) and 16 boolean registers (b#).
+bool isIntConstantRange(UINT start, UINT count) {
+    return start <= kPixelShaderIntConstants && count <= kPixelShaderIntConstants - start;
+}
+
+bool isBoolConstantRange(UINT start, UINT count) {
+    return start <= kPixelShaderBoolConstants && count <= kPixelShaderBoolConstants - start;
+}

@@ -9,9 +9,12 @@
 
 #include "gfx/d3d9.h"
 
-// The sampler stages of a ps_3_0 device, and the float constant registers.
+// The sampler stages of a ps_3_0 device, and its float, int and bool
+// constant registers.
 constexpr DWORD kTextureStages = 16;
 constexpr UINT kPixelShaderConstants = 224;
+constexpr UINT kPixelShaderIntConstants = 16;
+constexpr UINT kPixelShaderBoolConstants = 16;
 // Indexed by D3DSAMPLERSTATETYPE: D3DSAMP_ADDRESSU (1) .. D3DSAMP_DMAPOFFSET (13).
 constexpr DWORD kSamplerStateCount = 14;
 // The most primitives one draw may name (D3DCAPS9.MaxPrimitiveCount).
@@ -56,3 +59,5 @@ HRESULT checkDrawPrimitiveUP(bool inScene, D3DPRIMITIVETYPE type, UINT primitive
 bool isSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type);
 bool isTextureStage(DWORD stage);
 bool isConstantRange(UINT start, UINT count);
+bool isIntConstantRange(UINT start, UINT count);
+bool isBoolConstantRange(UINT start, UINT count);

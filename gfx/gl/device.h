@@ -77,6 +77,10 @@ public:
                                     UINT Vector4fCount) override;
     HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData,
                                     UINT Vector4fCount) override;
+    HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) override;
+    HRESULT GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) override;
+    HRESULT SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) override;
+    HRESULT GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) override;
 
     // ---- For the objects of this layer --------------------------------------
     // Every resource holds one of these on the device, so that the GL context
@@ -139,6 +143,11 @@ private:
     DWORD fvf_ = 0;
     float constants_[kPixelShaderConstants][4] = {};
     unsigned long long constantsVersion_ = 1;
+    // The int and bool registers, a bool as the x of its register so that
+    // both files upload as the four-component arrays the translation reads.
+    int intConstants_[kPixelShaderIntConstants][4] = {};
+    unsigned boolConstants_[kPixelShaderBoolConstants][4] = {};
+    unsigned long long flowControlVersion_ = 1;
     bool inScene_ = false;
     // The depth buffer is known to hold 0 everywhere (the near plane), so a
     // draw at depth 0 passes Direct3D's less-or-equal test at every pixel and

@@ -124,6 +124,14 @@ const GlProgram* GlDevice::programForDraw() {
         glUniform4fv(program->constantsLocation, program->constantCount, constants_[0]);
         program->uploadedConstantsVersion = constantsVersion_;
     }
+    bool readsFlowControl = program->intConstantsLocation >= 0 || program->boolConstantsLocation >= 0;
+    if (readsFlowControl && program->uploadedFlowControlVersion != flowControlVersion_) {
+        if (program->intConstantsLocation >= 0)
+            glUniform4iv(program->intConstantsLocation, GLsizei(kPixelShaderIntConstants), intConstants_[0]);
+        if (program->boolConstantsLocation >= 0)
+            glUniform4uiv(program->boolConstantsLocation, GLsizei(kPixelShaderBoolConstants), boolConstants_[0]);
+        program->uploadedFlowControlVersion = flowControlVersion_;
+    }
     return program;
 }
 

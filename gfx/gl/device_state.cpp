@@ -111,6 +111,33 @@ HRESULT GlDevice::SetPixelShaderConstantF(UINT StartRegister, const float* pCons
     return D3D_OK;
 }
 
+HRESULT GlDevice::SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) {
+    if (!pConstantData || !isIntConstantRange(StartRegister, Vector4iCount)) return D3DERR_INVALIDCALL;
+    std::memcpy(intConstants_[StartRegister], pConstantData, sizeof(int) * 4 * Vector4iCount);
+    ++flowControlVersion_;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) {
+    if (!pConstantData || !isIntConstantRange(StartRegister, Vector4iCount)) return D3DERR_INVALIDCALL;
+    std::memcpy(pConstantData, intConstants_[StartRegister], sizeof(int) * 4 * Vector4iCount);
+    return D3D_OK;
+}
+
+HRESULT GlDevice::SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) {
+    if (!pConstantData || !isBoolConstantRange(StartRegister, BoolCount)) return D3DERR_INVALIDCALL;
+    // Kept as given; the shader takes any value but 0 as true.
+    for (UINT i = 0; i < BoolCount; ++i) boolConstants_[StartRegister + i][0] = unsigned(pConstantData[i]);
+    ++flowControlVersion_;
+    return D3D_OK;
+}
+
+HRESULT GlDevice::GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) {
+    if (!pConstantData || !isBoolConstantRange(StartRegister, BoolCount)) return D3DERR_INVALIDCALL;
+    for (UINT i = 0; i < BoolCount; ++i) pConstantData[i] = BOOL(boolConstants_[StartRegister + i][0]);
+    return D3D_OK;
+}
+
 HRESULT GlDevice::GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) {
     if (!pConstantData || !isConstantRange(StartRegister, Vector4fCount)) return D3DERR_INVALIDCALL;
     std::memcpy(pConstantData, constants_[StartRegister], sizeof(float) * 4 * Vector4fCount);

@@ -56,39 +56,50 @@ bool floatsOnly(const CompilerGLSL& compiler, const SPIRType& type) {
 // The globals arrive as one uniform block whose members sit at their c
 // register times 16 bytes; flattened, it becomes the vec4 array that mirrors
 // the device's float constant registers.
+// The register files arrive as uniform blocks: the float constants one
+// whose members sit at their c register times 16 bytes, the int and bool
+// registers an array each (register_allocation.h). Flattened, each becomes
+// the array that mirrors the device's registers of that file.
 bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
                       GlslShader* out, std::string* message) {
-    if (resources.uniform_buffers.empty()) return true;
-    if (resources.uniform_buffers.size() > 1) {
-        *message = "only global float constants are supported, not cbuffer blocks";
-        return false;
-    }
-    const auto& block = resources.uniform_buffers.front();
-    const SPIRType& type = compiler.get_type(block.base_type_id);
-    for (uint32_t i = 0; i < type.member_types.size(); ++i) {
-        if (!floatsOnly(compiler, compiler.get_type(type.member_types[i]))) {
-            *message = "constant '" + compiler.get_member_name(type.self, i) +
-                       "' is not a float: only float constants can be set (registers c0 and up)";
+    for (const auto& block : resources.uniform_buffers) {
+        const SPIRType& type = compiler.get_type(block.base_type_id);
+        std::string blockName = compiler.get_name(block.base_type_id);
+        std::string* arrayName = blockName == "$Global"          ? &out->constantArrayName
+                                 : blockName == "$IntRegisters"  ? &out->intArrayName
+                                 : blockName == "$BoolRegisters" ? &out->boolArrayName
+                                                                 : nullptr;
+        if (!arrayName) {
+            *message = "only global constants are supported, not cbuffer blocks ('" + blockName + "')";
             return false;
         }
+        *arrayName = blockName == "$Global" ? "tovu_c" : blockName == "$IntRegisters" ? "tovu_i" : "tovu_b";
+        if (blockName == "$Global") {
+            for (uint32_t i = 0; i < type.member_types.size(); ++i) {
+                if (!floatsOnly(compiler, compiler.get_type(type.member_types[i]))) {
+                    *message = "constant '" + compiler.get_member_name(type.self, i) +
+                               "' is not a float: only float constants can be set (registers c0 and up)";
+                    return false;
+                }
+            }
+            // NOTE: SPIRV-Cross sizes the flattened array by the last member,
+            // but the members keep declaration order while their registers
+            // need not ascend; the highest register decides (see
+            // fixArrayLength).
+            size_t bytes = 0;
+            for (uint32_t i = 0; i < type.member_types.size(); ++i) {
+                size_t end = compiler.type_struct_member_offset(type, i) + compiler.get_declared_struct_member_size(type, i);
+                bytes = std::max(bytes, end);
+            }
+            out->constantRegisterCount = int((bytes + 15) / 16);
+        }
+        // NOTE: SPIRV-Cross names a flattened block after its type.
+        compiler.set_name(block.id, *arrayName);
+        compiler.set_name(block.base_type_id, *arrayName);
+        compiler.unset_decoration(block.id, spv::DecorationBinding);
+        compiler.unset_decoration(block.id, spv::DecorationDescriptorSet);
+        compiler.flatten_buffer_block(block.id);
     }
-    // NOTE: SPIRV-Cross sizes the flattened array by the last member, but
-    // the members keep declaration order while their registers need not
-    // ascend; the highest register decides (see fixArrayLength).
-    size_t bytes = 0;
-    for (uint32_t i = 0; i < type.member_types.size(); ++i) {
-        size_t end = compiler.type_struct_member_offset(type, i) +
-                     compiler.get_declared_struct_member_size(type, i);
-        bytes = std::max(bytes, end);
-    }
-    out->constantArrayName = "tovu_c";
-    out->constantRegisterCount = int((bytes + 15) / 16);
-    // NOTE: SPIRV-Cross names a flattened block after its type.
-    compiler.set_name(block.id, out->constantArrayName);
-    compiler.set_name(block.base_type_id, out->constantArrayName);
-    compiler.unset_decoration(block.id, spv::DecorationBinding);
-    compiler.unset_decoration(block.id, spv::DecorationDescriptorSet);
-    compiler.flatten_buffer_block(block.id);
     return true;
 }
 

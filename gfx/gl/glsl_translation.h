@@ -39,6 +39,8 @@ struct GlslShader {
     std::vector<GlslSampler> samplers;
     std::string constantArrayName;       // "" when the shader reads no c register
     int constantRegisterCount = 0;       // length of that vec4 array
+    std::string intArrayName;            // ivec4[16] of the i registers, "" when none is read
+    std::string boolArrayName;           // uvec4[16] of the b registers (in x), "" when none is read
     std::string outputName;              // the fragment output at location 0
 };
 

@@ -17,6 +17,7 @@
 #include "gfx/gl/error_recovery.h"
 #include "gfx/gl/glslang_log.h"
 #include "gfx/gl/glsl_translation.h"
+#include "gfx/gl/hlsl_constant_uses.h"
 #include "gfx/gl/hlsl_glslang_setup.h"
 #include "gfx/gl/hlsl_includes.h"
 #include "gfx/gl/hlsl_prepass.h"
@@ -220,6 +221,12 @@ DeclaredGlobals declaredGlobals(glslang::TIntermediate& intermediate, const Prep
                 DeclaredGlobal global = declaredGlobal(member.type->getFieldName(), member.loc, fallbackFile);
                 const glslang::TQualifier& qualifier = member.type->getQualifier();
                 if (qualifier.hasOffset()) global.explicitRegister = qualifier.layoutOffset / 16;
+                global.isBool = member.type->getBasicType() == glslang::EbtBool;
+                auto registers = prepassed.globals.find(global.name);
+                if (registers != prepassed.globals.end()) {
+                    global.explicitIntRegister = registers->second.intRegister;
+                    global.explicitBoolRegister = registers->second.boolRegister;
+                }
                 globals.constants.push_back(global);
             }
         }
@@ -229,7 +236,9 @@ DeclaredGlobals declaredGlobals(glslang::TIntermediate& intermediate, const Prep
 
 RegisterLimits registerLimits(ShaderProfile profile) {
     // The constant registers of the pixel shader models: 32 in 2.0, 224 in 3.0.
-    return RegisterLimits{profile == ShaderProfile::ps_2_0 ? 32 : 224, 16};
+    // ps_3_0 has 16 int and 16 bool registers; ps_2_0 and texture shaders
+    // have no flow control that could read them.
+    return RegisterLimits{profile == ShaderProfile::ps_2_0 ? 32 : 224, 16, profile == ShaderProfile::ps_3_0 ? 16 : 0};
 }
 
 constexpr EShMessages kMessages = EShMessages(kHlslReadMessages | EShMsgEnhanced);
@@ -339,7 +348,12 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
         return false;
     }
     DeclaredGlobals globals;
-    if (linked && intermediate) globals = declaredGlobals(*intermediate, context, source.fileName);
+    if (linked && intermediate) {
+        globals = declaredGlobals(*intermediate, context, source.fileName);
+        std::map<std::string, ConstantUse> uses = constantUses(*intermediate, source.entryPoint);
+        for (DeclaredGlobal& global : globals.constants)
+            if (uses.count(global.name)) global.use = uses[global.name];
+    }
     if (!linked || !intermediate || !program.mapIO()) {
         addGlslangLog(program.getInfoLog(), source.fileName, texts, messages);
         if (!messages->hasError()) messages->error(source.fileName, 1, 1, "linking failed");

@@ -46,17 +46,6 @@ bool floatShape(const std::string& type, int* rows, int* columns) {
     return false;
 }
 
-bool isIntegerOrBoolType(const std::string& type) {
-    static const char* bases[] = {"int", "uint", "bool", "dword", "min16int", "min16uint"};
-    for (const char* base : bases) {
-        if (!startsWith(type, base)) continue;
-        std::string shape = type.substr(std::strlen(base));
-        if (shape.empty() || (shape.size() == 1 && shape[0] >= '1' && shape[0] <= '4') ||
-            (shape.size() == 3 && shape[1] == 'x'))
-            return true;
-    }
-    return false;
-}
 
 bool isTextureType(const std::string& type) {
     static const char* names[] = {"texture", "texture1d", "texture2d", "texture3d", "texturecube"};
@@ -80,16 +69,12 @@ bool isQualifier(const std::string& word) {
 struct Declarator {
     size_t name;                 // token index
     size_t afterArray;           // token after the name and its [N] parts
-    int elements = 1;
-    int explicitRegister = -1;   // c register, -1 when none
-    bool hasBinding = false;     // a register or packoffset of any kind
     bool hasInitializer = false;
 };
 
 struct Declaration {
     size_t first, end;  // tokens first..end-1, end at the ';'
     bool isStatic = false;
-    bool rowMajor = false;
     size_t type;        // token index
     std::vector<Declarator> declarators;
 };
@@ -145,7 +130,6 @@ private:
         declaration.first = i;
         while (isQualifier(source_.word(i))) {
             if (source_.is(i, "static")) declaration.isStatic = true;
-            if (source_.is(i, "row_major")) declaration.rowMajor = true;
             ++i;
         }
         if (!source_.isIdentifier(i)) return i + 1;
@@ -177,7 +161,7 @@ private:
 
     void recordPosition(size_t name) {
         TextPosition at = source_.position(name);
-        context_->globals[source_.word(name)] = PrepassDeclaration{fileName_, at.line, at.column};
+        context_->globals[source_.word(name)] = PrepassDeclaration{fileName_, at.line, at.column, -1, -1};
     }
 
     size_t functionEnd(size_t i) const {
@@ -191,19 +175,15 @@ private:
     size_t declaratorRest(size_t i, Declarator* declarator) {
         declarator->afterArray = i;
         while (source_.is(i, "[")) {
-            int count = std::atoi(source_.word(i + 1).c_str());
-            declarator->elements *= count > 0 ? count : 1;
             i = source_.skipBracket(i, "[", "]");
             declarator->afterArray = i;
         }
         while (source_.is(i, ":")) {
             std::string what = source_.word(i + 1);
             if ((what == "register" || what == "packoffset") && source_.is(i + 2, "(")) {
-                declarator->hasBinding = true;
-                std::string reg = lower(source_.word(i + 3));
-                if (what == "register" && reg.size() > 1 && reg[0] == 'c')
-                    declarator->explicitRegister = std::atoi(reg.c_str() + 1);
-                i = source_.skipBracket(i + 2, "(", ")");
+                size_t end = source_.skipBracket(i + 2, "(", ")");
+                if (what == "register") takeFlowControlRegister(i, end, declarator->name);
+                i = end;
             } else {
                 i += 2;
             }
@@ -231,7 +211,17 @@ private:
     void rewriteGlobal(const Declaration& declaration) {
         if (declaration.isStatic || declaration.declarators.empty()) return;
         readConstWithoutInitializer(declaration);
-        if (isIntegerOrBoolType(source_.word(declaration.type))) makeStatic(declaration);
+    }
+
+    // ": register(i3)" or ": register(b1)" (tokens colon..end-1): kept for
+    // the register allocation and taken out of the text.
+    void takeFlowControlRegister(size_t colon, size_t end, size_t name) {
+        std::string reg = lower(source_.word(colon + 3));
+        if (reg.size() < 2 || (reg[0] != 'i' && reg[0] != 'b') || !std::isdigit(static_cast<unsigned char>(reg[1])))
+            return;
+        PrepassDeclaration& declaration = context_->globals[source_.word(name)];
+        (reg[0] == 'i' ? declaration.intRegister : declaration.boolRegister) = std::atoi(reg.c_str() + 1);
+        source_.blank(colon, end);
     }
 
     // A global that is const but not static is a constant the program sets,
@@ -242,28 +232,6 @@ private:
             if (declarator.hasInitializer) return;
         for (size_t i = declaration.first; i < declaration.type; ++i)
             if (source_.is(i, "const")) source_.blank(i, i + 1);
-    }
-
-    // int and bool constants live in register files that tovu never sets;
-    // as static globals they keep their defaults and stay out of the float
-    // array.
-    void makeStatic(const Declaration& declaration) {
-        bool sawStatic = false;
-        for (size_t i = declaration.first; i < declaration.type; ++i) {
-            if (source_.is(i, "uniform") || source_.is(i, "extern") || source_.is(i, "shared")) {
-                source_.replace(i, sawStatic ? "" : "static");
-                sawStatic = true;
-            }
-        }
-        if (!sawStatic) source_.replace(declaration.type, "static " + source_.word(declaration.type));
-        for (const Declarator& declarator : declaration.declarators) {
-            for (size_t i = declarator.afterArray; i < declaration.end; ++i) {
-                if (source_.is(i, ":") && source_.is(i + 1, "register")) {
-                    source_.blank(i, source_.skipBracket(i + 2, "(", ")"));
-                }
-                if (source_.is(i, "=") || source_.is(i, ",")) break;
-            }
-        }
     }
 
     // NOTE: glslang types an untyped sampler 2D whatever reads it; an author

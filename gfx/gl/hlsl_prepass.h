@@ -6,9 +6,9 @@
 //    pass blocks, annotations) is blanked out: tovu binds by register;
 //  - `fixed` types are `half`;
 //  - an untyped `sampler` is typed by its use (tex3D makes it sampler3D);
-//  - int and bool globals, which have register files of their own that
-//    tovu never sets, become static at their defaults so that the float
-//    registers stay one array.
+//  - register(iN) and register(bN) are taken out of the text and kept in
+//    the context, since glslang would ignore the one and read the other as
+//    a binding.
 // Where globals go in the register files is decided after the compile, from
 // what the entry reads (register_allocation.h).
 #pragma once
@@ -18,11 +18,13 @@
 
 #include "gfx/gl/compile_messages.h"
 
-// Where a global is declared: glslang keeps no position for a sampler, and
-// messages about a global point at its declaration.
+// Where a global is declared (glslang keeps no position for a sampler, and
+// messages about a global point at its declaration), and the registers of
+// the int and bool files it names, which glslang does not keep.
 struct PrepassDeclaration {
     std::string file;
     int line = 1, column = 1;
+    int intRegister = -1, boolRegister = -1;
 };
 
 // Shared by the files of one compile.

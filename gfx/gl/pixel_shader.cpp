@@ -31,8 +31,7 @@ bool buildPixelShaderProgram(const ShaderContainerView& view, int glslVersion, G
         *why = "the shader reads constant registers beyond c223";
         return false;
     }
-    return linkPixelProgram(glsl.source, glsl.inputs, glsl.samplers, glsl.outputName, glsl.constantArrayName,
-                            glsl.constantRegisterCount, out, why);
+    return linkPixelProgram(glsl, out, why);
 }
 
 HRESULT GlPixelShader::create(GlDevice* device, const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {

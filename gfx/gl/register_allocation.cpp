@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 
+#include "gfx/gl/integer_constants.h"
 #include "gfx/gl/spirv_module.h"
 
 namespace {
@@ -312,6 +313,18 @@ bool placeFloatConstants(SpirvModule* module, const DeclaredGlobals& globals, co
     return true;
 }
 
+// Before the float constants: what is computed with becomes one of them.
+bool placeIntegerConstants(SpirvModule* module, const DeclaredGlobals& globals, const RegisterLimits& limits,
+                           CompileMessages* messages) {
+    uint32_t variable = 0, blockType = 0;
+    if (!findConstantBlock(*module, &variable, &blockType)) return true;
+    std::vector<IntegerConstant> constants =
+        classifyIntegerConstants(*module, variable, blockType, globals.constants, limits.flowControl > 0);
+    if (!readFromFlowControlRegisters(module, variable, constants, limits.flowControl, messages)) return false;
+    readFromFloatRegisters(module, variable, blockType, constants);
+    return true;
+}
+
 bool isSamplerType(const SpirvModule& module, uint32_t type) {
     const SpirvInstruction* t = module.definition(type);
     while (t && (t->opcode == spv::OpTypeArray || t->opcode == spv::OpTypeRuntimeArray))
@@ -371,7 +384,8 @@ bool allocateRegisters(std::vector<uint32_t>* spirv, const DeclaredGlobals& glob
         messages->error("", 1, 1, "the compiler produced byte code that cannot be read");
         return false;
     }
-    if (!placeFloatConstants(&module, globals, limits, messages) ||
+    if (!placeIntegerConstants(&module, globals, limits, messages) ||
+        !placeFloatConstants(&module, globals, limits, messages) ||
         !placeSamplers(&module, globals, limits, messages))
         return false;
     *spirv = module.words();

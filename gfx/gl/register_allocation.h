@@ -21,9 +21,16 @@
 
 #include "gfx/gl/compile_messages.h"
 
+// How the entry reads a constant (hlsl_constant_uses.h).
+enum class ConstantUse { none, loopCount, branch, computed };
+
 struct DeclaredGlobal {
     std::string name;
     int explicitRegister = -1;  // the register the declaration names in its file; -1 for none
+    // register(iN) and register(bN) of an int or bool constant.
+    int explicitIntRegister = -1, explicitBoolRegister = -1;
+    bool isBool = false;  // glslang keeps a bool constant as a uint
+    ConstantUse use = ConstantUse::none;
     std::string file;           // where messages about it point
     int line = 1, column = 1;
 };
@@ -36,6 +43,7 @@ struct DeclaredGlobals {
 struct RegisterLimits {
     int floatConstants;  // c0 .. c(N-1)
     int samplers;        // s0 .. s(N-1)
+    int flowControl;     // i0 .. i(N-1) and b0 .. b(N-1); 0 where the profile has none
 };
 
 // False with the reason at the declaration at fault when the globals do not

@@ -185,3 +185,64 @@ bool SpirvModule::constantValue(uint32_t id, uint32_t* value) const {
     *value = constant->operands[2];
     return true;
 }
+
+// The global declarations end where the first function begins.
+size_t SpirvModule::globalsEnd() const {
+    for (size_t i = 0; i < instructions_.size(); ++i)
+        if (instructions_[i].opcode == spv::OpFunction) return i;
+    return instructions_.size();
+}
+
+uint32_t SpirvModule::declare(spv::Op opcode, std::vector<uint32_t> operands) {
+    bool hasResult = false, hasType = false;
+    spv::HasResultAndType(opcode, &hasResult, &hasType);
+    size_t resultAt = hasType ? 1 : 0;
+    for (const SpirvInstruction& instruction : instructions_) {
+        if (instruction.opcode != opcode || instruction.operands.size() != operands.size() + 1) continue;
+        bool same = true;
+        for (size_t i = 0, j = 0; i < instruction.operands.size() && same; ++i) {
+            if (i == resultAt) continue;
+            same = instruction.operands[i] == operands[j++];
+        }
+        if (same) return instruction.operands[resultAt];
+    }
+    uint32_t id = newId();
+    operands.insert(operands.begin() + std::ptrdiff_t(resultAt), id);
+    addGlobal(SpirvInstruction{opcode, std::move(operands)});
+    return id;
+}
+
+void SpirvModule::addGlobal(SpirvInstruction instruction) {
+    instructions_.insert(instructions_.begin() + std::ptrdiff_t(globalsEnd()), std::move(instruction));
+}
+
+std::vector<uint32_t> SpirvModule::literalWords(const std::string& text) {
+    std::vector<uint32_t> words((text.size() + 4) / 4, 0);
+    for (size_t i = 0; i < text.size(); ++i) words[i / 4] |= uint32_t(uint8_t(text[i])) << (8 * (i % 4));
+    return words;
+}
+
+// Names go with the other debug instructions, before the decorations.
+size_t SpirvModule::namesEnd() const {
+    size_t last = 0;
+    for (size_t i = 0; i < instructions_.size(); ++i) {
+        spv::Op opcode = instructions_[i].opcode;
+        bool preamble = opcode == spv::OpExtInstImport || opcode == spv::OpString;
+        if (isDecoration(opcode) || (resultId(instructions_[i]) && !preamble)) break;
+        last = i + 1;
+    }
+    return last;
+}
+
+void SpirvModule::addName(uint32_t id, const std::string& name) {
+    std::vector<uint32_t> operands = {id};
+    for (uint32_t word : literalWords(name)) operands.push_back(word);
+    instructions_.insert(instructions_.begin() + std::ptrdiff_t(namesEnd()), SpirvInstruction{spv::OpName, operands});
+}
+
+void SpirvModule::addMemberName(uint32_t type, uint32_t member, const std::string& name) {
+    std::vector<uint32_t> operands = {type, member};
+    for (uint32_t word : literalWords(name)) operands.push_back(word);
+    instructions_.insert(instructions_.begin() + std::ptrdiff_t(namesEnd()),
+                         SpirvInstruction{spv::OpMemberName, operands});
+}

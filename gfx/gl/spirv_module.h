@@ -50,12 +50,24 @@ public:
     // The value of an integer OpConstant, false for anything else.
     bool constantValue(uint32_t id, uint32_t* value) const;
 
+    // The id of the type or constant with that opcode and operands (the
+    // result id left out), declared at the end of the global declarations
+    // where the module has none yet.
+    uint32_t declare(spv::Op opcode, std::vector<uint32_t> operands);
+    // A global instruction whose result id is already in its operands.
+    void addGlobal(SpirvInstruction instruction);
+    void addName(uint32_t id, const std::string& name);
+    void addMemberName(uint32_t type, uint32_t member, const std::string& name);
+    static std::vector<uint32_t> literalWords(const std::string& text);
+
     // Literal strings are packed four bytes to a word, NUL-terminated.
     static std::string literalString(const std::vector<uint32_t>& operands, size_t first);
 
 private:
     void index() const;
     size_t decorationInsertPoint() const;
+    size_t globalsEnd() const;
+    size_t namesEnd() const;
 
     uint32_t header_[4] = {};  // magic, version, generator, schema; the bound is kept apart
     uint32_t bound_ = 0;

@@ -173,12 +173,10 @@ bool fvfLayoutOf(DWORD fvf, FvfLayout* out) {
     return true;
 }
 
-bool linkPixelProgram(const std::string& fragmentSource, const std::vector<GlslInput>& inputs,
-                      const std::vector<GlslSampler>& samplers, const std::string& outputName,
-                      const std::string& constantArrayName, int constantCount, GlProgram* out,
-                      std::string* log) {
+bool linkPixelProgram(const GlslShader& glsl, GlProgram* out, std::string* log) {
+    const std::string& fragmentSource = glsl.source;
     std::string versionLine = fragmentSource.substr(0, fragmentSource.find('\n') + 1);
-    GLuint vertex = compileGlShader(GL_VERTEX_SHADER, vertexShaderSource(versionLine, inputs), log);
+    GLuint vertex = compileGlShader(GL_VERTEX_SHADER, vertexShaderSource(versionLine, glsl.inputs), log);
     if (!vertex) return false;
     GLuint fragment = compileGlShader(GL_FRAGMENT_SHADER, fragmentSource, log);
     if (!fragment) {
@@ -186,23 +184,27 @@ bool linkPixelProgram(const std::string& fragmentSource, const std::vector<GlslI
         return false;
     }
     GlProgram program;
-    bool linked = linkGlProgram(vertex, fragment, outputName, log, &program.name);
+    bool linked = linkGlProgram(vertex, fragment, glsl.outputName, log, &program.name);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     if (!linked) return false;
     countGlObjects(+1);
     glUseProgram(program.name);
-    for (const GlslSampler& sampler : samplers) {
+    for (const GlslSampler& sampler : glsl.samplers) {
         GLint location = glGetUniformLocation(program.name, sampler.name.c_str());
         if (location >= 0) glUniform1i(location, sampler.unit);
     }
     program.halfTargetSizeLocation = glGetUniformLocation(program.name, "tovu_halfTargetSize");
     program.writesDepth = fragmentSource.find("gl_FragDepth") != std::string::npos;
     program.mayDiscard = fragmentSource.find("discard") != std::string::npos;
-    if (!constantArrayName.empty() && constantCount > 0) {
-        program.constantsLocation = glGetUniformLocation(program.name, constantArrayName.c_str());
-        program.constantCount = constantCount;
+    if (!glsl.constantArrayName.empty() && glsl.constantRegisterCount > 0) {
+        program.constantsLocation = glGetUniformLocation(program.name, glsl.constantArrayName.c_str());
+        program.constantCount = glsl.constantRegisterCount;
     }
+    if (!glsl.intArrayName.empty())
+        program.intConstantsLocation = glGetUniformLocation(program.name, glsl.intArrayName.c_str());
+    if (!glsl.boolArrayName.empty())
+        program.boolConstantsLocation = glGetUniformLocation(program.name, glsl.boolArrayName.c_str());
     *out = program;
     return true;
 }
@@ -233,9 +235,10 @@ bool linkFixedFunctionProgram(int textureDimension, GlProgram* out, std::string*
         source += "    tovu_ff_out = vec4(t.rgb * tovu_ff_color.rgb, t.a);\n";
     }
     source += "}\n";
-    const std::vector<GlslInput> inputs = {{"tovu_ff_color", "COLOR0", "vec4", ""},
-                                           {"tovu_ff_texcoord", "TEXCOORD0", "vec4", ""}};
-    std::vector<GlslSampler> samplers;
-    if (textureDimension) samplers.push_back({"tovu_stage0", 0, textureDimension});
-    return linkPixelProgram(source, inputs, samplers, "tovu_ff_out", "", 0, out, log);
+    GlslShader glsl;
+    glsl.source = source;
+    glsl.inputs = {{"tovu_ff_color", "COLOR0", "vec4", ""}, {"tovu_ff_texcoord", "TEXCOORD0", "vec4", ""}};
+    if (textureDimension) glsl.samplers.push_back({"tovu_stage0", 0, textureDimension});
+    glsl.outputName = "tovu_ff_out";
+    return linkPixelProgram(glsl, out, log);
 }

@@ -41,6 +41,8 @@ struct GlProgram {
     GLint constantsLocation = -1;
     int constantCount = 0;
     unsigned long long uploadedConstantsVersion = 0;  // 0: never uploaded
+    GLint intConstantsLocation = -1, boolConstantsLocation = -1;
+    unsigned long long uploadedFlowControlVersion = 0;
     float uploadedHalfWidth = 0, uploadedHalfHeight = 0;
     // What the device's depth bookkeeping must know of the fragment stage;
     // read from the GLSL text, so a false positive only costs speed.
@@ -57,13 +59,10 @@ GLuint compileGlShader(GLenum stage, const std::string& source, std::string* log
 // with GL's log added to *log; the stages stay the caller's either way.
 bool linkGlProgram(GLuint vertex, GLuint fragment, const std::string& outputName, std::string* log, GLuint* out);
 
-// Compiles fragmentSource, generates the vertex shader that feeds its
+// Compiles the translation, generates the vertex shader that feeds its
 // inputs, links both and binds samplers to their units. False with GL's
 // log in *log; nothing is left behind then.
-bool linkPixelProgram(const std::string& fragmentSource, const std::vector<GlslInput>& inputs,
-                      const std::vector<GlslSampler>& samplers, const std::string& outputName,
-                      const std::string& constantArrayName, int constantCount, GlProgram* out,
-                      std::string* log);
+bool linkPixelProgram(const GlslShader& glsl, GlProgram* out, std::string* log);
 void deleteProgram(GlProgram* program);
 
 // The fixed-function pixel stage: the stage-0 texture (of the given

@@ -349,6 +349,42 @@ HRESULT RecordingDevice::SetPixelShaderConstantF(UINT start, const float* data, 
     return result;
 }
 
+HRESULT RecordingDevice::SetPixelShaderConstantI(UINT start, const int* data, UINT count)
+{
+    bool valid = data && isIntConstantRange(start, count);
+    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("SetPixelShaderConstantI(" + number(start) + ", " + number(count) + ")", resultText(result));
+    if (valid) memcpy(intConstants[start], data, count * 4 * sizeof(int));
+    return result;
+}
+
+HRESULT RecordingDevice::GetPixelShaderConstantI(UINT start, int* data, UINT count)
+{
+    bool valid = data && isIntConstantRange(start, count);
+    if (valid) memcpy(data, intConstants[start], count * 4 * sizeof(int));
+    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("GetPixelShaderConstantI(" + number(start) + ", " + number(count) + ")", resultText(result));
+    return result;
+}
+
+HRESULT RecordingDevice::SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count)
+{
+    bool valid = data && isBoolConstantRange(start, count);
+    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("SetPixelShaderConstantB(" + number(start) + ", " + number(count) + ")", resultText(result));
+    if (valid) memcpy(&boolConstants[start], data, count * sizeof(BOOL));
+    return result;
+}
+
+HRESULT RecordingDevice::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count)
+{
+    bool valid = data && isBoolConstantRange(start, count);
+    if (valid) memcpy(data, &boolConstants[start], count * sizeof(BOOL));
+    HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
+    traceMethod("GetPixelShaderConstantB(" + number(start) + ", " + number(count) + ")", resultText(result));
+    return result;
+}
+
 HRESULT RecordingDevice::GetPixelShaderConstantF(UINT start, float* data, UINT count)
 {
     bool valid = data && isConstantRange(start, count);

@@ -45,6 +45,10 @@ public:
                                     UINT Vector4fCount) override;
     HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData,
                                     UINT Vector4fCount) override;
+    HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) override;
+    HRESULT GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) override;
+    HRESULT SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) override;
+    HRESULT GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) override;
 
     D3DPRESENT_PARAMETERS parameters;
     RecordingSurface* backBuffer;
@@ -55,6 +59,8 @@ public:
     DWORD fvf = 0;
     bool inScene = false;
     float constants[kPixelShaderConstants][4] = {};
+    int intConstants[kPixelShaderIntConstants][4] = {};
+    BOOL boolConstants[kPixelShaderBoolConstants] = {};
     std::vector<float> lastConstantUpload;
     std::vector<float> lastDrawVertices;
 

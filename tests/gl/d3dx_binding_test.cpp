@@ -4,9 +4,10 @@
 // tell each one apart: float register cN holds (100N + 1, 100N + 2,
 // 100N + 3, 100N + 4), the texture of stage N holds 1000 + N in every
 // channel, texture coordinate set N holds (10N + 1, ..., 10N + 4) at every
-// vertex. What a pixel must hold is written in those terms ("c2.y", "s1",
-// "t3.x"), from where Direct3D 9 and its compiler put each input, constant
-// and sampler.
+// vertex, int register iN counts N + 2 (a loop's count is the register's
+// x), bool register bN is true for odd N. What a pixel must hold is written
+// in those terms ("c2.y", "s1", "t3.x", "i2", "b1"), from where Direct3D 9
+// and its compiler put each input, constant and sampler.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -51,6 +52,9 @@ ToolRun runTovuCompile(const std::string& file, const char* entry) {
 float registerValue(int index, int component) { return float(100 * index + component + 1); }
 float stageValue(int stage) { return float(1000 + stage); }
 float texcoordValue(int set, int component) { return float(10 * set + component + 1); }
+// Int register iN counts a loop N + 2 times; bool register bN is true for odd N.
+int loopCount(int index) { return index + 2; }
+BOOL boolValue(int index) { return index % 2 ? TRUE : FALSE; }
 
 // "c2.y", "t3.x", "s1" or a number.
 float expectedValue(const std::string& term) {
@@ -59,6 +63,8 @@ float expectedValue(const std::string& term) {
     int index = std::atoi(term.c_str() + 1);
     if (component >= 0 && term[0] == 'c') return registerValue(index, component);
     if (component >= 0 && term[0] == 't') return texcoordValue(index, component);
+    if (term[0] == 'i') return float(loopCount(index));
+    if (term[0] == 'b') return boolValue(index) ? 1.0f : 0.0f;
     if (term.size() == 2 && term[0] == 's') return stageValue(term[1] - '0');
     return std::strtof(term.c_str(), nullptr);
 }
@@ -88,6 +94,12 @@ protected:
             const float value[4] = {registerValue(int(index), 0), registerValue(int(index), 1),
                                     registerValue(int(index), 2), registerValue(int(index), 3)};
             ASSERT_EQ(D3D_OK, device_->SetPixelShaderConstantF(index, value, 1));
+        }
+        for (int index = 0; index < 16; ++index) {
+            const int count[4] = {loopCount(index), 0, 1, 0};  // count, start, step
+            const BOOL flag = boolValue(index);
+            ASSERT_EQ(D3D_OK, device_->SetPixelShaderConstantI(UINT(index), count, 1));
+            ASSERT_EQ(D3D_OK, device_->SetPixelShaderConstantB(UINT(index), &flag, 1));
         }
     }
 
@@ -188,6 +200,44 @@ TEST_F(BindingTest, InputsTakeARegisterPerElementColumnAndMember) {
         {"input_struct.fx", {"t6.x", "t2.y", "t0.z", "t7.w"}},
     };
     for (const BindingCase& c : cases) check(c);
+}
+
+TEST_F(BindingTest, IntAndBoolConstantsAreReadFromTheRegistersTheirUseNeeds) {
+    const BindingCase cases[] = {
+        {"int_loop_count.fx", {"i0", "i3", "0", "1"}},
+        {"bool_branch.fx", {"b0", "b1", "b2", "1"}},
+        {"int_and_bool_computed_with.fx", {"0.5", "1", "c2.x", "1"}},
+        {"int_and_bool_parameters.fx", {"i0", "b0", "c0.x", "1"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
+TEST_F(BindingTest, IntAndBoolRegistersHoldWhatTheLastCallSet) {
+    const int count[4] = {5, 0, 1, 0};
+    const BOOL on = TRUE;
+    ASSERT_EQ(D3D_OK, device_->SetPixelShaderConstantI(0, count, 1));
+    ASSERT_EQ(D3D_OK, device_->SetPixelShaderConstantB(2, &on, 1));
+    std::string path = std::string(TOVU_SHADER_DIR) + "/binding/int_loop_count.fx";
+    std::vector<float> pixels = draw(path, "ps_main", D3DXSHADER_PREFER_FLOW_CONTROL);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(5.0f, pixels[0]);
+    pixels = draw(std::string(TOVU_SHADER_DIR) + "/binding/bool_branch.fx", "ps_main", D3DXSHADER_PREFER_FLOW_CONTROL);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(1.0f, pixels[2]);
+    int readCount[4] = {};
+    BOOL readFlags[3] = {};
+    ASSERT_EQ(D3D_OK, device_->GetPixelShaderConstantI(0, readCount, 1));
+    ASSERT_EQ(D3D_OK, device_->GetPixelShaderConstantB(0, readFlags, 3));
+    EXPECT_EQ(5, readCount[0]);
+    EXPECT_EQ(FALSE, readFlags[0]);
+    EXPECT_EQ(TRUE, readFlags[1]);
+    EXPECT_EQ(TRUE, readFlags[2]);
+    // 16 of each: the last one is there, one past it is not.
+    EXPECT_EQ(D3D_OK, device_->SetPixelShaderConstantI(15, count, 1));
+    EXPECT_EQ(D3DERR_INVALIDCALL, device_->SetPixelShaderConstantI(15, count, 2));
+    EXPECT_EQ(D3DERR_INVALIDCALL, device_->SetPixelShaderConstantB(16, &on, 1));
+    EXPECT_EQ(D3DERR_INVALIDCALL, device_->SetPixelShaderConstantI(0, nullptr, 1));
+    EXPECT_EQ(D3DERR_INVALIDCALL, device_->GetPixelShaderConstantB(0, nullptr, 1));
 }
 
 TEST_F(BindingTest, SamplersAreARegisterFileOfTheirOwn) {

@@ -27,10 +27,10 @@ TEST(D3DXPrepass, RewritesTheEraIdioms) {
         std::vector<std::string> expected;  // each must appear in the result
         std::vector<std::string> absent;    // none may
     } cases[] = {
-        {"int and bool constants become static at their defaults",
-         "bool on = true;\nuniform int steps = 3;\nint2 pair : register(i0);\nfloat f;\n",
-         {"static bool on = true;", "static int steps = 3;", "static int2 pair", "float f;"},
-         {"register(i0)", "uniform"}},
+        {"int and bool constants stay constants, their int and bool registers taken out",
+         "bool on = true;\nuniform int steps : register(i2) = 3;\nint2 pair : register(i0);\nfloat f;\n",
+         {"bool on = true;", "uniform int steps", "= 3;", "int2 pair", "float f;"},
+         {"register(i", "static"}},
         {"static and packed globals are left alone",
          "static float s = 1;\nstatic const float w[2] = {1, 2};\nfloat4 p : packoffset(c2);\n",
          {"static float s = 1;", "static const float w[2] = {1, 2};", "float4 p : packoffset(c2);"},

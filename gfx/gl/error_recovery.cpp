@@ -41,10 +41,16 @@ void statementAround(const std::string& text, size_t at, size_t* begin, size_t* 
     }
     *begin = i;
     depth = 0;
+    char last = '\0';  // the last character before i that is not a space
+    for (size_t back = at; back > 0 && last == '\0'; --back)
+        if (!std::isspace(static_cast<unsigned char>(text[back - 1]))) last = text[back - 1];
     for (i = at; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '(' || c == '[') ++depth;
-        else if ((c == ')' || c == ']') && depth > 0) --depth;
+        // An initializer's braces nest like brackets: "= { 1, 2 }".
+        bool initializer = c == '{' && (last == '=' || last == ',' || (last == '{' && depth > 0));
+        if (!std::isspace(static_cast<unsigned char>(c))) last = c;
+        if (c == '(' || c == '[' || initializer) ++depth;
+        else if ((c == ')' || c == ']' || (c == '}' && depth > 0)) && depth > 0) --depth;
         else if (depth == 0 && (c == '{' || c == '}')) break;
         else if (depth == 0 && c == ';') {
             ++i;
@@ -151,7 +157,7 @@ private:
             size_t semicolon = end > 0 && text_[end - 1] == ';' ? end - 1 : end;
             return blank(at_, semicolon);
         }
-        return blank(begin, end);
+        return statement();
     }
 
     // "uv.z" becomes 0, and so does "s.Sample(uv)".

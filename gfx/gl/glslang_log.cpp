@@ -101,6 +101,14 @@ std::vector<RawMessage> parseLog(const std::string& log) {
                 if (!message.warning && message.file == file && message.line == line) owner = &message;
                 anyError = anyError || !message.warning;
             }
+            // NOTE: glslang places some errors at "0:0"; the note after one
+            // says where the parse stopped.
+            if (!owner && !raws.empty() && !raws.back().warning && raws.back().line == 0 &&
+                raws.back().recursion.empty()) {
+                owner = &raws.back();
+                owner->file = file;
+                owner->line = line;
+            }
             // NOTE: glslang sometimes stops with this note and no error of its
             // own; then it is the only place the fault is named. Beside an
             // error elsewhere (an include's line) it says nothing new.
@@ -206,7 +214,7 @@ bool isDefinedFunction(const std::string& name, const SourceTexts& sources) {
 
 std::string nearestName(const std::string& name, const SourceTexts& sources) {
     std::string best;
-    size_t bestDistance = std::max<size_t>(1, std::min<size_t>(2, name.size() / 3));
+    size_t bestDistance = name.size() < 4 ? 1 : 2;  // edits allowed
     std::vector<std::string> candidates(std::begin(kIntrinsics), std::end(kIntrinsics));
     for (const std::string& called : calledNames(sources))
         if (isDefinedFunction(called, sources)) candidates.push_back(called);
@@ -216,6 +224,27 @@ std::string nearestName(const std::string& name, const SourceTexts& sources) {
         if (distance <= bestDistance && (best.empty() || distance < bestDistance)) {
             best = candidate;
             bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The member of a struct in the sources nearest to `name`.
+std::string nearestMember(const std::string& name, const SourceTexts& sources) {
+    static const std::regex body(R"(\bstruct\s+\w+\s*\{([^}]*)\})");
+    static const std::regex member(R"((\w+)\s*(\[[^\]]*\]\s*)*(:\s*\w+\s*)?;)");
+    std::string best;
+    size_t bestDistance = name.size() < 4 ? 1 : 2;  // edits allowed
+    for (const auto& file : sources) {
+        for (std::sregex_iterator it(file.second.begin(), file.second.end(), body), end; it != end; ++it) {
+            std::string members = (*it)[1];
+            for (std::sregex_iterator m(members.begin(), members.end(), member); m != std::sregex_iterator(); ++m) {
+                size_t distance = editDistance(name, (*m)[1]);
+                if (distance <= bestDistance && (best.empty() || distance < bestDistance)) {
+                    best = (*m)[1];
+                    bestDistance = distance;
+                }
+            }
         }
     }
     return best;
@@ -370,6 +399,18 @@ public:
         if (token == "return" && startsWith(text, "type does not match"))
             return put(placeAt(raw, view, token), raw.warning, MessageCode::cannotConvert,
                        "cannot implicitly convert the returned value to the function's return type");
+        if (token == "constructor" && text == "can't convert") {
+            Place place = constructorPlace(raw, view);
+            LineToken type;
+            tokenAt(view.line(place.line), place.column, &type);
+            return put(place, raw.warning, MessageCode::cannotConvert,
+                       "'" + type.text + "': cannot implicitly convert an argument of the constructor");
+        }
+        if (text == "no such field in structure") {
+            std::string nearest = nearestMember(token, sources_);
+            return put(placeAt(raw, view, token), raw.warning, MessageCode::invalidSubscript,
+                       "invalid subscript '" + token + "'" + (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
+        }
         if (token == "constructor" && (text.find("not enough data") != std::string::npos ||
                                        text.find("too many arguments") != std::string::npos))
             return put(constructorPlace(raw, view), raw.warning, MessageCode::constructorArguments,
@@ -387,6 +428,17 @@ public:
         if (text.find("array index out of range") != std::string::npos)
             return put(placeAt(raw, view, token), raw.warning, MessageCode::indexOutOfBounds,
                        "array index out of bounds");
+        if (text.find("cannot convert input argument, argument ") == 0) return argument(raw, view);
+        if (token == "initializer list" && text.find("values in the initializer list") != std::string::npos)
+            return put(braceBefore(raw, view), raw.warning, MessageCode::cannotConvert,
+                       "initializer does not match type: " + text);
+        if (token == "loop or switch" && text == "Expected") {
+            Place place = placeAt(raw, view, "break");
+            std::string word = view.line(place.line).compare(place.column - 1, 5, "break") == 0 ? "break" : "continue";
+            if (word == "continue") place = placeAt(raw, view, "continue");
+            return put(place, raw.warning, MessageCode::syntaxError,
+                       "syntax error: '" + word + "' outside a loop" + (word == "break" ? " or switch" : ""));
+        }
         if (text.find("cannot convert") != std::string::npos)
             return put(placeAt(raw, view, token), raw.warning, MessageCode::cannotConvert,
                        conversionText(text));
@@ -436,6 +488,30 @@ private:
             if ((tokens[i].text == ";" || tokens[i].text == "{" || tokens[i].text == "}") && i + 1 < tokens.size())
                 start = tokens[i + 1].column;
         place.column = start;
+        return place;
+    }
+
+    // glslang counts arguments from 0; an author from 1.
+    void argument(const RawMessage& raw, const SourceView& view) {
+        int index = std::atoi(raw.text.c_str() + std::strlen("cannot convert input argument, argument "));
+        Place place = placeAt(raw, view, "");
+        std::string name;
+        std::vector<LineToken> tokens = lineTokens(view.line(place.line));
+        for (size_t i = 0; i + 1 < tokens.size() && tokens[i].column < place.column; ++i) {
+            if (isIdentifier(tokens[i].text) && tokens[i + 1].text == "(" && !isHlslTypeName(tokens[i].text)) {
+                name = tokens[i].text;
+                place.column = tokens[i].column;
+            }
+        }
+        std::string text = "cannot implicitly convert argument " + std::to_string(index + 1) + " to its parameter's type";
+        put(place, raw.warning, MessageCode::cannotConvert, name.empty() ? text : "'" + name + "': " + text);
+    }
+
+    // The last '{' before where glslang stopped.
+    Place braceBefore(const RawMessage& raw, const SourceView& view) {
+        Place place = placeAt(raw, view, "");
+        for (const LineToken& token : lineTokens(view.line(place.line)))
+            if (token.column < place.column && token.text == "{") place.column = token.column;
         return place;
     }
 

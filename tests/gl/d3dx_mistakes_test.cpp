@@ -112,6 +112,12 @@ const Mistake kMistakes[] = {
                                                   "}\n",
      "ps_main", "ps_3_0", false,
      "main.fx(7,14): error X3017: cannot implicitly convert from 'Light' to 'float3'\n"},
+    {"a struct member misspelt", kHead + "struct Light { float3 colour; float power; };\n"
+                                         "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                         "    Light light = (Light)0;\n"
+                                         "    return float4(light.color, 1);\n"
+                                         "}\n",
+     "ps_main", "ps_3_0", false, "main.fx(7,25): error X3018: invalid subscript 'color'; did you mean 'colour'?\n"},
     {"a component a float2 does not have", kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
                                                    "    return uv.z;\n"
                                                    "}\n",

@@ -79,59 +79,8 @@ bool glxUsable(Display* display, int screen) {
            extensionListHas(extensions, "GLX_ARB_create_context_profile");
 }
 
-}  // namespace
-
-struct GlContext {
-    Display* display;
-    Window window;
-    GLXContext context;
-    SwapIntervalExtFn swapIntervalExt;
-    SwapIntervalMesaFn swapIntervalMesa;
-    SwapIntervalSgiFn swapIntervalSgi;
-};
-
-// The question is asked by a child process on a connection of its own. A
-// server that goes away meanwhile must be an answer (no), not the end of the
-// program, and Mesa's GLX goes on with a dead connection until it crashes:
-// only the child may. What Xlib says of the loss is the child's too.
-bool glxCoreContextsAvailable() {
-    pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        int nothing = open("/dev/null", O_WRONLY);
-        if (nothing >= 0) dup2(nothing, STDERR_FILENO);
-        // A fault is the answer no, and nothing for a sanitizer to report.
-        for (int fault : {SIGSEGV, SIGBUS}) signal(fault, [](int) { _exit(1); });
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) _exit(1);
-        // Never the parent's exit handlers, which exit() would run here.
-        XSetIOErrorExitHandler(display, [](Display*, void*) { _exit(1); }, nullptr);
-        _exit(glxUsable(display, DefaultScreen(display)) ? 0 : 1);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-GlContext* createGlContext(const NativeWindow& native, std::string* why) {
-    DeadConnectionGuard guard;
-    Display* display = native.display;
-    if (!glxUsable(display, native.screen)) {
-        *why = "the X server offers no GLX 1.3 with core-profile contexts";
-        return nullptr;
-    }
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, native.window, &attributes)) {
-        *why = "the window is gone";
-        return nullptr;
-    }
-    GLXFBConfig config = configForVisual(display, native.screen, XVisualIDFromVisual(attributes.visual));
-    if (!config) {
-        *why = "no double-buffered GLX configuration matches the window's visual";
-        return nullptr;
-    }
+// A 3.3 core context; null with the reason in *why.
+GLXContext createCoreContext(Display* display, GLXFBConfig config, std::string* why) {
     auto createContextAttribs =
         reinterpret_cast<CreateContextAttribsFn>(glxProc("glXCreateContextAttribsARB"));
     if (!createContextAttribs) {
@@ -156,6 +105,111 @@ GlContext* createGlContext(const NativeWindow& native, std::string* why) {
         *why = "the driver refused a 3.3 core context";
         return nullptr;
     }
+    return context;
+}
+
+// Any configuration that renders RGBA: the test context draws into frame
+// buffer objects of its own only.
+GLXFBConfig anyRgbaConfig(Display* display, int screen) {
+    const int wanted[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display, screen, wanted, &count);
+    GLXFBConfig chosen = configs && count > 0 ? configs[0] : nullptr;
+    if (configs) XFree(configs);
+    return chosen;
+}
+
+// What the child tells by its exit code.
+enum ChildAnswer { kDriverReady = 0, kNoCoreContexts = 1, kNoContext = 2, kTestFailed = 3, kFault = 4 };
+
+[[noreturn]] void tryDriverAndExit(bool (*driverWorks)()) {
+    int nothing = open("/dev/null", O_WRONLY);
+    if (nothing >= 0) dup2(nothing, STDERR_FILENO);
+    // A fault is an answer too, and nothing for a sanitizer to report.
+    for (int fault : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE}) signal(fault, [](int) { _exit(kFault); });
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) _exit(kNoCoreContexts);
+    // Never the parent's exit handlers, which exit() would run here.
+    XSetIOErrorExitHandler(display, [](Display*, void*) { _exit(kNoCoreContexts); }, nullptr);
+    int screen = DefaultScreen(display);
+    if (!glxUsable(display, screen)) _exit(kNoCoreContexts);
+    GLXFBConfig config = anyRgbaConfig(display, screen);
+    std::string why;
+    GLXContext context = config ? createCoreContext(display, config, &why) : nullptr;
+    if (!context || !glXMakeContextCurrent(display, None, None, context)) _exit(kNoContext);
+    _exit(driverWorks() ? kDriverReady : kTestFailed);
+}
+
+std::string childEnding(int status) {
+    if (WIFSIGNALED(status))
+        return std::string("it ended by signal ") + std::to_string(WTERMSIG(status)) + ", " +
+               strsignal(WTERMSIG(status));
+    switch (WEXITSTATUS(status)) {
+    case kNoContext:
+        return "no 3.3 core context could be made";
+    case kTestFailed:
+        return "its first draw did not come out right";
+    case kFault:
+        return "the driver crashed";
+    default:
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+}
+
+}  // namespace
+
+struct GlContext {
+    Display* display;
+    Window window;
+    GLXContext context;
+    SwapIntervalExtFn swapIntervalExt;
+    SwapIntervalMesaFn swapIntervalMesa;
+    SwapIntervalSgiFn swapIntervalSgi;
+};
+
+// The question is asked by a child process on a connection of its own. A
+// server that goes away meanwhile must be an answer, not the end of the
+// program, and Mesa's GLX goes on with a dead connection until it crashes:
+// only the child may. So may a driver that cannot start (under an
+// address-space limit llvmpipe faults while it makes its first context or
+// compiles its first shader), which is why the child goes as far as a
+// draw. What Xlib says of a loss is the child's too.
+GlxDriverStart tryGlxDriverInChild(bool (*driverWorks)(), std::string* why) {
+    pid_t child = fork();
+    if (child < 0) {
+        *why = std::string("no process to try the GL driver in: ") + std::strerror(errno);
+        return GlxDriverStart::fails;
+    }
+    if (child == 0) tryDriverAndExit(driverWorks);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return GlxDriverStart::noCoreContexts;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kDriverReady) return GlxDriverStart::ready;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoCoreContexts) return GlxDriverStart::noCoreContexts;
+    *why = "the GL driver did not start in a test process: " + childEnding(status);
+    return GlxDriverStart::fails;
+}
+
+GlContext* createGlContext(const NativeWindow& native, std::string* why) {
+    DeadConnectionGuard guard;
+    Display* display = native.display;
+    if (!glxUsable(display, native.screen)) {
+        *why = "the X server offers no GLX 1.3 with core-profile contexts";
+        return nullptr;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, native.window, &attributes)) {
+        *why = "the window is gone";
+        return nullptr;
+    }
+    GLXFBConfig config = configForVisual(display, native.screen, XVisualIDFromVisual(attributes.visual));
+    if (!config) {
+        *why = "no double-buffered GLX configuration matches the window's visual";
+        return nullptr;
+    }
+    GLXContext context = createCoreContext(display, config, why);
+    if (!context) return nullptr;
     const char* extensions = glXQueryExtensionsString(display, native.screen);
     GlContext* result = new GlContext{display, native.window, context, nullptr, nullptr, nullptr};
     if (extensionListHas(extensions, "GLX_EXT_swap_control"))

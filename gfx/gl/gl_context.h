@@ -9,9 +9,17 @@
 
 struct GlContext;
 
-// True when the X server behind DISPLAY offers GLX with core-profile
-// contexts. Asked in a child process, on a connection of its own.
-bool glxCoreContextsAvailable();
+enum class GlxDriverStart {
+    ready,
+    noCoreContexts,  // no GLX, or GLX without core-profile contexts
+    fails,           // GLX is there, but the driver does not start
+};
+
+// Tries the driver behind DISPLAY in a child process, on a connection of its
+// own: GLX with core-profile contexts, a 3.3 core context made current
+// without a window, then driverWorks() on it. A fault anywhere on the way is
+// the answer fails, with the reason in *why.
+GlxDriverStart tryGlxDriverInChild(bool (*driverWorks)(), std::string* why);
 
 // Null with the reason in *why when no 3.3 core context can be put on the
 // window (no GLX, no frame-buffer configuration for the window's visual).

@@ -160,6 +160,26 @@ INSTANTIATE_TEST_SUITE_P(
         MissingOpenGl{"DriverBelowGl33", {}, "MESA_GL_VERSION_OVERRIDE", "3.1", "ERROR : CreateDevice"}),
     [](const ::testing::TestParamInfo<MissingOpenGl>& info) { return std::string(info.param.name); });
 
+// Under an address-space limit that leaves room for the driver's libraries
+// but not for its first context and draw, llvmpipe faults inside Mesa; the
+// test process that tries the driver first takes the fault instead. The
+// driver's needs grow with its rasteriser threads (one a core): their count
+// is fixed, so that the limit means the same on every machine.
+TEST(StartUp, ADriverThatCannotStartUnderAMemoryLimitIsTheCreateDeviceLine) {
+#ifdef TOVU_SANITIZE
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit (its shadow memory)";
+#endif
+    TovuSession tovu(gradientShaders(), ShellStart{"ulimit -v 262144; export LP_NUM_THREADS=2", "", ""});
+    std::optional<ExitStatus> status = tovu.waitForExit(kPatience);
+    ASSERT_TRUE(status) << "still running\n" << tovu.report("memory-limit");
+    EXPECT_TRUE(status->exited) << "ended by signal " << status->code << "\n" << tovu.report("memory-limit");
+    EXPECT_EQ(status->code, 1);
+    std::vector<std::string> errors = nonEmptyLines(tovu.process().standardError());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "ERROR : CreateDevice") << tovu.report("memory-limit");
+    EXPECT_EQ(tovu.console(), "");
+}
+
 // ldexp compiles, but GLSL 3.30 has no ldexp: on a driver held to GLSL 3.30
 // (MESA_GLSL_VERSION_OVERRIDE) the translated shader is refused.
 std::string shadersTheGlDriverRefuses() {

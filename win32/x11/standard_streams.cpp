@@ -13,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -128,18 +129,36 @@ void writeLines(ConsoleQueue& q)
     }
 }
 
+// False when no thread can be had (a process at its limit of threads or of
+// address space): then lines are written as they come, as a plain stream
+// would.
+bool startWriter(ConsoleQueue& q)
+{
+    if (!q.writerStarted) {
+        try {
+            std::thread([&q] { writeLines(q); }).detach();
+            q.writerStarted = true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    return true;
+}
+
 ssize_t printToConsole(void*, const char* data, size_t size)
 {
     ConsoleQueue& q = *gConsole;
     std::lock_guard<std::mutex> lock(q.mutex);
-    if (!q.writerStarted) {
-        q.writerStarted = true;
-        std::thread([&q] { writeLines(q); }).detach();
-    }
+    bool writer = startWriter(q);
     q.partial.append(data, size);
     size_t start = 0;
     for (size_t end; (end = q.partial.find('\n', start)) != std::string::npos; start = end + 1) {
-        acceptLine(q, q.partial.substr(start, end + 1 - start));
+        std::string line = q.partial.substr(start, end + 1 - start);
+        if (writer) {
+            acceptLine(q, std::move(line));
+        } else {
+            writeWhole(line);
+        }
     }
     q.partial.erase(0, start);
     return static_cast<ssize_t>(size);

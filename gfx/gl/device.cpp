@@ -222,6 +222,7 @@ void GlDevice::destroyGlObjects() {
     if (tCurrentDevice == this) tCurrentDevice = nullptr;
     NativeWindow native;
     makeGlContextCurrent(context_, nativeWindowOf(window_, &native));
+    forgetDrawFences();
     for (GlProgram& program : fixedFunction_) deleteProgram(&program);
     auto deleteCounted = [](void (*remove)(GLsizei, const GLuint*), GLuint* names, GLsizei count) {
         for (GLsizei i = 0; i < count; ++i)

@@ -119,6 +119,10 @@ private:
     void applySamplerState(DWORD stage);
     bool streamVertices(const void* data, UINT stride, UINT count, GLint* first);
     void bindRenderTargetForDraw();
+    // The frame watchdog's view of the GPU; see device_draw.cpp.
+    void fenceDraw();
+    void tellWatchdogTheRunningDraw();
+    void forgetDrawFences();
     void setGlDepthTest(bool on);
 
     // device_depth.cpp
@@ -163,6 +167,14 @@ private:
     GLuint depthRenderbuffer_ = 0;
     GlProgram fixedFunction_[3];  // no texture, 2D, volume at stage 0
     GlBoundState bound_;
+    // The latest draws of the frame, each fenced, with what it draws.
+    static constexpr int kWatchedDraws = 4;
+    struct WatchedDraw {
+        GLsync fence = nullptr;
+        char work[128] = "";
+    };
+    WatchedDraw watchedDraws_[kWatchedDraws];
+    int watchedDrawCount_ = 0;
     std::string warned_;
 };
 

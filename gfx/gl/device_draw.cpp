@@ -1,9 +1,11 @@
 // Where the shadow state meets GL: clears, draws and presentation. Only
 // what changed since GL last saw it is sent; nothing here allocates or
 // creates GL objects once the vertex stream has reached its size.
+#include <cstdio>
 #include <cstring>
 
 #include "gfx/gl/device.h"
+#include "gfx/gl/frame_watchdog.h"
 #include "gfx/gl/gl_context.h"
 #include "gfx/gl/pixel_shader.h"
 #include "gfx/gl/surface.h"
@@ -260,9 +262,55 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primitive
     setGlDepthTest(depthRenderbuffer_ && depthTestMatters(*program, PrimitiveType, PrimitiveCount,
                                                           pVertexStreamZeroData, VertexStreamZeroStride,
                                                           UINT(vertices)));
+    tellWatchdogTheRunningDraw();
     glDrawArrays(mode, first, vertices);
+    fenceDraw();
     checkGlErrors("DrawPrimitiveUP");
     return D3D_OK;
+}
+
+// NOTE: a driver waits for a draw inside whatever call needs its result
+// first (on llvmpipe the next draw that samples its target, or the blit of
+// Present), so where the program is stuck says nothing of which draw the
+// GPU is stuck in. Each draw is fenced instead, and before each call that
+// may wait the watchdog is told the earliest draw whose fence has not
+// passed: the GPU runs them in order, so that is the one running. Asking a
+// fence with no timeout does not wait.
+void GlDevice::fenceDraw() {
+    if (watchedDrawCount_ == kWatchedDraws) {
+        glDeleteSync(watchedDraws_[0].fence);
+        std::memmove(&watchedDraws_[0], &watchedDraws_[1], sizeof watchedDraws_[0] * (kWatchedDraws - 1));
+        --watchedDrawCount_;
+    }
+    WatchedDraw& draw = watchedDraws_[watchedDrawCount_++];
+    draw.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    const char* shader = "the fixed-function pixel stage";
+    const char* entry = "";
+    if (pixelShader_) {
+        entry = pixelShader_->entryName().c_str();
+        shader = *entry ? "pixel shader " : "a pixel shader";
+    }
+    if (renderTarget_ == backBuffer_)
+        std::snprintf(draw.work, sizeof draw.work, "%s%s, drawing into the back buffer", shader, entry);
+    else
+        std::snprintf(draw.work, sizeof draw.work, "%s%s, drawing into a %ux%u render target", shader, entry,
+                      renderTarget_->width(), renderTarget_->height());
+}
+
+void GlDevice::tellWatchdogTheRunningDraw() {
+    for (int i = 0; i < watchedDrawCount_; ++i) {
+        GLenum state = glClientWaitSync(watchedDraws_[i].fence, 0, 0);
+        if (state == GL_TIMEOUT_EXPIRED) {
+            watchFrameWaitsFor(watchedDraws_[i].work);
+            return;
+        }
+    }
+    watchFrameWaitsFor("");
+}
+
+void GlDevice::forgetDrawFences() {
+    for (int i = 0; i < watchedDrawCount_; ++i) glDeleteSync(watchedDraws_[i].fence);
+    watchedDrawCount_ = 0;
 }
 
 HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
@@ -312,6 +360,9 @@ HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLO
 
 HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                           const RGNDATA*) {
+    struct FrameEnd {
+        ~FrameEnd() { watchFrameEnds(); }
+    } frameEnd;
     // Direct3D 9 refuses to present inside a scene.
     if (inScene_ || !backBuffer_) return D3DERR_INVALIDCALL;
     if (hDestWindowOverride && hDestWindowOverride != window_) return D3DERR_INVALIDCALL;
@@ -330,6 +381,7 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     if (pDestRect) dest = *pDestRect;
     if (!makeCurrent()) return D3DERR_INVALIDCALL;
     if (!bound_.valid) restoreGlState();
+    tellWatchdogTheRunningDraw();
     if (dest.right > dest.left && dest.bottom > dest.top && source.right > source.left &&
         source.bottom > source.top) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->framebuffer());
@@ -343,6 +395,7 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
     swapGlBuffers(context_);
+    forgetDrawFences();
     checkGlErrors("Present");
     return D3D_OK;
 }

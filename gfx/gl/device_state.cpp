@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx/gl/device.h"
+#include "gfx/gl/frame_watchdog.h"
 #include "gfx/gl/pixel_shader.h"
 #include "gfx/gl/surface.h"
 #include "gfx/gl/texture.h"
@@ -31,6 +32,7 @@ HRESULT GlDevice::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** p
 HRESULT GlDevice::BeginScene() {
     if (inScene_) return D3DERR_INVALIDCALL;
     inScene_ = true;
+    watchFrameBegins();
     return D3D_OK;
 }
 

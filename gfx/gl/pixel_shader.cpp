@@ -6,6 +6,7 @@
 #include "gfx/gl/device.h"
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/shader_container.h"
+#include "gfx/gl/spirv_module.h"
 
 namespace {
 
@@ -18,6 +19,14 @@ HRESULT refuse(const std::string& why) {
     std::fprintf(stderr, "CreatePixelShader: %s", gLastLog.c_str());
 #endif
     return D3DERR_INVALIDCALL;
+}
+
+std::string entryPointName(const ShaderContainerView& view) {
+    SpirvModule module;
+    if (!module.read(view.spirv, view.wordCount)) return "";
+    for (const SpirvInstruction& instruction : module.instructions())
+        if (instruction.opcode == spv::OpEntryPoint) return SpirvModule::literalString(instruction.operands, 2);
+    return "";
 }
 
 }  // namespace
@@ -49,6 +58,7 @@ HRESULT GlPixelShader::create(GlDevice* device, const DWORD* pFunction, IDirect3
     const auto* bytes = reinterpret_cast<const unsigned char*>(pFunction);
     shader->function_.assign(bytes, bytes + shaderContainerSize(view));
     shader->program_ = program;
+    shader->entryName_ = entryPointName(view);
     device->addInternalRef();
     gLastLog.clear();
     *ppShader = shader;

@@ -19,6 +19,8 @@ public:
     HRESULT GetFunction(void* pData, UINT* pSizeOfData) override;
 
     GlProgram& program() { return program_; }
+    // The HLSL entry point it was compiled from, for messages.
+    const std::string& entryName() const { return entryName_; }
 
 private:
     GlPixelShader() = default;
@@ -28,6 +30,7 @@ private:
     GlDevice* device_ = nullptr;
     std::vector<unsigned char> function_;
     GlProgram program_;
+    std::string entryName_;
 };
 
 GlPixelShader* glPixelShaderOf(IDirect3DPixelShader9* shader);

@@ -243,6 +243,38 @@ void XClient::requestClose(unsigned long window)
     XSync(display_, False);
 }
 
+bool XClient::answersPing(unsigned long window, std::chrono::milliseconds timeout)
+{
+    Window root = DefaultRootWindow(display_);
+    XSelectInput(display_, root, SubstructureNotifyMask);
+    Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+    // The time stamp tells this ping's answer from an earlier one's.
+    static long stamp = 1000;
+    ++stamp;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+    bool answered = eventually([&] {
+        XEvent reply;
+        while (XCheckTypedWindowEvent(display_, root, ClientMessage, &reply)) {
+            if (reply.xclient.message_type == protocols && static_cast<Atom>(reply.xclient.data.l[0]) == ping &&
+                reply.xclient.data.l[1] == stamp && static_cast<Window>(reply.xclient.data.l[2]) == window)
+                return true;
+        }
+        return false;
+    }, timeout);
+    XSelectInput(display_, root, NoEventMask);
+    return answered;
+}
+
 void XClient::destroy(unsigned long window)
 {
     XDestroyWindow(display_, window);

@@ -64,6 +64,10 @@ public:
 
     // What a window manager sends when its close button is pressed.
     void requestClose(unsigned long window);
+    // What a window manager sends to see whether the program behind a window
+    // still answers (_NET_WM_PING); true when the answer comes back to the
+    // root window within the timeout.
+    bool answersPing(unsigned long window, std::chrono::milliseconds timeout);
     // Another client destroys the window, as xkill would.
     void destroy(unsigned long window);
 

@@ -6,17 +6,25 @@
 #include "win32/x11/key_messages.h"
 #include "win32/x11/key_table.h"
 #include "win32/x11/message_queue.h"
+#include "win32/x11/window_manager.h"
 #include "win32/x11/window_record.h"
 #include "win32/x11/x11_connection.h"
 
 namespace {
 
-void closeRequested(const X11Connection& c, const XClientMessageEvent& event)
+void protocolMessage(const X11Connection& c, const XClientMessageEvent& event)
 {
     WindowRecord* w = windowOfXWindow(event.window);
-    if (w && event.message_type == c.atoms.wmProtocols && event.format == 32 &&
-        static_cast<Atom>(event.data.l[0]) == c.atoms.wmDeleteWindow) {
+    if (!w || event.message_type != c.atoms.wmProtocols || event.format != 32) {
+        return;
+    }
+    Atom protocol = static_cast<Atom>(event.data.l[0]);
+    if (protocol == c.atoms.wmDeleteWindow) {
         sendMessageLater(w, WM_CLOSE, 0, 0);
+    } else if (protocol == c.atoms.netWmPing) {
+        // Answered here, in the message pump: while a frame hangs nothing
+        // answers, and the window manager sees the hang.
+        answerPing(c, event);
     }
 }
 
@@ -78,7 +86,7 @@ void translate(const X11Connection& c, XEvent& event)
         }
         break;
     case ClientMessage:
-        closeRequested(c, event.xclient);
+        protocolMessage(c, event.xclient);
         break;
     case DestroyNotify:
         destroyedFromOutside(event.xdestroywindow.window);

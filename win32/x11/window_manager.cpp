@@ -106,11 +106,32 @@ void setWindowClassHint(const X11Connection& c, Window window, const std::string
 
 void setWindowProtocols(const X11Connection& c, Window window)
 {
-    Atom protocols[] = {c.atoms.wmDeleteWindow};
-    XSetWMProtocols(c.display, window, protocols, 1);
+    // With the ping, the process and its machine, a window manager can tell
+    // a hung program (its pings go unanswered while a frame is stuck) and
+    // offer to end it.
+    Atom protocols[] = {c.atoms.wmDeleteWindow, c.atoms.netWmPing};
+    XSetWMProtocols(c.display, window, protocols, 2);
     long pid = static_cast<long>(getpid());
     XChangeProperty(c.display, window, c.atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XTextProperty machine = {};
+        char* name = host;
+        if (XStringListToTextProperty(&name, 1, &machine)) {
+            XSetWMClientMachine(c.display, window, &machine);
+            XFree(machine.value);
+        }
+    }
+}
+
+void answerPing(const X11Connection& c, const XClientMessageEvent& ping)
+{
+    XEvent pong = {};
+    pong.xclient = ping;
+    pong.xclient.window = c.root;
+    XSendEvent(c.display, c.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &pong);
+    XFlush(c.display);
 }
 
 void setUndecorated(const X11Connection& c, Window window)

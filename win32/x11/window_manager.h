@@ -23,7 +23,10 @@ bool requestFrameExtents(const X11Connection& c, Window window, FrameExtents* ex
 
 void setWindowTitle(const X11Connection& c, Window window, const std::string& title);
 void setWindowClassHint(const X11Connection& c, Window window, const std::string& className);
+// WM_DELETE_WINDOW and _NET_WM_PING, with _NET_WM_PID and WM_CLIENT_MACHINE.
 void setWindowProtocols(const X11Connection& c, Window window);
+// Sends a _NET_WM_PING back to the root window, as the window manager asks.
+void answerPing(const X11Connection& c, const XClientMessageEvent& ping);
 void setUndecorated(const X11Connection& c, Window window);
 // The outer top-left corner is where it was asked for, and the size is ours.
 void setPlacementHints(const X11Connection& c, Window window, int x, int y, int width,

@@ -69,6 +69,7 @@ void internAtoms(X11Connection& c)
 {
     c.atoms.wmProtocols = intern(c.display, "WM_PROTOCOLS");
     c.atoms.wmDeleteWindow = intern(c.display, "WM_DELETE_WINDOW");
+    c.atoms.netWmPing = intern(c.display, "_NET_WM_PING");
     c.atoms.utf8String = intern(c.display, "UTF8_STRING");
     c.atoms.netWmName = intern(c.display, "_NET_WM_NAME");
     c.atoms.netWmPid = intern(c.display, "_NET_WM_PID");

@@ -6,6 +6,7 @@
 struct X11Atoms {
     Atom wmProtocols;
     Atom wmDeleteWindow;
+    Atom netWmPing;
     Atom utf8String;
     Atom netWmName;
     Atom netWmPid;

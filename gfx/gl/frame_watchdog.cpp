@@ -1,0 +1,95 @@
+#include "gfx/gl/frame_watchdog.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kSlowFrame = std::chrono::seconds(2);
+
+struct FrameWatch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool watching = false;  // the thread runs
+    bool inFrame = false;
+    Clock::time_point began;
+    char waitingFor[128] = "";
+    bool said = false;
+};
+
+// Never destroyed: the thread waits on it until the process ends.
+FrameWatch& watch() {
+    static FrameWatch* frames = new FrameWatch();
+    return *frames;
+}
+
+std::string slowFrameLine(const char* waitingFor) {
+    std::string line = "tovu: a frame has taken more than 2 s";
+    line += *waitingFor ? std::string("; still running: ") + waitingFor : " and is still running";
+    return line + ". Ctrl+C ends tovu.\n";
+}
+
+void watchFrames(FrameWatch& w) {
+    std::unique_lock<std::mutex> lock(w.mutex);
+    for (;;) {
+        if (!w.inFrame || w.said) {
+            w.changed.wait(lock);
+            continue;
+        }
+        Clock::time_point deadline = w.began + kSlowFrame;
+        if (Clock::now() < deadline) {
+            w.changed.wait_until(lock, deadline);
+            continue;
+        }
+        w.said = true;
+        std::string line = slowFrameLine(w.waitingFor);
+        // Unlocked: standard error may block (a stopped terminal), the frame
+        // must not wait for it.
+        lock.unlock();
+        ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+        (void)ignored;
+        lock.lock();
+    }
+}
+
+}  // namespace
+
+void watchFrameBegins() {
+    FrameWatch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (!w.watching) {
+        try {
+            std::thread([&w] { watchFrames(w); }).detach();
+            w.watching = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: frames go unwatched.
+        }
+    }
+    w.inFrame = true;
+    w.began = Clock::now();
+    w.waitingFor[0] = '\0';
+    w.changed.notify_one();
+}
+
+void watchFrameWaitsFor(const char* work) {
+    FrameWatch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    std::snprintf(w.waitingFor, sizeof w.waitingFor, "%s", work);
+}
+
+void watchFrameEnds() {
+    FrameWatch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (!w.inFrame) return;
+    w.inFrame = false;
+    if (Clock::now() - w.began < kSlowFrame) w.said = false;
+    w.changed.notify_one();
+}

@@ -229,6 +229,31 @@ std::string nearestName(const std::string& name, const SourceTexts& sources) {
     return best;
 }
 
+// The variable or parameter declared in the sources ("float3 name")
+// nearest to `name`.
+std::string nearestVariable(const std::string& name, const SourceTexts& sources) {
+    std::string best;
+    size_t bestDistance = name.size() < 4 ? 1 : 2;  // edits allowed
+    for (const auto& file : sources) {
+        SourceView view(sources, file.first);
+        for (int line = 1; line <= view.lineCount(); ++line) {
+            std::vector<LineToken> tokens = lineTokens(view.line(line));
+            for (size_t i = 1; i < tokens.size(); ++i) {
+                const std::string& candidate = tokens[i].text;
+                if (!isHlslTypeName(tokens[i - 1].text) || !isIdentifier(candidate) || candidate == name ||
+                    isHlslTypeName(candidate) || (i + 1 < tokens.size() && tokens[i + 1].text == "("))
+                    continue;
+                size_t distance = editDistance(name, candidate);
+                if (distance <= bestDistance && (best.empty() || distance < bestDistance)) {
+                    best = candidate;
+                    bestDistance = distance;
+                }
+            }
+        }
+    }
+    return best;
+}
+
 // The member of a struct in the sources nearest to `name`.
 std::string nearestMember(const std::string& name, const SourceTexts& sources) {
     static const std::regex body(R"(\bstruct\s+\w+\s*\{([^}]*)\})");
@@ -454,6 +479,9 @@ public:
                        "syntax error: a character that is not HLSL");
         if (token == "comment" && text == "End of input in comment") return unclosedComment(raw, view);
         if (text == "Expected" || text.empty()) return syntaxError(raw, view);
+        if (text == "mul() matrix size mismatch")
+            return put(placeAt(raw, view, "mul"), raw.warning, MessageCode::tovu,
+                       "mul(): the sizes of its arguments do not match");
         if (!token.empty() && token[0] == '#')  // a preprocessor directive: "#error: text"
             return put(placeAt(raw, view, ""), raw.warning, MessageCode::tovu, token + ": " + text);
         std::string words = token.empty() ? text : "'" + token + "': " + text;
@@ -476,7 +504,10 @@ private:
                 return put(place, raw.warning, MessageCode::syntaxError,
                            "unrecognized identifier '" + raw.token + "'");
         }
-        put(place, raw.warning, MessageCode::undeclaredIdentifier, "undeclared identifier '" + raw.token + "'");
+        std::string text = "undeclared identifier '" + raw.token + "'";
+        std::string nearest = nearestVariable(raw.token, sources_);
+        if (!nearest.empty()) text += "; did you mean '" + nearest + "'?";
+        put(place, raw.warning, MessageCode::undeclaredIdentifier, text);
     }
 
     // The first token of the statement where glslang stopped.

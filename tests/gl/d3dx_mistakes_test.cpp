@@ -45,6 +45,12 @@ const Mistake kMistakes[] = {
                                       "    return fog * uv.x;\n"
                                       "}\n",
      "ps_main", "ps_3_0", false, "main.fx(5,12): error X3004: undeclared identifier 'fog'\n"},
+    {"a misspelt local", kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                 "    float weight = uv.x;\n"
+                                 "    return wieght;\n"
+                                 "}\n",
+     "ps_main", "ps_3_0", false,
+     "main.fx(6,12): error X3004: undeclared identifier 'wieght'; did you mean 'weight'?\n"},
     {"a misspelt intrinsic", kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
                                      "    return lenght(uv);\n"
                                      "}\n",

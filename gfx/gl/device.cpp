@@ -142,6 +142,7 @@ bool GlDevice::initialise(HWND window, const D3DPRESENT_PARAMETERS& parameters, 
                                               parameters.BackBufferFormat);
     renderTarget_ = backBuffer_;
     renderTarget_->AddRef();
+    checkWindowFramebuffer();
 
     glGenVertexArrays(1, &vertexArray_);
     glGenBuffers(1, &vertexBuffer_);

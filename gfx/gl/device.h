@@ -35,8 +35,23 @@ struct GlBoundState {
     DWORD vertexFvf = 0;
     UINT vertexStride = 0;
     int depthTest = -1;  // GL_DEPTH_TEST: -1 not known, 0 off, 1 on
+    GLenum frontFace = 0;  // 0: not known
 };
 
+// What a draw needs of the depth buffer (device_depth.cpp).
+enum class DepthNeed {
+    none,            // nothing: the test passes everywhere and writes what is there
+    zeroEverywhere,  // no test, but the buffer must end holding 0 everywhere
+    test,            // the test, as Direct3D's default state has it
+};
+
+// Where the back buffer's pixels are. The window's frame buffer holds them
+// when nothing could tell the difference (device_window.cpp): the final
+// pass then costs no copy.
+enum class BackBufferPlace {
+    renderbuffer,  // the back buffer's own, rows in Direct3D's order
+    window,        // the window's back buffer, drawn straight into
+};
 class GlDevice final : public GlObject<IDirect3DDevice9> {
 public:
     // Checks the presentation parameters (writing back what Direct3D fills
@@ -102,6 +117,11 @@ public:
     // deleted names on its own, the shadow of what is bound must too.
     void forgetTextureName(GLuint name);
     void forgetFramebufferName(GLuint name);
+    // Before the back buffer's renderbuffer is read (test and benchmark
+    // read-back): brings what the window holds of it there, and keeps the
+    // draws out of the window until the next Present.
+    void prepareBackBufferRead();
+    bool backBufferInWindow() const { return backBufferPlace_ == BackBufferPlace::window; }
 
 private:
     GlDevice() = default;
@@ -114,20 +134,32 @@ private:
 
     // device_draw.cpp
     void restoreGlState();
-    const GlProgram* programForDraw();
+    GlProgram* programForDraw();
+    void useProgram(GlProgram* program, bool intoWindow);
     void bindTexturesForDraw(const GlProgram* program);
     void applySamplerState(DWORD stage);
     bool streamVertices(const void* data, UINT stride, UINT count, GLint* first);
-    void bindRenderTargetForDraw();
+    // Binds the frame buffer that the render target's pixels go to; true when
+    // that is the window's. needsDepthBuffer: the draw reads or writes the
+    // depth buffer, which the window's frame buffer does not have.
+    bool bindRenderTargetForDraw(bool needsDepthBuffer);
+    void clearArea(DWORD count, const D3DRECT* rects, GLbitfield mask, bool intoWindow);
     // The frame watchdog's view of the GPU; see device_draw.cpp.
     void fenceDraw();
     void tellWatchdogTheRunningDraw();
     void forgetDrawFences();
     void setGlDepthTest(bool on);
 
+    // device_window.cpp
+    void checkWindowFramebuffer();
+    bool windowMayHoldBackBuffer();
+    bool placeBackBufferForDraw(bool needsDepthBuffer);
+    void bringBackBufferHome();
+
     // device_depth.cpp
-    bool depthTestMatters(const GlProgram& program, D3DPRIMITIVETYPE type, UINT primitiveCount,
+    DepthNeed depthNeedOf(const GlProgram& program, D3DPRIMITIVETYPE type, UINT primitiveCount,
                           const void* vertices, UINT stride, UINT vertexCount);
+    void clearDepthToNearPlane(bool intoWindow);
     void noteDepthClear(bool wholeTarget, float z);
 
     HWND window_ = nullptr;
@@ -157,6 +189,11 @@ private:
     // draw at depth 0 passes Direct3D's less-or-equal test at every pixel and
     // writes what is there already: GL may skip the test for it.
     bool depthAllZero_ = false;
+    BackBufferPlace backBufferPlace_ = BackBufferPlace::renderbuffer;
+    // Drawn into or read since the last Present: its place is settled.
+    bool backBufferUsedSincePresent_ = false;
+    // The window's frame buffer has the back buffer's channels and sizes.
+    bool windowTakesBackBuffer_ = false;
 
     // ---- GL objects of the device itself -----------------------------------
     GLuint vertexArray_ = 0;

@@ -1,11 +1,15 @@
 // Direct3D 9's default depth state (test less-or-equal, writes on, over the
 // automatic depth buffer) costs every fragment a read and a write, which on
 // a software rasteriser is a tenth of a full-screen pass. The program never
-// changes that state and draws its quads at depth 0, the near plane. Once a
-// draw at depth 0 has covered the whole buffer, every stored value is 0: a
-// later fragment at 0 passes the test and writes 0 over 0, so for such draws
-// the test changes nothing and GL is spared it. Any other depth use makes the
-// buffer unknown again, and the test runs as always.
+// changes that state and draws its quads at depth 0, the near plane, which
+// passes a less-or-equal test against every value a depth buffer can hold:
+// what such a draw leaves in the colour never depends on the depth buffer,
+// only what it leaves in the depth buffer does (zeros where it drew). So a
+// draw at depth 0 that covers the whole buffer needs no test: the buffer
+// ends holding 0 everywhere, which a clear to 0 gives at a fraction of the
+// cost. Once the buffer holds 0 everywhere, a later draw at 0 writes 0 over
+// 0 and needs nothing at all. Any other depth use makes the buffer unknown
+// again, and the test runs as always.
 #include <cstring>
 
 #include "gfx/gl/device.h"
@@ -59,20 +63,31 @@ bool coversTarget(const void* vertices, UINT stride, UINT width, UINT height) {
 
 }  // namespace
 
-bool GlDevice::depthTestMatters(const GlProgram& program, D3DPRIMITIVETYPE type, UINT primitiveCount,
+DepthNeed GlDevice::depthNeedOf(const GlProgram& program, D3DPRIMITIVETYPE type, UINT primitiveCount,
                                 const void* vertices, UINT stride, UINT vertexCount) {
-    if (!renderTarget_->hasDepth()) return true;  // no depth buffer in the draw: GL's test is void
+    if (!depthRenderbuffer_ || !renderTarget_->hasDepth()) return DepthNeed::none;  // no depth buffer in the draw
     if (program.writesDepth || !allAtNearPlane(vertices, stride, vertexCount)) {
         depthAllZero_ = false;
-        return true;
+        return DepthNeed::test;
     }
-    if (depthAllZero_) return false;
+    if (depthAllZero_) return DepthNeed::none;
     // The buffer may be larger than the target; then a draw cannot cover it.
     bool wholeBuffer = renderTarget_->width() == depthWidth() && renderTarget_->height() == depthHeight();
     if (wholeBuffer && !program.mayDiscard && type == D3DPT_TRIANGLESTRIP && primitiveCount == 2 &&
-        coversTarget(vertices, stride, renderTarget_->width(), renderTarget_->height()))
-        depthAllZero_ = true;  // after this draw, which still runs the test and writes the zeros
-    return true;
+        coversTarget(vertices, stride, renderTarget_->width(), renderTarget_->height())) {
+        depthAllZero_ = true;
+        return DepthNeed::zeroEverywhere;
+    }
+    return DepthNeed::test;
+}
+
+void GlDevice::clearDepthToNearPlane(bool intoWindow) {
+    // The depth buffer is not the window's: it hangs on the target's own
+    // frame buffer.
+    if (intoWindow) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderTarget_->framebuffer());
+    glClearDepth(0.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (intoWindow) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
 void GlDevice::noteDepthClear(bool wholeTarget, float z) {

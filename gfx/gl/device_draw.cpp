@@ -1,4 +1,4 @@
-// Where the shadow state meets GL: clears, draws and presentation. Only
+// Where the shadow state meets GL: clears and draws. Only
 // what changed since GL last saw it is sent; nothing here allocates or
 // creates GL objects once the vertex stream has reached its size.
 #include <cstdio>
@@ -6,7 +6,6 @@
 
 #include "gfx/gl/device.h"
 #include "gfx/gl/frame_watchdog.h"
-#include "gfx/gl/gl_context.h"
 #include "gfx/gl/pixel_shader.h"
 #include "gfx/gl/surface.h"
 #include "gfx/gl/texture.h"
@@ -82,6 +81,7 @@ void GlDevice::restoreGlState() {
     bound_.vertexFvf = ~DWORD(0);
     bound_.vertexStride = 0;
     bound_.depthTest = -1;
+    bound_.frontFace = 0;
     bound_.valid = true;
 }
 
@@ -92,10 +92,12 @@ void GlDevice::setGlDepthTest(bool on) {
     bound_.depthTest = int(on);
 }
 
-void GlDevice::bindRenderTargetForDraw() {
-    if (bound_.drawFramebuffer != renderTarget_->framebuffer()) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderTarget_->framebuffer());
-        bound_.drawFramebuffer = renderTarget_->framebuffer();
+bool GlDevice::bindRenderTargetForDraw(bool needsDepthBuffer) {
+    bool intoWindow = renderTarget_ == backBuffer_ && placeBackBufferForDraw(needsDepthBuffer);
+    GLuint framebuffer = intoWindow ? 0 : renderTarget_->framebuffer();
+    if (bound_.drawFramebuffer != framebuffer) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        bound_.drawFramebuffer = framebuffer;
     }
     GLsizei width = GLsizei(renderTarget_->width()), height = GLsizei(renderTarget_->height());
     if (bound_.viewportWidth != width || bound_.viewportHeight != height) {
@@ -103,15 +105,24 @@ void GlDevice::bindRenderTargetForDraw() {
         bound_.viewportWidth = width;
         bound_.viewportHeight = height;
     }
+    // Direct3D's clockwise is GL's counter-clockwise in a target, whose rows
+    // are in Direct3D's order, and clockwise again in the window, whose rows
+    // the vertex stage flips.
+    GLenum frontFace = intoWindow ? GL_CW : GL_CCW;
+    if (bound_.frontFace != frontFace) {
+        glFrontFace(frontFace);
+        bound_.frontFace = frontFace;
+    }
+    return intoWindow;
 }
 
-const GlProgram* GlDevice::programForDraw() {
-    GlProgram* program = &fixedFunction_[0];
-    if (pixelShader_) {
-        program = &pixelShader_->program();
-    } else if (textures_[0]) {
-        program = &fixedFunction_[glTextureCoreOf(textures_[0])->target == GL_TEXTURE_3D ? 2 : 1];
-    }
+GlProgram* GlDevice::programForDraw() {
+    if (pixelShader_) return &pixelShader_->program();
+    if (textures_[0]) return &fixedFunction_[glTextureCoreOf(textures_[0])->target == GL_TEXTURE_3D ? 2 : 1];
+    return &fixedFunction_[0];
+}
+
+void GlDevice::useProgram(GlProgram* program, bool intoWindow) {
     if (bound_.program != program->name) {
         glUseProgram(program->name);
         bound_.program = program->name;
@@ -121,6 +132,11 @@ const GlProgram* GlDevice::programForDraw() {
         glUniform2f(program->halfTargetSizeLocation, halfWidth, halfHeight);
         program->uploadedHalfWidth = halfWidth;
         program->uploadedHalfHeight = halfHeight;
+    }
+    float windowHeight = intoWindow ? float(renderTarget_->height()) : 0.0f;
+    if (program->uploadedWindowHeight != windowHeight) {
+        glUniform1f(program->windowHeightLocation, windowHeight);
+        program->uploadedWindowHeight = windowHeight;
     }
     if (program->constantsLocation >= 0 && program->uploadedConstantsVersion != constantsVersion_) {
         glUniform4fv(program->constantsLocation, program->constantCount, constants_[0]);
@@ -134,7 +150,6 @@ const GlProgram* GlDevice::programForDraw() {
             glUniform4uiv(program->boolConstantsLocation, GLsizei(kPixelShaderBoolConstants), boolConstants_[0]);
         program->uploadedFlowControlVersion = flowControlVersion_;
     }
-    return program;
 }
 
 void GlDevice::bindTexturesForDraw(const GlProgram*) {
@@ -224,8 +239,14 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primitive
     if (PrimitiveCount == 0) return D3D_OK;
     if (!makeCurrent()) return D3DERR_INVALIDCALL;
     if (!bound_.valid) restoreGlState();
-    bindRenderTargetForDraw();
-    const GlProgram* program = programForDraw();
+    GlProgram* program = programForDraw();
+    // What the draw needs of the depth buffer decides where a back-buffer
+    // draw may go.
+    const DepthNeed depth = depthNeedOf(*program, PrimitiveType, PrimitiveCount, pVertexStreamZeroData,
+                                        VertexStreamZeroStride, UINT(vertices));
+    const bool intoWindow = bindRenderTargetForDraw(depth == DepthNeed::test);
+    if (depth == DepthNeed::zeroEverywhere) clearDepthToNearPlane(intoWindow);
+    useProgram(program, intoWindow);
     bindTexturesForDraw(program);
     for (unsigned dirty = samplerDirty_; dirty; dirty &= dirty - 1) applySamplerState(DWORD(__builtin_ctz(dirty)));
     GLint first = 0;
@@ -259,9 +280,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primitive
         bound_.vertexFvf = fvf_;
         bound_.vertexStride = VertexStreamZeroStride;
     }
-    setGlDepthTest(depthRenderbuffer_ && depthTestMatters(*program, PrimitiveType, PrimitiveCount,
-                                                          pVertexStreamZeroData, VertexStreamZeroStride,
-                                                          UINT(vertices)));
+    setGlDepthTest(depth == DepthNeed::test);
     tellWatchdogTheRunningDraw();
     glDrawArrays(mode, first, vertices);
     fenceDraw();
@@ -323,7 +342,7 @@ HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLO
     if (area == ClearArea::nothing) return D3D_OK;
     if (!makeCurrent()) return D3DERR_INVALIDCALL;
     if (!bound_.valid) restoreGlState();
-    bindRenderTargetForDraw();
+    const bool intoWindow = bindRenderTargetForDraw(false);
     GLbitfield mask = 0;
     if (Flags & D3DCLEAR_TARGET) {
         float color[4];
@@ -340,62 +359,36 @@ HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLO
         glClearStencil(GLint(Stencil));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    if (area == ClearArea::wholeTarget) {
-        glClear(mask);
+    const DWORD count = area == ClearArea::wholeTarget ? 0 : Count;
+    if (!intoWindow || !(mask & ~GLbitfield(GL_COLOR_BUFFER_BIT))) {
+        clearArea(count, pRects, mask, intoWindow);
         return D3D_OK;
     }
-    // Rows are in Direct3D's order, so a rectangle is a scissor box as is.
-    LONG width = LONG(renderTarget_->width()), height = LONG(renderTarget_->height());
-    glEnable(GL_SCISSOR_TEST);
-    for (DWORD i = 0; i < Count; ++i) {
-        LONG x1 = pRects[i].x1 < 0 ? 0 : pRects[i].x1, y1 = pRects[i].y1 < 0 ? 0 : pRects[i].y1;
-        LONG x2 = pRects[i].x2 > width ? width : pRects[i].x2, y2 = pRects[i].y2 > height ? height : pRects[i].y2;
-        if (x2 <= x1 || y2 <= y1) continue;
-        glScissor(x1, y1, x2 - x1, y2 - y1);
-        glClear(mask);
-    }
-    glDisable(GL_SCISSOR_TEST);
+    // The window has the colour, the back buffer's own frame buffer the
+    // depth buffer.
+    if (mask & GL_COLOR_BUFFER_BIT) clearArea(count, pRects, GL_COLOR_BUFFER_BIT, true);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBuffer_->framebuffer());
+    bound_.drawFramebuffer = backBuffer_->framebuffer();
+    clearArea(count, pRects, mask & ~GLbitfield(GL_COLOR_BUFFER_BIT), false);
     return D3D_OK;
 }
 
-HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
-                          const RGNDATA*) {
-    struct FrameEnd {
-        ~FrameEnd() { watchFrameEnds(); }
-    } frameEnd;
-    // Direct3D 9 refuses to present inside a scene.
-    if (inScene_ || !backBuffer_) return D3DERR_INVALIDCALL;
-    if (hDestWindowOverride && hDestWindowOverride != window_) return D3DERR_INVALIDCALL;
-    RECT client = {};
-    if (!GetClientRect(window_, &client)) return D3DERR_INVALIDCALL;
-    // NOTE: once the X connection is gone, Mesa's software GLX lets its
-    // rasteriser threads write window buffers it has already given up (seen
-    // as crashes in those threads under Xvfb, in one of six server losses):
-    // nothing goes to a window whose display is lost or that is destroyed.
-    NativeWindow native;
-    if (!nativeWindowOf(window_, &native)) return D3DERR_DEVICELOST;
-    LONG clientHeight = client.bottom - client.top;
-    RECT source = {0, 0, LONG(backBuffer_->width()), LONG(backBuffer_->height())};
-    RECT dest = {0, 0, client.right - client.left, clientHeight};
-    if (pSourceRect) source = *pSourceRect;
-    if (pDestRect) dest = *pDestRect;
-    if (!makeCurrent()) return D3DERR_INVALIDCALL;
-    if (!bound_.valid) restoreGlState();
-    tellWatchdogTheRunningDraw();
-    if (dest.right > dest.left && dest.bottom > dest.top && source.right > source.left &&
-        source.bottom > source.top) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->framebuffer());
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        bound_.drawFramebuffer = 0;
-        bool sameSize = dest.right - dest.left == source.right - source.left &&
-                        dest.bottom - dest.top == source.bottom - source.top;
-        // The one flip: Direct3D's top row goes to the window's top.
-        glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dest.left,
-                          clientHeight - dest.top, dest.right, clientHeight - dest.bottom, GL_COLOR_BUFFER_BIT,
-                          sameSize ? GL_NEAREST : GL_LINEAR);
+// No rectangles: the whole target.
+void GlDevice::clearArea(DWORD count, const D3DRECT* rects, GLbitfield mask, bool intoWindow) {
+    if (count == 0) {
+        glClear(mask);
+        return;
     }
-    swapGlBuffers(context_);
-    forgetDrawFences();
-    checkGlErrors("Present");
-    return D3D_OK;
+    // A target keeps Direct3D's rows, so a rectangle is a scissor box as is;
+    // the window counts its rows from the bottom.
+    LONG width = LONG(renderTarget_->width()), height = LONG(renderTarget_->height());
+    glEnable(GL_SCISSOR_TEST);
+    for (DWORD i = 0; i < count; ++i) {
+        LONG x1 = rects[i].x1 < 0 ? 0 : rects[i].x1, y1 = rects[i].y1 < 0 ? 0 : rects[i].y1;
+        LONG x2 = rects[i].x2 > width ? width : rects[i].x2, y2 = rects[i].y2 > height ? height : rects[i].y2;
+        if (x2 <= x1 || y2 <= y1) continue;
+        glScissor(x1, intoWindow ? height - y2 : y1, x2 - x1, y2 - y1);
+        glClear(mask);
+    }
+    glDisable(GL_SCISSOR_TEST);
 }

@@ -3,6 +3,7 @@
 #include <spirv_cross/spirv_glsl.hpp>
 
 #include "gfx/gl/glsl_inputs.h"
+#include "gfx/gl/window_rows.h"
 
 #include <algorithm>
 #include <cctype>
@@ -181,7 +182,13 @@ bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::st
             !placeOutputs(compiler, resources, out, message))
             return false;
         out->source = compiler.compile();
-        return fixArrayLength(out, message) && writeFragmentInputs(inputs, shader.profile, out, message);
+        if (!fixArrayLength(out, message) || !writeFragmentInputs(inputs, shader.profile, out, message)) return false;
+        // The device may draw a pixel shader straight into the window.
+        if (shader.profile != ShaderProfile::tx_1_0 && !followWindowRows(&out->source)) {
+            *message = "translation to GLSL lost its main function";
+            return false;
+        }
+        return true;
     } catch (const std::exception& error) {
         *message = std::string("translation to GLSL failed: ") + error.what();
         return false;

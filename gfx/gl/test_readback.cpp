@@ -32,6 +32,8 @@ bool readSurfacePixels(IDirect3DSurface9* surface, std::vector<float>* rgba) {
     target->GetDevice(&owner);
     GlDevice* device = glDeviceOf(owner);
     bool current = device->makeCurrent();
+    // The back buffer's pixels may be in the window.
+    if (current && !target->container()) device->prepareBackBufferRead();
     owner->Release();
     if (!current) return false;
     rgba->assign(size_t(target->width()) * target->height() * 4, 0.0f);
@@ -57,4 +59,9 @@ bool readTextureLevel(IDirect3DBaseTexture9* texture, UINT level, std::vector<fl
     glBindTexture(core->target, 0);
     applySwizzle(core->format->swizzle, rgba);
     return glGetError() == GL_NO_ERROR;
+}
+
+bool backBufferIsInWindow(IDirect3DDevice9* device) {
+    GlDevice* gl = device ? glDeviceOf(device) : nullptr;
+    return gl && gl->backBufferInWindow();
 }

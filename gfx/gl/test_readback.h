@@ -14,3 +14,7 @@ bool readSurfacePixels(IDirect3DSurface9* surface, std::vector<float>* rgba);
 
 // One level of a 2D or volume texture; a volume's slices follow each other.
 bool readTextureLevel(IDirect3DBaseTexture9* texture, UINT level, std::vector<float>* rgba);
+
+// Whether the device's back buffer is in the window's frame buffer right
+// now, its draws going straight there, rather than in its renderbuffer.
+bool backBufferIsInWindow(IDirect3DDevice9* device);

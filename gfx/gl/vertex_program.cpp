@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gfx/gl/live_counts.h"
+#include "gfx/gl/window_rows.h"
 
 namespace {
 
@@ -70,15 +71,18 @@ std::string vertexShaderSource(const std::string& versionLine, const std::vector
         source += "layout(location = " + std::to_string(kAttribTexcoord0 + set) + ") in vec4 tovu_texcoord" +
                   std::to_string(set) + ";\n";
     source += "uniform vec2 tovu_halfTargetSize;\n";
+    source += std::string("uniform float ") + kWindowHeightUniform + ";\n";
     for (const GlslInput& input : inputs) source += input.qualifiers + "out " + input.type + " " + input.name + ";\n";
     // Direct3D puts pixel centres at whole coordinates, GL at halves: the
     // half-pixel shift makes pixel (i, j) see what Direct3D gives at (i, j).
-    // Rows are not flipped here; Present flips once.
+    // A target keeps Direct3D's rows as they are; into the window, whose
+    // rows GL counts from the bottom, they are flipped here (window_rows.h).
     source +=
         "void main() {\n"
         "    float w = tovu_position.w != 0.0 ? 1.0 / tovu_position.w : 1.0;\n"
-        "    vec2 ndc = (tovu_position.xy + 0.5) / tovu_halfTargetSize - 1.0;\n"
-        "    gl_Position = vec4(ndc, 2.0 * tovu_position.z - 1.0, 1.0) * w;\n";
+        "    vec2 ndc = (tovu_position.xy + 0.5) / tovu_halfTargetSize - 1.0;\n";
+    source += std::string("    if (") + kWindowHeightUniform + " > 0.0) ndc.y = -ndc.y;\n";
+    source += "    gl_Position = vec4(ndc, 2.0 * tovu_position.z - 1.0, 1.0) * w;\n";
     for (const GlslInput& input : inputs) source += "    " + input.name + " = " + sourceOf(input) + ";\n";
     source += "}\n";
     return source;
@@ -195,6 +199,7 @@ bool linkPixelProgram(const GlslShader& glsl, GlProgram* out, std::string* log) 
         if (location >= 0) glUniform1i(location, sampler.unit);
     }
     program.halfTargetSizeLocation = glGetUniformLocation(program.name, "tovu_halfTargetSize");
+    program.windowHeightLocation = glGetUniformLocation(program.name, kWindowHeightUniform);
     program.writesDepth = fragmentSource.find("gl_FragDepth") != std::string::npos;
     program.mayDiscard = fragmentSource.find("discard") != std::string::npos;
     if (!glsl.constantArrayName.empty() && glsl.constantRegisterCount > 0) {

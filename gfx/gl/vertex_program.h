@@ -44,6 +44,10 @@ struct GlProgram {
     GLint intConstantsLocation = -1, boolConstantsLocation = -1;
     unsigned long long uploadedFlowControlVersion = 0;
     float uploadedHalfWidth = 0, uploadedHalfHeight = 0;
+    // 0 while the draws go to a target, the window's height while they go
+    // straight into the window (window_rows.h).
+    GLint windowHeightLocation = -1;
+    float uploadedWindowHeight = 0;
     // What the device's depth bookkeeping must know of the fragment stage;
     // read from the GLSL text, so a false positive only costs speed.
     bool writesDepth = false;

@@ -20,6 +20,33 @@ TEST(Picture, FirstFrameShowsEachPixelsTexelOfTheFloatScene) {
     EXPECT_EQ(tovu.console(), "Load Shader.\n");
 }
 
+TEST(Picture, AResizedWindowShowsTheSceneScaledAndAtItsOwnSizeAgainTheSamePixels) {
+    TovuSession tovu(gradientShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("resized");
+    auto atOwnSize = [](const Screenshot& s) { return showsEverywhere(s, gradientPixel); };
+    ASSERT_TRUE(tovu.waitForPicture(atOwnSize)) << tovu.report("resized-before");
+
+    // Present scales the 1280x1024 back buffer to the client area, the
+    // gradient's texel centres with it.
+    const int width = 1000, height = 800;
+    tovu.desktop().resize(tovu.window(), width, height);
+    auto scaled = [&](const Screenshot& s) {
+        if (s.width != width || s.height != height) return false;
+        for (int y = 0; y < height; y += 37) {
+            for (int x = 0; x < width; x += 41) {
+                Rgb expected = {toByte((x + 0.5) / width * 0.5), toByte((y + 0.5) / height * 0.5), 255};
+                if (!near(s.at(x, y), expected, 2)) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(tovu.waitForPicture(scaled)) << "expected the gradient scaled to " << width << "x" << height
+                                             << "\n" << tovu.report("resized-scaled");
+
+    tovu.desktop().resize(tovu.window(), kWidth, kHeight);
+    EXPECT_TRUE(tovu.waitForPicture(atOwnSize)) << tovu.report("resized-back");
+}
+
 TEST(Picture, SecondsInC0AdvanceWithTheWallClock) {
     TovuSession tovu(clockShaders());
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("clock");

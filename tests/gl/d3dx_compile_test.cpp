@@ -51,7 +51,7 @@ TEST(D3DXCompile, DirectX9IdiomsCompileToWhatTheDeviceFeeds) {
          [](const GlslShader& glsl) {
              EXPECT_TRUE(hasSampler(glsl, 0, 2));
              EXPECT_TRUE(hasSampler(glsl, 2, 3));  // untyped, read with tex3D
-             EXPECT_TRUE(reads(glsl, "floor(gl_FragCoord.xy)"));  // VPOS, the pixel's own position
+             EXPECT_TRUE(reads(glsl, "floor(tovu_FragCoord.xy)"));  // VPOS, the pixel's own position
              EXPECT_TRUE(hasInput(glsl, "TEXCOORD0", "vec2"));
              EXPECT_FALSE(glsl.outputName.empty());
          }},

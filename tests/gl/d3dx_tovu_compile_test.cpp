@@ -116,7 +116,7 @@ TEST(TovuCompile, GlslIsWhatTheDeviceCompiles) {
     ToolRun run = runTool("era_idioms.fx ps_main ps_3_0 --glsl");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.rfind("#version ", 0), 0u) << run.output;
-    for (const char* text : {"uniform sampler3D sampler_s2;", "tovu_in_VPOS = floor(gl_FragCoord.xy);",
+    for (const char* text : {"uniform sampler3D sampler_s2;", "tovu_in_VPOS = floor(tovu_FragCoord.xy);",
                              "in vec2 in_TEXCOORD0;"})
         EXPECT_NE(run.output.find(text), std::string::npos) << text;
     // A texture shader's program is the volume fill's: its inputs computed

@@ -12,10 +12,12 @@ add_executable(device_pixel_tests
   ${CMAKE_CURRENT_LIST_DIR}/device_depth_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_translation_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_loop_test.cpp)
-# Object lifetime, argument rules, scenes, clears, presentation, the frame path.
+# Object lifetime, argument rules, scenes, clears, presentation, the frame path,
+# the back buffer drawn straight into the window and not.
 add_executable(device_object_tests
   ${CMAKE_CURRENT_LIST_DIR}/device_objects_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/device_frame_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/device_frame_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/device_window_test.cpp)
 target_link_libraries(device_object_tests PRIVATE tovu_direct3d9_argument_cases)
 foreach(suite device_pixel_tests device_object_tests)
   target_link_libraries(${suite} PRIVATE device_test_support GTest::gtest_main)

@@ -281,6 +281,12 @@ void XClient::destroy(unsigned long window)
     XSync(display_, False);
 }
 
+void XClient::resize(unsigned long window, int width, int height)
+{
+    XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+}
+
 RgbImage XClient::capture(unsigned long window, int x, int y, int width, int height)
 {
     XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),

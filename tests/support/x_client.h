@@ -70,6 +70,9 @@ public:
     bool answersPing(unsigned long window, std::chrono::milliseconds timeout);
     // Another client destroys the window, as xkill would.
     void destroy(unsigned long window);
+    // Resizes the window as a user dragging its border would (with no
+    // window manager, the request goes straight to the server).
+    void resize(unsigned long window, int width, int height);
 
     // The pixels of a region of the window; throws when it cannot be read.
     RgbImage capture(unsigned long window, int x, int y, int width, int height);

@@ -1,0 +1,135 @@
+// The back buffer and the window. The back buffer has a renderbuffer of its
+// own, which Present copies into the window with one flip; but when nothing
+// can tell the difference, its draws go straight into the window's frame
+// buffer instead, and Present only swaps: one full-screen copy a frame less.
+// Nothing can tell when the swap effect is discard (what the back buffer
+// holds after a Present is undefined), the window's client area has the back
+// buffer's size (Present would scale), its frame buffer has the back
+// buffer's channels, and nobody reads the back buffer before it is
+// presented. Whatever needs the pixels in the renderbuffer after all (a
+// read, a draw that needs the depth buffer, a Present of part of it, a
+// window resized meanwhile) has them copied there first, and the frame goes
+// on there as before.
+//
+// NOTE: after a swap, what the window's back buffer holds is undefined in GL,
+// as the back buffer's contents after a discard Present are in Direct3D 9.
+// Mesa's software rasteriser swaps by copying, so it holds the frame just
+// presented, which a later read or a Present without draws then finds, as
+// they found it in the renderbuffer.
+#include "gfx/gl/device.h"
+#include "gfx/gl/frame_watchdog.h"
+#include "gfx/gl/gl_context.h"
+#include "gfx/gl/surface.h"
+
+void GlDevice::checkWindowFramebuffer() {
+    // Called with the window's frame buffer bound, right after the context
+    // is made.
+    GLint bits[4] = {};
+    const GLenum sizes[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                             GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    for (int c = 0; c < 4; ++c)
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT, sizes[c], &bits[c]);
+    // The back buffer formats have eight bits a channel; X8R8G8B8 reads its
+    // alpha as 1 whatever is stored.
+    bool alphaKept = backBuffer_->format()->swizzle[3] == GL_ONE || bits[3] == 8;
+    windowTakesBackBuffer_ = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && alphaKept;
+}
+
+bool GlDevice::windowMayHoldBackBuffer() {
+    if (presentation_.SwapEffect != D3DSWAPEFFECT_DISCARD || !windowTakesBackBuffer_) return false;
+    RECT client = {};
+    NativeWindow native;
+    return GetClientRect(window_, &client) && LONG(backBuffer_->width()) == client.right - client.left &&
+           LONG(backBuffer_->height()) == client.bottom - client.top && nativeWindowOf(window_, &native);
+}
+
+bool GlDevice::placeBackBufferForDraw(bool needsDepthBuffer) {
+    if (backBufferPlace_ == BackBufferPlace::window) {
+        if (!needsDepthBuffer) return true;
+        bringBackBufferHome();
+        return false;
+    }
+    // The first use since the last Present decides where this frame goes.
+    if (!backBufferUsedSincePresent_) {
+        backBufferUsedSincePresent_ = true;
+        if (!needsDepthBuffer && windowMayHoldBackBuffer()) {
+            backBufferPlace_ = BackBufferPlace::window;
+            return true;
+        }
+    }
+    bringBackBufferHome();
+    return false;
+}
+
+void GlDevice::bringBackBufferHome() {
+    if (backBufferPlace_ == BackBufferPlace::renderbuffer) return;
+    NativeWindow native;
+    if (nativeWindowOf(window_, &native)) {
+        GLint width = GLint(backBuffer_->width()), height = GLint(backBuffer_->height());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBuffer_->framebuffer());
+        bound_.drawFramebuffer = backBuffer_->framebuffer();
+        glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glReadBuffer(GL_BACK);
+    }
+    backBufferPlace_ = BackBufferPlace::renderbuffer;
+}
+
+void GlDevice::prepareBackBufferRead() {
+    if (!makeCurrent()) return;
+    if (!bound_.valid) restoreGlState();
+    bringBackBufferHome();
+    backBufferUsedSincePresent_ = true;
+}
+
+HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                          const RGNDATA*) {
+    struct FrameEnd {
+        ~FrameEnd() { watchFrameEnds(); }
+    } frameEnd;
+    // Direct3D 9 refuses to present inside a scene.
+    if (inScene_ || !backBuffer_) return D3DERR_INVALIDCALL;
+    if (hDestWindowOverride && hDestWindowOverride != window_) return D3DERR_INVALIDCALL;
+    RECT client = {};
+    if (!GetClientRect(window_, &client)) return D3DERR_INVALIDCALL;
+    // NOTE: once the X connection is gone, Mesa's software GLX lets its
+    // rasteriser threads write window buffers it has already given up (seen
+    // as crashes in those threads under Xvfb, in one of six server losses):
+    // nothing goes to a window whose display is lost or that is destroyed.
+    NativeWindow native;
+    if (!nativeWindowOf(window_, &native)) return D3DERR_DEVICELOST;
+    if (!makeCurrent()) return D3DERR_INVALIDCALL;
+    if (!bound_.valid) restoreGlState();
+    tellWatchdogTheRunningDraw();
+    backBufferUsedSincePresent_ = false;
+    if (backBufferPlace_ == BackBufferPlace::window && !pSourceRect && !pDestRect &&
+        windowMayHoldBackBuffer()) {
+        swapGlBuffers(context_);
+        forgetDrawFences();
+        checkGlErrors("Present");
+        return D3D_OK;
+    }
+    bringBackBufferHome();
+    LONG clientHeight = client.bottom - client.top;
+    RECT source = {0, 0, LONG(backBuffer_->width()), LONG(backBuffer_->height())};
+    RECT dest = {0, 0, client.right - client.left, clientHeight};
+    if (pSourceRect) source = *pSourceRect;
+    if (pDestRect) dest = *pDestRect;
+    if (dest.right > dest.left && dest.bottom > dest.top && source.right > source.left &&
+        source.bottom > source.top) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->framebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        bound_.drawFramebuffer = 0;
+        bool sameSize = dest.right - dest.left == source.right - source.left &&
+                        dest.bottom - dest.top == source.bottom - source.top;
+        // The one flip: Direct3D's top row goes to the window's top.
+        glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dest.left,
+                          clientHeight - dest.top, dest.right, clientHeight - dest.bottom, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
+    }
+    swapGlBuffers(context_);
+    forgetDrawFences();
+    checkGlErrors("Present");
+    return D3D_OK;
+}

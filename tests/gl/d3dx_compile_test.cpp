@@ -141,14 +141,20 @@ TEST(D3DXCompile, NullArgumentsAreRefusedAndOutPointersCleared) {
               D3D_OK);
 }
 
+// The files of a fixture folder, as paths from tests/shaders, in order.
+std::vector<std::string> fixturesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(folder + "/" + entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
     InShaderDirectory here;
     // glslang falls over on each of these (all but sampler_in_struct.fx found
     // by the fuzzer, each at another place in glslang).
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator("glslang_crashes"))
-        files.push_back("glslang_crashes/" + entry.path().filename().string());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = fixturesIn("glslang_crashes");
     ASSERT_GE(files.size(), 7u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
@@ -167,10 +173,7 @@ TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
 // gives now: "// expect: compiles" or "// expect: error: TEXT".
 TEST(D3DXCompile, FormerCompilerCrashesCompileOrFailWithTheirMessage) {
     InShaderDirectory here;
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator("former_glslang_crashes"))
-        files.push_back("former_glslang_crashes/" + entry.path().filename().string());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = fixturesIn("former_glslang_crashes");
     ASSERT_GE(files.size(), 4u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);

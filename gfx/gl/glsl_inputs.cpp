@@ -1,6 +1,7 @@
 #include "gfx/gl/glsl_inputs.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -239,6 +240,19 @@ bool semanticIndex(const std::string& semantic, const char* base, int* index) {
         *index = *index * 10 + (semantic[i] - '0');
     }
     return true;
+}
+
+bool isPixelInputSemantic(const std::string& written) {
+    std::string semantic = canonicalSemantic(written);
+    if (semantic == "VPOS" || semantic == "VFACE" || semantic == "POSITIONT") return true;
+    size_t digits = semantic.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
+    if (digits < semantic.size() && std::atoi(semantic.c_str() + digits) > 15) return false;
+    static const char* usages[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE", "TEXCOORD", "TANGENT",
+                                   "BINORMAL", "TESSFACTOR", "COLOR", "FOG", "DEPTH", "SAMPLE"};
+    for (const char* usage : usages)
+        if (semantic.compare(0, digits, usage) == 0 && std::strlen(usage) == digits) return true;
+    return false;
 }
 
 bool planFragmentInputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,

@@ -21,6 +21,9 @@
 std::string canonicalSemantic(std::string semantic);
 // "COLOR2" with base "COLOR": true with 2.
 bool semanticIndex(const std::string& semantic, const char* base, int* index);
+// A semantic that a pixel shader input of Direct3D 9 can have (the vertex
+// data usages and VPOS, VFACE), canonical or as written.
+bool isPixelInputSemantic(const std::string& semantic);
 
 // An input that the shader does not read as a varying of its own: a
 // global of the translation, assigned first thing in main.

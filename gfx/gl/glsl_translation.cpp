@@ -27,9 +27,15 @@ bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources&
             *message = "sampler arrays are not supported ('" + sampler.name + "')";
             return false;
         }
-        int dimension = type.image.dim == spv::Dim2D ? 2 : type.image.dim == spv::Dim3D ? 3 : 0;
-        if (dimension == 0) {
-            *message = "sampler '" + sampler.name + "' must be 2D or 3D";
+        int dimension = type.image.dim == spv::Dim2D     ? 2
+                        : type.image.dim == spv::Dim3D   ? 3
+                        : type.image.dim == spv::DimCube ? kCubeSampler
+                                                         : 0;
+        // NOTE: the device binds no cube texture, so a cube sampler reads an
+        // empty stage: (0, 0, 0, 1) on GL, the value that public notes on
+        // Wine's unbound-sampler test, run on Windows, give for Direct3D 9.
+        if (dimension == 0 || type.image.arrayed) {
+            *message = "sampler '" + sampler.name + "' must be 1D, 2D, 3D or a cube";
             return false;
         }
         int unit = int(compiler.get_decoration(sampler.id, spv::DecorationBinding));

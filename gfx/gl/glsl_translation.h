@@ -27,10 +27,12 @@ struct GlslInput {
 // The input's declaration, exactly as the translation writes it.
 std::string glslInputDeclaration(const GlslInput& input);
 
+constexpr int kCubeSampler = 6;
+
 struct GlslSampler {
     std::string name;  // the GLSL uniform
     int unit;          // the sampler register sN, which is texture stage N
-    int dimension;     // 2 or 3
+    int dimension;     // 2 (a sampler1D is read as a 2D one), 3, or kCubeSampler
 };
 
 struct GlslShader {

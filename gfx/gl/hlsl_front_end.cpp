@@ -19,6 +19,7 @@
 #include "gfx/gl/glsl_translation.h"
 #include "gfx/gl/hlsl_constant_uses.h"
 #include "gfx/gl/hlsl_glslang_setup.h"
+#include "gfx/gl/hlsl_input_semantics.h"
 #include "gfx/gl/hlsl_includes.h"
 #include "gfx/gl/hlsl_prepass.h"
 #include "gfx/gl/hlsl_tree_checks.h"
@@ -231,6 +232,22 @@ DeclaredGlobals declaredGlobals(glslang::TIntermediate& intermediate, const Prep
             }
         }
     }
+    // Samplers that are parameters of the entry: glslang keeps no record of
+    // the registers they name.
+    for (const auto& prepassedGlobal : prepassed.globals) {
+        const PrepassDeclaration& declaration = prepassedGlobal.second;
+        bool known = false;
+        for (const DeclaredGlobal& sampler : globals.samplers) known = known || sampler.name == prepassedGlobal.first;
+        for (const DeclaredGlobal& constant : globals.constants) known = known || constant.name == prepassedGlobal.first;
+        if (known || declaration.samplerRegister < 0) continue;
+        DeclaredGlobal parameter;
+        parameter.name = prepassedGlobal.first;
+        parameter.explicitRegister = declaration.samplerRegister;
+        parameter.file = declaration.file.empty() ? fallbackFile : declaration.file;
+        parameter.line = declaration.line;
+        parameter.column = declaration.column;
+        globals.samplers.push_back(parameter);
+    }
     return globals;
 }
 
@@ -348,6 +365,11 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
         return false;
     }
     DeclaredGlobals globals;
+    if (linked && intermediate && source.profile != ShaderProfile::tx_1_0) {
+        refuseUnknownInputSemantics(*intermediate, context, source.fileName,
+                                    source.profile == ShaderProfile::ps_2_0 ? "ps_2_0" : "ps_3_0", messages);
+        if (messages->hasError()) return false;
+    }
     if (linked && intermediate) {
         globals = declaredGlobals(*intermediate, context, source.fileName);
         std::map<std::string, ConstantUse> uses = constantUses(*intermediate, source.entryPoint);

@@ -17,6 +17,11 @@ bool startsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+std::string upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string lower(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -89,6 +94,9 @@ public:
         for (size_t i = 0; i < source_.size();) i = topLevel(i, &globals);
         typeUntypedSamplers();
         replaceFixedTypes();
+        readSamplerRegisters();
+        renameKeywordNames(source_);
+        hoistLoopVariables(source_);
         applyMatrixPacking(source_, context_->rowMajorMatrices, fileName_, &context_->messages);
         for (const Declaration& declaration : globals) rewriteGlobal(declaration);
         return source_.apply();
@@ -147,7 +155,13 @@ private:
             Declarator declarator;
             declarator.name = i++;
             recordPosition(declarator.name);
-            if (source_.is(i, "(")) return functionEnd(i);
+            if (source_.is(i, "(")) {
+                // NOTE: glslang crashes on a const return type, which the
+                // era's compiler took and ignored.
+                for (size_t q = declaration.first; q < declaration.type; ++q)
+                    if (source_.is(q, "const")) source_.blank(q, q + 1);
+                return functionEnd(i);
+            }
             i = declaratorRest(i, &declarator);
             declaration.declarators.push_back(declarator);
             if (!source_.is(i, ",")) break;
@@ -161,7 +175,10 @@ private:
 
     void recordPosition(size_t name) {
         TextPosition at = source_.position(name);
-        context_->globals[source_.word(name)] = PrepassDeclaration{fileName_, at.line, at.column, -1, -1};
+        PrepassDeclaration& declaration = context_->globals[source_.word(name)];
+        declaration.file = fileName_;
+        declaration.line = at.line;
+        declaration.column = at.column;
     }
 
     size_t functionEnd(size_t i) const {
@@ -182,7 +199,7 @@ private:
             std::string what = source_.word(i + 1);
             if ((what == "register" || what == "packoffset") && source_.is(i + 2, "(")) {
                 size_t end = source_.skipBracket(i + 2, "(", ")");
-                if (what == "register") takeFlowControlRegister(i, end, declarator->name);
+                if (what == "register") readRegister(i, end, declarator->name);
                 i = end;
             } else {
                 i += 2;
@@ -190,6 +207,15 @@ private:
         }
         if (source_.is(i, "<")) {  // effect annotations
             size_t end = source_.skipBracket(i, "<", ">");
+            source_.blank(i, end);
+            i = end;
+        }
+        // `sampler S : register(s0) { Filter = LINEAR; }`: the effect
+        // framework's state block without `= sampler_state`, which the
+        // era's compiler takes as one (its constant table tests on Windows
+        // declare samplers so). tovu binds by register.
+        if (source_.is(i, "{")) {
+            size_t end = source_.skipBracket(i, "{", "}");
             source_.blank(i, end);
             i = end;
         }
@@ -213,15 +239,67 @@ private:
         readConstWithoutInitializer(declaration);
     }
 
-    // ": register(i3)" or ": register(b1)" (tokens colon..end-1): kept for
-    // the register allocation and taken out of the text.
-    void takeFlowControlRegister(size_t colon, size_t end, size_t name) {
-        std::string reg = lower(source_.word(colon + 3));
-        if (reg.size() < 2 || (reg[0] != 'i' && reg[0] != 'b') || !std::isdigit(static_cast<unsigned char>(reg[1])))
+    // ": register(c3)", ": register(ps, s1)" (tokens colon..end-1). A
+    // register for another stage's profile is not this shader's; i and b
+    // registers are kept for the register allocation and taken out of the
+    // text, since glslang ignores the one and reads the other as a binding;
+    // c and s stay for glslang, which keeps them; t and u (later shader
+    // models' files) bind nothing here; any other letter is refused, as the
+    // era's compiler refused it.
+    void readRegister(size_t colon, size_t end, size_t name) {
+        size_t reg = colon + 3;
+        if (source_.is(colon + 4, ",")) {
+            std::string profile = lower(source_.word(reg));
+            if (profile != "ps" && profile != "ps_2_0" && profile != "ps_3_0" && profile != "tx_1_0") {
+                source_.blank(colon, end);
+                return;
+            }
+            source_.blank(reg, reg + 2);
+            reg += 2;
+        }
+        std::string text = lower(source_.word(reg));
+        bool numbered = text.size() >= 2 && std::all_of(text.begin() + 1, text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        if (!numbered || std::string("bcistu").find(text[0]) == std::string::npos) {
+            TextPosition at = source_.position(reg);
+            context_->messages.error(fileName_, at.line, at.column, MessageCode::invalidRegister,
+                                     "invalid register specification '" + source_.word(reg) +
+                                         "': a register is b, c, i or s and its number, as in register(c0)");
+            source_.blank(colon, end);
             return;
-        PrepassDeclaration& declaration = context_->globals[source_.word(name)];
-        (reg[0] == 'i' ? declaration.intRegister : declaration.boolRegister) = std::atoi(reg.c_str() + 1);
-        source_.blank(colon, end);
+        }
+        if (text[0] == 't' || text[0] == 'u') {
+            source_.blank(colon, end);
+        } else if (text[0] == 'i' || text[0] == 'b') {
+            PrepassDeclaration& declaration = context_->globals[source_.word(name)];
+            (text[0] == 'i' ? declaration.intRegister : declaration.boolRegister) = std::atoi(text.c_str() + 1);
+            source_.blank(colon, end);
+        }
+    }
+
+    // Sampler registers named anywhere, parameters of the entry included
+    // (glslang keeps none for those), and Cg's `sampler2D s : TEXUNIT1`,
+    // which HLSL of the era took for register(s1).
+    void readSamplerRegisters() {
+        for (size_t i = 1; i + 1 < source_.size(); ++i) {
+            if (!source_.is(i, ":") || !source_.isIdentifier(i - 1)) continue;
+            std::string text = source_.word(i + 1), reg;
+            if (source_.isIdentifier(i + 1) && !context_->semantics.count(upper(text))) {
+                TextPosition at = source_.position(i + 1);
+                context_->semantics[upper(text)] = PrepassDeclaration{fileName_, at.line, at.column};
+            }
+            if (text.size() > 7 && lower(text.substr(0, 7)) == "texunit") {
+                reg = "s" + text.substr(7);
+            } else if (text == "register" && source_.is(i + 2, "(") && source_.is(i + 4, ")")) {
+                reg = lower(source_.word(i + 3));
+            }
+            if (reg.size() < 2 || reg[0] != 's' ||
+                !std::all_of(reg.begin() + 1, reg.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+                continue;
+            context_->globals[source_.word(i - 1)].samplerRegister = std::atoi(reg.c_str() + 1);
+            if (text != "register") source_.replace(i + 1, "register(" + reg + ")");
+        }
     }
 
     // A global that is const but not static is a constant the program sets,
@@ -237,10 +315,11 @@ private:
     // NOTE: glslang types an untyped sampler 2D whatever reads it; an author
     // of the era wrote `sampler s; tex3D(s, p)` and meant the volume.
     void typeUntypedSamplers() {
-        std::set<std::string> volumes, cubes;
+        std::set<std::string> lines, volumes, cubes;
         for (size_t i = 0; i + 2 < source_.size(); ++i) {
             std::string word = source_.word(i);
             if (!source_.is(i + 1, "(") || !source_.isIdentifier(i + 2)) continue;
+            if (startsWith(word, "tex1D")) lines.insert(source_.word(i + 2));
             if (startsWith(word, "tex3D")) volumes.insert(source_.word(i + 2));
             if (startsWith(word, "texCUBE")) cubes.insert(source_.word(i + 2));
         }
@@ -248,6 +327,7 @@ private:
             if (!source_.is(i, "sampler") || !source_.isIdentifier(i + 1)) continue;
             std::string name = source_.word(i + 1);
             if (volumes.count(name)) source_.replace(i, "sampler3D");
+            else if (lines.count(name)) source_.replace(i, "sampler1D");
             else if (cubes.count(name)) source_.replace(i, "samplerCUBE");
             else source_.replace(i, "sampler2D");
         }

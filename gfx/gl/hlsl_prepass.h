@@ -25,12 +25,15 @@ struct PrepassDeclaration {
     std::string file;
     int line = 1, column = 1;
     int intRegister = -1, boolRegister = -1;
+    int samplerRegister = -1;  // register(sN) or TEXUNITn, of a global or a parameter
 };
 
 // Shared by the files of one compile.
 struct PrepassContext {
     bool rowMajorMatrices = false;  // D3DXSHADER_PACKMATRIX_ROWMAJOR
     std::map<std::string, PrepassDeclaration> globals;  // by name; a later declaration wins
+    // Where each semantic (upper case, as written) first stands after a ':'.
+    std::map<std::string, PrepassDeclaration> semantics;
     CompileMessages messages;  // what the era's compiler refused that glslang would take
 };
 

@@ -19,3 +19,14 @@ bool isMatrixTypeName(const std::string& word);
 // pragma's), and the pragmas go.
 void applyMatrixPacking(Source& source, bool rowMajorByDefault, const std::string& fileName,
                         CompileMessages* messages);
+
+// `texture` and `sampler` as names of variables, parameters and members,
+// which Cg-style HLSL of the era used and glslang reads as types: renamed
+// to names of the same length (textur_, sample_), so that no column moves.
+void renameKeywordNames(Source& source);
+
+// A loop variable read after its for statement: the era's compiler scoped
+// `for (int i = 0; ...)` to the block around the loop, glslang to the loop.
+// Such a variable is declared at the start of that block instead, and the
+// later loops of the block over the same name use it.
+void hoistLoopVariables(Source& source);

@@ -23,6 +23,7 @@
 #include <map>
 
 #include "gfx/gl/integer_constants.h"
+#include "gfx/gl/one_dimensional_samplers.h"
 #include "gfx/gl/spirv_module.h"
 
 namespace {
@@ -388,6 +389,7 @@ bool allocateRegisters(std::vector<uint32_t>* spirv, const DeclaredGlobals& glob
         !placeFloatConstants(&module, globals, limits, messages) ||
         !placeSamplers(&module, globals, limits, messages))
         return false;
+    readOneDimensionalSamplersAsRows(&module);
     *spirv = module.words();
     return true;
 }

@@ -247,8 +247,32 @@ TEST_F(BindingTest, SamplersAreARegisterFileOfTheirOwn) {
         {"samplers_of_the_other_entry.fx", {"s0", "s0", "s0", "s0"}},
         {"samplers_of_the_other_entry.fx", {"1001", "1001", "1001", "1001"}, "ps_main_f"},
         {"globals_of_an_include.fx", {"s1", "s0", "c1.y", "c0.z"}},
+        {"sampler_1d_and_cube.fx", {"s1", "0", "0", "1"}},
+        {"sampler_blocks.fx", {"s2", "s0", "0", "1"}},
     };
     for (const BindingCase& c : cases) check(c);
+}
+
+TEST_F(BindingTest, TheErasDialectCompilesAndBinds) {
+    const BindingCase cases[] = {
+        {"cg_dialect.fx", {"s3", "0", "0", "1"}},
+        {"legacy_scoping.fx", {"3", "2", "2.5", "1"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
+TEST_F(BindingTest, WhatTheErasCompilerRefusedIsRefusedAtItsDeclaration) {
+    const RefusalCase refusals[] = {
+        {"input_semantic_misspelt.fx",
+         "(2,28): error X4502: invalid ps_3_0 input semantic 'TEXCORD0': an input is one of COLORn, TEXCOORDn, VPOS, "
+         "VFACE, FOG, PSIZE or the other vertex data usages (NORMALn, TANGENTn, ...), n from 0 to 15"},
+        {"register_type_invalid.fx",
+         "(2,24): error X3530: invalid register specification 'x0': a register is b, c, i or s and its number, as in "
+         "register(c0)"},
+        {"matrix_packing_twice.fx",
+         "(3,9): error X9000: 'RowMatrix' is packed by its typedef already; 'column_major' cannot pack it again"},
+    };
+    for (const RefusalCase& c : refusals) check(c);
 }
 
 TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
@@ -265,11 +289,6 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
         {"const_without_initializer.fx", {"c3.x", "c3.y", "c0.x", "1"}},
     };
     for (const BindingCase& c : cases) check(c);
-    const RefusalCase refusals[] = {
-        {"matrix_packing_twice.fx",
-         "(3,9): error X9000: 'RowMatrix' is packed by its typedef already; 'column_major' cannot pack it again"},
-    };
-    for (const RefusalCase& c : refusals) check(c);
 }
 
 }  // namespace

@@ -48,6 +48,20 @@ TEST(D3DXPrepass, RewritesTheEraIdioms) {
          "#pragma pack_matrix( column_major )\nfloat3x3 b;\n",
          {"row_major float4x4 a;", "struct S { row_major float2x2 m; };", "float4x4 f(float4x4 p)", "float3x3 b;"},
          {"pack_matrix", "row_major float3x3", "row_major float4x4 f"}},
+        {"the Cg-style dialect",
+         "struct I { float2 texture : TEXCOORD0; };\nfloat4 g(sampler2D sampler, I i) { return tex2D(sampler, i.texture); }\n"
+         "uniform sampler2D d : TEXUNIT2;\nconst float h(float x) { return x; }\n",
+         {"float2 textur_ : TEXCOORD0", "sampler2D sample_, I i", "tex2D(sample_, i.textur_)", "d : register(s2)",
+          "      float h(float x)"},
+         {"TEXUNIT", "const"}},
+        {"state blocks without sampler_state",
+         "sampler A : register(s1) { Filter = LINEAR; };\nsampler B\n{\n  Texture = <T>;\n};\n",
+         {"sampler2D A : register(s1)", "sampler2D B"}, {"Filter", "Texture"}},
+        {"a loop variable read after its loop",
+         "float f() {\n  float s = 0;\n  for (int i = 0; i < 3; i++) s += 1;\n  for (int i = 0; i < 2; i++) s += i;\n"
+         "  return s + i;\n}\n",
+         // The first loop's i is declared again by the second, whose is the one read after it.
+         {"float f() { int i;", "for (int i = 0; i < 3;", "for (    i = 0; i < 2;"}, {}},
         {"fixed is half", "fixed4 f(fixed a, fixed2x2 m) { fixed3 x = a; return x.xyzz; }\n",
          {"half4 f(half a, half2x2 m) { half3 x"}, {"fixed"}},
         {"byte-order mark dropped", "\xEF\xBB\xBF" "float a;\n", {"float a;"}, {"\xEF"}},

@@ -84,8 +84,8 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
         if (blockName == "$Global") {
             for (uint32_t i = 0; i < type.member_types.size(); ++i) {
                 if (!floatsOnly(compiler, compiler.get_type(type.member_types[i]))) {
-                    *message = "constant '" + compiler.get_member_name(type.self, i) +
-                               "' is not a float: only float constants can be set (registers c0 and up)";
+                    *message = "'" + compiler.get_member_name(type.self, i) +
+                               "' holds an int or bool inside a struct, which the float registers cannot hold";
                     return false;
                 }
             }

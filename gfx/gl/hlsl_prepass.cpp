@@ -112,9 +112,26 @@ private:
             source_.blank(i, end);
             return end;
         }
-        if (word == "struct" || word == "cbuffer" || word == "tbuffer") return statementEnd(i);
+        if (word == "cbuffer" || word == "tbuffer") return constantBuffer(i, globals);
+        if (word == "struct") return statementEnd(i);
         if (word == "typedef" || word == ";") return statementEnd(i);
         return declaration(i, globals);
+    }
+
+    // Shader models 2 and 3 have one register file of constants: tests on
+    // Windows of the era's compiler show the members of a cbuffer placed
+    // among the globals as if declared with them. So they are: the block
+    // around them goes, each member is a global.
+    size_t constantBuffer(size_t i, std::vector<Declaration>* globals) {
+        size_t open = i;
+        while (open < source_.size() && !source_.is(open, "{") && !source_.is(open, ";")) ++open;
+        if (!source_.is(open, "{")) return statementEnd(i);
+        size_t close = source_.skipBracket(open, "{", "}") - 1;
+        source_.blank(i, open + 1);
+        for (size_t member = open + 1; member < close;) member = declaration(member, globals);
+        size_t end = source_.is(close + 1, ";") ? close + 2 : close + 1;
+        source_.blank(close, end);
+        return end;
     }
 
     // The token after a "name <annotations> { ... }" block and an optional ';'.
@@ -200,6 +217,12 @@ private:
             if ((what == "register" || what == "packoffset") && source_.is(i + 2, "(")) {
                 size_t end = source_.skipBracket(i + 2, "(", ")");
                 if (what == "register") readRegister(i, end, declarator->name);
+                // A member's place in its cbuffer: its register, where
+                // every constant starts one.
+                if (what == "packoffset") {
+                    source_.blank(i + 2, end);
+                    source_.replace(i + 1, "register(" + source_.word(i + 3) + ")");
+                }
                 i = end;
             } else {
                 i += 2;

@@ -287,6 +287,7 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
         {"matrix_packing_flag.fx", {"c5.y", "c3.x", "c7.w", "c6.x"}, "ps_main",
          D3DXSHADER_PACKMATRIX_ROWMAJOR},
         {"const_without_initializer.fx", {"c3.x", "c3.y", "c0.x", "1"}},
+        {"constant_buffer.fx", {"c7.w", "c3.x", "c6.z", "c9.y"}},
     };
     for (const BindingCase& c : cases) check(c);
 }

@@ -56,7 +56,89 @@ bool readsName(const Source& source, size_t from, size_t to, const std::string& 
     return false;
 }
 
+// float3 -> 3, half -> 1, anything else 0.
+int componentsOf(const std::string& type) {
+    if (!isScalarOrVectorType(type)) return 0;
+    char last = type.back();
+    return last >= '1' && last <= '4' ? last - '0' : 1;
+}
+
+// The components of the variable declared last before token `before`
+// under that name (`float2 a`, or `float2 b, a`), 0 when none is found.
+int declaredComponents(const Source& source, size_t before, const std::string& name) {
+    for (size_t i = before; i-- > 1;) {
+        if (source.word(i) != name) continue;
+        size_t at = i - 1;
+        while (source.is(at, ",") && at >= 2 && source.isIdentifier(at - 1)) at -= 2;
+        int components = componentsOf(source.word(at));
+        if (components) return components;
+    }
+    return 0;
+}
+
+bool isSwizzle(const std::string& word) {
+    if (word.empty() || word.size() > 4) return false;
+    for (char c : word)
+        if (std::string("xyzwrgba").find(c) == std::string::npos) return false;
+    return true;
+}
+
+struct Piece {
+    size_t first, end;  // tokens
+    int components;
+};
+
+// `a`, `a.xy`: what one argument of the constructor writes, and how many
+// components.
+bool lvaluePiece(const Source& source, size_t first, size_t end, Piece* piece) {
+    if (!source.isIdentifier(first)) return false;
+    int components = 0;
+    if (end == first + 1) components = declaredComponents(source, first, source.word(first));
+    else if (end == first + 3 && source.is(first + 1, ".") && isSwizzle(source.word(first + 2)))
+        components = int(source.word(first + 2).size());
+    *piece = Piece{first, end, components};
+    return components > 0;
+}
+
 }  // namespace
+
+void assignConstructedLvalues(Source& source) {
+    for (size_t i = 1; i + 3 < source.size(); ++i) {
+        bool statementStart = source.is(i - 1, ";") || source.is(i - 1, "{") || source.is(i - 1, "}");
+        int total = componentsOf(source.word(i));
+        if (!statementStart || total < 2 || !source.is(i + 1, "(")) continue;
+        size_t close = source.skipBracket(i + 1, "(", ")");
+        if (!source.is(close, "=") || source.is(close + 1, "=")) continue;
+        std::vector<Piece> pieces;
+        int sum = 0;
+        bool known = true;
+        for (size_t first = i + 2; known && first < close;) {
+            size_t end = first;
+            while (end < close - 1 && !source.is(end, ",")) ++end;
+            Piece piece;
+            known = lvaluePiece(source, first, end, &piece);
+            pieces.push_back(piece);
+            sum += piece.components;
+            first = end + 1;
+        }
+        size_t semicolon = close;
+        while (semicolon < source.size() && !source.is(semicolon, ";")) ++semicolon;
+        if (!known || sum != total || semicolon >= source.size()) continue;
+        static const char* components = "xyzw";
+        std::string assignments;
+        int at = 0;
+        for (const Piece& piece : pieces) {
+            std::string target;
+            for (size_t t = piece.first; t < piece.end; ++t) target += source.word(t);
+            assignments += " " + target + " = tovu_lvalue." + std::string(components + at, size_t(piece.components)) + ";";
+            at += piece.components;
+        }
+        source.insertBefore(i, "{ " + source.word(i) + " tovu_lvalue =");
+        source.blank(i, close + 1);
+        source.insertAfter(semicolon, assignments + " }");
+        i = semicolon;
+    }
+}
 
 void renameKeywordNames(Source& source) {
     for (size_t i = 0; i < source.size(); ++i) {

@@ -97,6 +97,7 @@ public:
         readSamplerRegisters();
         renameKeywordNames(source_);
         hoistLoopVariables(source_);
+        assignConstructedLvalues(source_);
         applyMatrixPacking(source_, context_->rowMajorMatrices, fileName_, &context_->messages);
         for (const Declaration& declaration : globals) rewriteGlobal(declaration);
         return source_.apply();

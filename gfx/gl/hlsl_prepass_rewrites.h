@@ -30,3 +30,9 @@ void renameKeywordNames(Source& source);
 // Such a variable is declared at the start of that block instead, and the
 // later loops of the block over the same name use it.
 void hoistLoopVariables(Source& source);
+
+// `float4(a, b) = ddx(v);`: a constructor of variables on the left of an
+// assignment, which writes its components to them in order. It becomes
+// one assignment to each, where their sizes are known from their
+// declarations or swizzles.
+void assignConstructedLvalues(Source& source);

@@ -257,6 +257,7 @@ TEST_F(BindingTest, TheErasDialectCompilesAndBinds) {
     const BindingCase cases[] = {
         {"cg_dialect.fx", {"s3", "0", "0", "1"}},
         {"legacy_scoping.fx", {"3", "2", "2.5", "1"}},
+        {"constructor_assigned.fx", {"t2.w", "t2.z", "t2.y", "t2.x"}},
     };
     for (const BindingCase& c : cases) check(c);
 }

@@ -256,10 +256,17 @@ bool isPixelInputSemantic(const std::string& written) {
 }
 
 bool planFragmentInputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
-                        ShaderProfile profile, GlslShader* out, FragmentInputs* inputs, std::string* message) {
+                        ShaderProfile profile, GlslShader* out, FragmentInputs* inputs, std::string* message,
+                        std::string* subject) {
     InputPlanner planner(compiler, profile, out, inputs);
-    for (const auto& input : resources.stage_inputs)
-        if (!planner.plan(input, message)) return false;
+    for (const auto& input : resources.stage_inputs) {
+        if (planner.plan(input, message)) continue;
+        if (subject) {
+            *subject = compiler.get_decoration_string(input.id, spv::DecorationHlslSemanticGOOGLE);
+            for (char& c : *subject) c = char(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return false;
+    }
     // What the volume fill's vertex stage and draw give every fragment.
     if (profile == ShaderProfile::tx_1_0) {
         compiler.add_header_line("flat in int tovu_slice;");

@@ -41,8 +41,10 @@ struct FragmentInputs {
 // Before SPIRV-Cross writes the GLSL: names every input, records in
 // out->inputs the varyings that the vertex side must feed, and in *inputs
 // what the translation must compute itself.
+// *subject: the semantic as written (upper case) that a refusal is about.
 bool planFragmentInputs(spirv_cross::CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
-                        ShaderProfile profile, GlslShader* out, FragmentInputs* inputs, std::string* message);
+                        ShaderProfile profile, GlslShader* out, FragmentInputs* inputs, std::string* message,
+                        std::string* subject);
 
 // After: declares the varyings in one form, the computed inputs as globals
 // that main assigns first, and the fill's own inputs for a texture shader.

@@ -13,6 +13,13 @@
 namespace {
 
 using spirv_cross::CompilerGLSL;
+
+// What a refusal is about, for the compile to point at its declaration.
+std::string* gSubject = nullptr;
+
+void about(const std::string& subject) {
+    if (gSubject) *gSubject = subject;
+}
 using spirv_cross::SPIRType;
 
 bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
@@ -25,6 +32,7 @@ bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources&
         const SPIRType& type = compiler.get_type(sampler.type_id);
         if (!type.array.empty()) {
             *message = "sampler arrays are not supported ('" + sampler.name + "')";
+            about(sampler.name);
             return false;
         }
         int dimension = type.image.dim == spv::Dim2D     ? 2
@@ -36,6 +44,7 @@ bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources&
         // Wine's unbound-sampler test, run on Windows, give for Direct3D 9.
         if (dimension == 0 || type.image.arrayed) {
             *message = "sampler '" + sampler.name + "' must be 1D, 2D, 3D or a cube";
+            about(sampler.name);
             return false;
         }
         int unit = int(compiler.get_decoration(sampler.id, spv::DecorationBinding));
@@ -78,6 +87,7 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
                                                                  : nullptr;
         if (!arrayName) {
             *message = "only global constants are supported, not cbuffer blocks ('" + blockName + "')";
+            about(blockName);
             return false;
         }
         *arrayName = blockName == "$Global" ? "tovu_c" : blockName == "$IntRegisters" ? "tovu_i" : "tovu_b";
@@ -86,6 +96,7 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
                 if (!floatsOnly(compiler, compiler.get_type(type.member_types[i]))) {
                     *message = "'" + compiler.get_member_name(type.self, i) +
                                "' holds an int or bool inside a struct, which the float registers cannot hold";
+                    about(compiler.get_member_name(type.self, i));
                     return false;
                 }
             }
@@ -118,8 +129,9 @@ bool placeOutputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& re
                   GlslShader* out, std::string* message) {
     std::set<int> targets;
     for (const auto& output : resources.stage_outputs) {
-        std::string semantic =
-            canonicalSemantic(compiler.get_decoration_string(output.id, spv::DecorationHlslSemanticGOOGLE));
+        std::string written = compiler.get_decoration_string(output.id, spv::DecorationHlslSemanticGOOGLE);
+        std::string semantic = canonicalSemantic(written);
+        for (char& c : written) c = char(std::toupper(static_cast<unsigned char>(c)));
         int target = 0;
         if (semantic == "DEPTH0") {
             compiler.unset_decoration(output.id, spv::DecorationLocation);
@@ -129,10 +141,12 @@ bool placeOutputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& re
         }
         if (!semanticIndex(semantic, "COLOR", &target) || target > 3) {
             *message = "output semantic '" + semantic + "' is not a render target (COLOR0 to COLOR3) or DEPTH";
+            about(written);
             return false;
         }
         if (!targets.insert(target).second) {
             *message = "output semantic '" + semantic + "' is written twice";
+            about(written);
             return false;
         }
         std::string name = "out_color" + std::to_string(target);
@@ -170,9 +184,14 @@ int glslVersionForGl(int major, int minor) {
 }
 
 bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message,
-                     int glslVersion) {
+                     int glslVersion, std::string* subject) {
     *out = GlslShader{};
     message->clear();
+    if (subject) subject->clear();
+    struct SubjectScope {
+        explicit SubjectScope(std::string* s) { gSubject = s; }
+        ~SubjectScope() { gSubject = nullptr; }
+    } scope(subject);
     try {
         CompilerGLSL compiler(shader.spirv, shader.wordCount);
         CompilerGLSL::Options options;
@@ -182,7 +201,7 @@ bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::st
         compiler.set_common_options(options);
         spirv_cross::ShaderResources resources = compiler.get_shader_resources();
         FragmentInputs inputs;
-        if (!planFragmentInputs(compiler, resources, shader.profile, out, &inputs, message) ||
+        if (!planFragmentInputs(compiler, resources, shader.profile, out, &inputs, message, subject) ||
             !collectSamplers(compiler, resources, out, message) ||
             !flattenConstants(compiler, resources, out, message) ||
             !placeOutputs(compiler, resources, out, message))

@@ -58,7 +58,9 @@ constexpr int kHighestGlslVersion = 460;
 // The GLSL version of a core context of GL major.minor, within the two above.
 int glslVersionForGl(int major, int minor);
 
-// False with a message (one line per problem) when SPIRV-Cross refuses the
-// module.
+// False with a message (one line per problem) when the module holds what the
+// device cannot feed or SPIRV-Cross refuses it; *subject, where given, then
+// names what the refusal is about: the semantic as written (upper case) of
+// an input or output, or the name of a global.
 bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message,
-                     int glslVersion);
+                     int glslVersion, std::string* subject = nullptr);

@@ -342,13 +342,14 @@ bool parseAll(const HlslSource& source, const IncludeSource& includes, CompileFi
 }
 
 bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
-                    std::vector<uint32_t>* spirv, CompileMessages* messages) {
+                    std::vector<uint32_t>* spirv, CompileMessages* messages, PrepassContext* prepassed) {
     CompileFiles files;
     addAuthorsText(source.fileName, source.text, &files);
     Parse parse;
     if (!parseAll(source, includes, &files, &parse, messages)) return false;
     const SourceTexts& texts = files.texts;
     PrepassContext& context = parse.context;
+    *prepassed = context;
     glslang::TShader& shader = *parse.shader;
     checkHlslTree(shader.getIntermediate()->getTreeRoot(), source.entryPoint, source.profile, texts, messages);
     if (messages->hasError()) return false;
@@ -393,15 +394,22 @@ HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& inc
     HlslCompileResult result;
     CompileMessages messages;
     std::vector<uint32_t> spirv;
-    if (compileToSpirv(source, includes, &spirv, &messages)) {
+    PrepassContext prepassed;
+    if (compileToSpirv(source, includes, &spirv, &messages, &prepassed)) {
         std::vector<uint32_t> container = packShaderContainer(source.profile, spirv.data(), spirv.size());
         ShaderContainerView view;
         GlslShader glsl;
-        std::string problem;
+        std::string problem, subject;
         // The device translates again at creation; refusing here puts the
-        // reason in the compiler's messages, where the author looks.
-        if (!readShaderContainer(container.data(), &view) || !translateToGlsl(view, &glsl, &problem, kHighestGlslVersion)) {
-            messages.error(source.fileName, 1, 1, problem.empty() ? "invalid byte code" : problem);
+        // reason in the compiler's messages, where the author looks, at the
+        // declaration it is about.
+        if (!readShaderContainer(container.data(), &view) ||
+            !translateToGlsl(view, &glsl, &problem, kHighestGlslVersion, &subject)) {
+            PrepassDeclaration at{source.fileName};
+            if (prepassed.semantics.count(subject)) at = prepassed.semantics[subject];
+            else if (prepassed.globals.count(subject)) at = prepassed.globals[subject];
+            messages.error(at.file.empty() ? source.fileName : at.file, at.line, at.column,
+                           problem.empty() ? "invalid byte code" : problem);
         } else {
             result.ok = true;
             result.container = std::move(container);

@@ -103,7 +103,10 @@ float3 starField(float2 uv, float seconds)
 {
     float4 n = tex2D(NoiseTexels, uv * float2(1280.0, 1024.0) / 128.0);
     float star = saturate((n.x - 0.96) / 0.04);
-    float twinkle = 0.6 + 0.4 * sin(seconds * (2.0 + 3.0 * n.z) + 6.0 * n.y);
+    // The twinkle is a smoothed triangle wave, one to three seconds a
+    // cycle: the look of sin() at a fraction of its cost.
+    float wave = abs(frac(seconds * (0.32 + 0.48 * n.z) + n.y) * 2.0 - 1.0);
+    float twinkle = 0.2 + 0.8 * wave * wave * (3.0 - 2.0 * wave);
     return star * star * twinkle * 3.0 * float3(0.9 + 0.2 * n.w, 0.95, 1.1 - 0.2 * n.w);
 }
 
@@ -111,11 +114,22 @@ float3 sunGlare(float2 screen)
 {
     float2 sunOnScreen = float2(0.98, 0.72);
     float r = length(screen - sunOnScreen);
-    float disc = r < 0.05 ? 40.0 : 0.0;
-    // Rational falloffs: the look of exp() at a fraction of its cost.
-    float corona = 0.6 / (1.0 + 40.0 * r * r);
-    float glow = 0.08 / (1.0 + 3.0 * r);
-    return float3(1.0, 0.85, 0.6) * (disc + corona + glow);
+    // The disc's edge ramps over three pixels (a pixel is 2/1024 here).
+    // Most of the ramp stays below the tone curve's shoulder, where the
+    // eye sees it, and only the inside reaches the sun's full brightness:
+    // a plain step, or a linear ramp to 40, would clip to a jagged stair.
+    float edge = saturate((0.05 - r) * 170.0 + 0.5);
+    float edge2 = edge * edge;
+    float edge8 = edge2 * edge2;
+    edge8 *= edge8;
+    float disc = 3.0 * edge2 + 37.0 * edge8;
+    // Rational falloffs, 0.6 / (1 + 40 r^2) for the corona and
+    // 0.08 / (1 + 3 r) for the glow, over one division: the look of exp()
+    // at a fraction of its cost.
+    float coronaBelow = 1.0 + 40.0 * r * r;
+    float glowBelow = 1.0 + 3.0 * r;
+    float falloffs = (0.6 * glowBelow + 0.08 * coronaBelow) / (coronaBelow * glowBelow);
+    return float3(1.0, 0.85, 0.6) * (disc + falloffs);
 }
 
 float3 planetSurface(float3 n, float seconds)
@@ -137,11 +151,16 @@ float3 planetSurface(float3 n, float seconds)
         float depth = (SeaLevel - height) / SeaLevel;
         color = lerp(float3(0.05, 0.22, 0.32), float3(0.01, 0.04, 0.16), saturate(depth * 3.0));
         float3 halfway = normalize(SunDirection + float3(0, 0, 1));
-        // The sun's glint on the sea: a power of 64 by squaring, cheaper
-        // than pow() on a software rasteriser.
+        // The sun's glint on the sea: a broad lobe (a power of 64) and a
+        // brighter core (256), by squaring, cheaper than pow() on a
+        // software rasteriser. The peak stays just below the tone curve's
+        // shoulder, so that the middle keeps its gradient instead of
+        // clipping to a flat white patch.
         float g = saturate(dot(n, halfway));
         g *= g; g *= g; g *= g; g *= g; g *= g; g *= g;
-        specular = g * 12.0;
+        float core = g * g;
+        core *= core;
+        specular = g * 1.5 + core * 2.5;
     }
     else
     {
@@ -154,10 +173,15 @@ float3 planetSurface(float3 n, float seconds)
 
     float3 lit = color * (light * 1.6 + 0.015) + specular * light * (1.0 - cloud);
 
-    // Night side: city lights from the noise texels, laid over the land
-    // by a slanted projection of the surface point (no seam, unlike
-    // longitude and latitude, and no atan2 per pixel).
-    float4 city = tex2D(NoiseTexels, float2(p.x + 0.5 * p.y, p.z - 0.5 * p.y) * 3.0);
+    // Night side: city lights from the noise texels, laid over the land by
+    // projecting the surface point onto an octahedron and that onto the
+    // equator's plane, each hemisphere on its own part of the texture. A
+    // texel's size on the surface then varies by a small factor only (a
+    // projection straight onto one plane draws a texel as a long streak
+    // where the surface turns edge-on to it), with one division and no
+    // atan2 per pixel.
+    float2 octahedral = p.xz / dot(abs(p), float3(1.0, 1.0, 1.0)) + step(0.0, p.y) * 0.5;
+    float4 city = tex2D(NoiseTexels, octahedral * 2.5);
     float lights = saturate((city.x - 0.75) * 4.0) * step(SeaLevel + 0.02, height);
     lit += float3(1.0, 0.62, 0.25) * lights * 0.8 * saturate(0.1 - dot(n, SunDirection) * 2.0) * (1.0 - cloud);
 
@@ -178,8 +202,9 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR
     if (r2 >= 1.0)
     {
         // The thin atmosphere glows a little beyond the rim on the day side.
-        float r = sqrt(r2);
-        float3 n = float3(d / r, 0.0);
+        float toUnit = rsqrt(r2);
+        float r = r2 * toUnit;
+        float3 n = float3(d * toUnit, 0.0);
         float day = saturate(dot(n, SunDirection) + 0.3);
         float halo = exp(-(r - 1.0) * 40.0) * day;
         return float4(background + float3(0.3, 0.55, 1.0) * halo * 1.5, 1.0);
@@ -209,11 +234,11 @@ float3 filmic(float3 x)
 float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR
 {
     float3 hdr = tex2D(SceneImage, uv).rgb;
-    const float exposure = 0.8;
-    float3 color = filmic(hdr * exposure);
-
+    // The vignette darkens the light as a lens does, before the curve:
+    // applied after it, it would turn the clipped white of the sun grey.
     float2 centred = uv - 0.5;
-    color *= 1.0 - 0.35 * dot(centred, centred) * 2.0;
+    const float exposure = 0.8;
+    float3 color = filmic(hdr * (exposure * (1.0 - 0.7 * dot(centred, centred))));
 
     // Display gamma; 2.0 instead of 2.2 is close enough and much cheaper.
     color = sqrt(color);

@@ -77,7 +77,9 @@ void enqueueDroppedNote(ConsoleQueue& q)
 
 void acceptLine(ConsoleQueue& q, std::string line)
 {
-    if (q.lines.size() >= kMaxQueuedLines || q.bytes + line.size() > kMaxQueuedBytes) {
+    // A line longer than the bound still goes when nothing waits before it.
+    bool full = q.lines.size() >= kMaxQueuedLines || q.bytes + line.size() > kMaxQueuedBytes;
+    if (full && !q.lines.empty()) {
         ++q.dropped;
         return;
     }

@@ -1,5 +1,6 @@
 // Direct3DCreate9 and IDirect3D9: one adapter, the X server's GLX.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "gfx/gl/com_object.h"
@@ -21,9 +22,9 @@ GLuint compiledShader(GLenum stage, const char* source) {
 // What the device does first on its context: a float render target of
 // about the program's size, a program compiled and linked, one draw over all
 // of it (so that every rasteriser thread of a software driver starts), a
-// pixel read back. Run in a child process (tryGlxDriverInChild), where a
-// driver that faults on the way costs nothing; it leaves everything to the
-// child's exit.
+// pixel read back. Run in a process of its own (checkGlxDriver), where a
+// driver that faults on the way costs nothing; it leaves everything to that
+// process's exit.
 bool firstDrawComesOutRight() {
     constexpr GLsizei kSize = 1024;
     GLuint target = 0, framebuffer = 0, vertexArray = 0;
@@ -63,6 +64,16 @@ bool firstDrawComesOutRight() {
            pixel[3] == 1.0f;
 }
 
+constexpr const char* kDriverCheck = "tovu-gl-driver-check";
+
+// The executable started again as the driver check answers it and ends
+// before anything of the program runs. NOTE: glibc hands constructors the
+// program's arguments.
+__attribute__((constructor)) void answerWhenStartedAsDriverCheck(int argc, char** argv, char**) {
+    if (argc == 1 && argv && argv[0] && std::strcmp(argv[0], kDriverCheck) == 0)
+        answerGlxDriverCheck(firstDrawComesOutRight);
+}
+
 class GlDirect3D final : public GlObject<IDirect3D9> {
 public:
     // driverFailure: why the GL driver did not start, or empty.
@@ -78,7 +89,7 @@ public:
         if (Adapter != D3DADAPTER_DEFAULT || !pPresentationParameters) return D3DERR_INVALIDCALL;
         // Only the hardware device exists: GL stands for it.
         if (DeviceType != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-        // A driver that could not start in the child would fault here too.
+        // A driver that could not start in the check would fault here too.
         if (!driverFailure_.empty()) {
             std::fprintf(stderr, "CreateDevice: %s\n", driverFailure_.c_str());
             return D3DERR_NOTAVAILABLE;
@@ -104,7 +115,7 @@ IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     // start is.
     if (SDKVersion != D3D_SDK_VERSION) return nullptr;
     std::string driverFailure;
-    if (tryGlxDriverInChild(firstDrawComesOutRight, &driverFailure) == GlxDriverStart::noCoreContexts)
+    if (checkGlxDriver(kDriverCheck, &driverFailure) == GlxDriverStart::noCoreContexts)
         return nullptr;
     return new GlDirect3D(driverFailure);
 }

@@ -15,11 +15,16 @@ enum class GlxDriverStart {
     fails,           // GLX is there, but the driver does not start
 };
 
-// Tries the driver behind DISPLAY in a child process, on a connection of its
-// own: GLX with core-profile contexts, a 3.3 core context made current
-// without a window, then driverWorks() on it. A fault anywhere on the way is
-// the answer fails, with the reason in *why.
-GlxDriverStart tryGlxDriverInChild(bool (*driverWorks)(), std::string* why);
+// Tries the driver behind DISPLAY in a process of its own, on a connection
+// of its own: this executable again, started with checkName as its only
+// argument, must call answerGlxDriverCheck before anything else. A fault
+// anywhere on the way is the answer fails, with the reason in *why.
+GlxDriverStart checkGlxDriver(const char* checkName, std::string* why);
+
+// The check's side: GLX with core-profile contexts, a 3.3 core context made
+// current without a window, then driverWorks() on it; the answer is the
+// exit code.
+[[noreturn]] void answerGlxDriverCheck(bool (*driverWorks)());
 
 // Null with the reason in *why when no 3.3 core context can be put on the
 // window (no GLX, no frame-buffer configuration for the window's visual).

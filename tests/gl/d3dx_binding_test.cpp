@@ -272,6 +272,8 @@ TEST_F(BindingTest, WhatTheErasCompilerRefusedIsRefusedAtItsDeclaration) {
          "register(c0)"},
         {"matrix_packing_twice.fx",
          "(3,9): error X9000: 'RowMatrix' is packed by its typedef already; 'column_major' cannot pack it again"},
+        {"output_semantic_unknown.fx",
+         "(2,58): error X9000: output semantic 'NORMAL1' is not a render target (COLOR0 to COLOR3) or DEPTH"},
     };
     for (const RefusalCase& c : refusals) check(c);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "gfx/gl/register_allocation.h"
 
@@ -12,12 +11,11 @@ constexpr int kUnusedRegister = -1;
 
 bool isChain(spv::Op opcode) { return opcode == spv::OpAccessChain || opcode == spv::OpInBoundsAccessChain; }
 
-// What the code does with the values: for every id, the instructions of the
-// functions that take it. A literal that happens to equal an id counts as a
-// use too, which only ever makes a constant a float one.
+// For every id, the instructions of the functions that take it (a literal
+// that happens to equal an id counts too; only loads are looked for).
 class Uses {
 public:
-    explicit Uses(const SpirvModule& module) : module_(module) {
+    explicit Uses(const SpirvModule& module) {
         bool inFunction = false;
         const auto& instructions = module.instructions();
         for (size_t i = 0; i < instructions.size(); ++i) {
@@ -39,7 +37,6 @@ public:
     }
 
 private:
-    const SpirvModule& module_;
     std::map<uint32_t, std::vector<size_t>> users_;
 };
 

@@ -73,12 +73,11 @@ bool isQualifier(const std::string& word) {
 
 struct Declarator {
     size_t name;                 // token index
-    size_t afterArray;           // token after the name and its [N] parts
     bool hasInitializer = false;
 };
 
 struct Declaration {
-    size_t first, end;  // tokens first..end-1, end at the ';'
+    size_t first;  // token
     bool isStatic = false;
     size_t type;        // token index
     std::vector<Declarator> declarators;
@@ -186,7 +185,6 @@ private:
             ++i;
         }
         size_t end = statementEnd(i);
-        declaration.end = end == 0 ? 0 : end - 1;
         globals->push_back(declaration);
         return end;
     }
@@ -208,11 +206,7 @@ private:
     // After a declarator's name: arrays, semantics, registers, annotations,
     // initializer; stops at the ',' or ';' that ends it.
     size_t declaratorRest(size_t i, Declarator* declarator) {
-        declarator->afterArray = i;
-        while (source_.is(i, "[")) {
-            i = source_.skipBracket(i, "[", "]");
-            declarator->afterArray = i;
-        }
+        while (source_.is(i, "[")) i = source_.skipBracket(i, "[", "]");
         while (source_.is(i, ":")) {
             std::string what = source_.word(i + 1);
             if ((what == "register" || what == "packoffset") && source_.is(i + 2, "(")) {

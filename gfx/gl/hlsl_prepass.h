@@ -2,13 +2,19 @@
 // front end accepts, keeping every line where it was so that messages point
 // at the author's own lines:
 //  - a UTF-8 byte-order mark is dropped;
-//  - effect syntax (texture declarations, sampler_state blocks, technique and
-//    pass blocks, annotations) is blanked out: tovu binds by register;
+//  - effect syntax (texture declarations, sampler_state blocks and state
+//    blocks without it, technique and pass blocks, annotations) is blanked
+//    out: tovu binds by register;
 //  - `fixed` types are `half`;
 //  - an untyped `sampler` is typed by its use (tex3D makes it sampler3D);
+//  - a cbuffer's members become globals, a packoffset their register;
 //  - register(iN) and register(bN) are taken out of the text and kept in
 //    the context, since glslang would ignore the one and read the other as
-//    a binding.
+//    a binding; TEXUNITn is register(sN); a register of no file is refused;
+//  - a const global without an initializer loses its const, a function its
+//    const return type;
+//  - the rewrites of hlsl_prepass_rewrites.h (matrix packing, the Cg-style
+//    dialect, loop variables, constructors assigned to).
 // Where globals go in the register files is decided after the compile, from
 // what the entry reads (register_allocation.h).
 #pragma once

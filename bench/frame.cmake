@@ -4,6 +4,7 @@ add_executable(frame_benchmark
   ${CMAKE_CURRENT_LIST_DIR}/frame_benchmark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_through_program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_gl_floor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_parts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_workload.cpp)
 # The device tests' window and presentation parameters serve here too.

@@ -10,6 +10,7 @@
 //                                             [--frames N] [--rounds N]
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +19,14 @@
 
 #include "bench/frame_through_program.h"
 #include "bench/frame_gl_floor.h"
+#include "bench/frame_parts.h"
 #include "bench/frame_window.h"
 #include "bench/frame_workload.h"
 #include "bench/round_statistics.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/test_readback.h"
+#include "win32/win32.h"
 
 namespace {
 
@@ -59,19 +62,32 @@ struct FrameClock {
     void set(int frame) { constants[0][0] = float(frame) / 60.0f; }
 };
 
-// Milliseconds per frame for one batch. The GL queue is drained before the
-// clock starts and again before it stops, so every frame's GPU work is in.
+double processCpuMs() {
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Milliseconds per frame for one batch, of the wall clock and of the CPU
+// time of all the process's threads (the rasteriser's among them). The GL
+// queue is drained before the clocks start and again before they stop, so
+// every frame's GPU work is in.
+struct BatchTime {
+    double ms, cpuMs;
+};
+
 template <class DrawFrame>
-double timeBatch(int firstFrame, int frames, FrameClock* clock, DrawFrame drawFrame) {
+BatchTime timeBatch(int firstFrame, int frames, FrameClock* clock, DrawFrame drawFrame) {
     glFinish();
     auto start = std::chrono::steady_clock::now();
+    double cpuStart = processCpuMs();
     for (int k = 0; k < frames; ++k) {
         clock->set(firstFrame + k);
         drawFrame(clock->constants);
     }
     glFinish();
     std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / frames;
+    return {elapsed.count() / frames, (processCpuMs() - cpuStart) / frames};
 }
 
 // The sides of a round: the device, then the floors in the order of
@@ -84,7 +100,7 @@ const char* const kSideNames[kSides] = {"device", "strict floor", "floor, back b
 // Per side, milliseconds per frame of each round; per floor, the ratios of
 // the device's batch to that floor's batch of the same round.
 struct Measurement {
-    std::vector<double> ms[kSides];
+    std::vector<double> ms[kSides], cpuMs[kSides];
     std::vector<double> ratio[kFloors];
 };
 
@@ -97,27 +113,77 @@ Measurement measure(GlFloor* const (&floors)[kFloors], const Options& options) {
             });
         GlFloor* floor = floors[side - 1];
         enterGlFloor(floor);
-        double ms = timeBatch(first, options.frames, &clock,
-                              [&](const float (&constants)[64][4]) { drawGlFloorFrame(floor, constants); });
+        BatchTime time = timeBatch(first, options.frames, &clock,
+                                   [&](const float (&constants)[64][4]) { drawGlFloorFrame(floor, constants); });
         leaveGlFloor(floor);
-        return ms;
+        return time;
     };
     // Warm-up: the first-use costs of every side stay out.
     for (int side = 0; side < kSides; ++side) batch(side, 0);
     Measurement result;
     for (int round = 0; round < options.rounds; ++round) {
         int first = round * options.frames;
-        double ms[kSides] = {};
+        BatchTime time[kSides] = {};
         // Each round starts with another side, so that no side always
         // follows the same one.
         for (int turn = 0; turn < kSides; ++turn) {
             int side = (round + turn) % kSides;
-            ms[side] = batch(side, first);
+            time[side] = batch(side, first);
         }
-        for (int side = 0; side < kSides; ++side) result.ms[side].push_back(ms[side]);
-        for (int floor = 0; floor < kFloors; ++floor) result.ratio[floor].push_back(ms[0] / ms[1 + floor]);
+        for (int side = 0; side < kSides; ++side) {
+            result.ms[side].push_back(time[side].ms);
+            result.cpuMs[side].push_back(time[side].cpuMs);
+        }
+        for (int floor = 0; floor < kFloors; ++floor)
+            result.ratio[floor].push_back(time[0].ms / time[1 + floor].ms);
     }
     return result;
+}
+
+// What the frame's first lines cost: F5 and F6 asked of the X server, one
+// round trip each. Median of as many pairs as frames.
+double hotKeysMs(int pairs) {
+    std::vector<double> ms;
+    for (int k = 0; k < pairs; ++k) {
+        auto start = std::chrono::steady_clock::now();
+        GetAsyncKeyState(VK_F5);
+        GetAsyncKeyState(VK_F6);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return medianOf(ms);
+}
+
+// The device's frame and the strict floor's, part by part.
+void printFrameParts(GlFloor* strict, DWORD filter) {
+    const int frames = 30;
+    FrameClock clock;
+    FrameParts device, floor;
+    bool whole = timeFrameParts(frames, [&](int k) {
+        clock.set(k);
+        drawProgramFrame(clock.constants, filter);
+    }, &device);
+    enterGlFloor(strict);
+    whole = timeFrameParts(frames, [&](int k) {
+        clock.set(k);
+        drawGlFloorFrame(strict, clock.constants);
+    }, &floor) && whole;
+    leaveGlFloor(strict);
+    if (!whole) {
+        std::printf("parts: a frame did not make two draws and one swap\n");
+        return;
+    }
+    const bool gpu = device.sceneGpuMs >= 0;
+    std::printf("where a frame's time goes (ms, median of %d frames, the GL queue emptied after each part%s):\n",
+                frames, gpu ? "; GL: the draw's GL_TIME_ELAPSED" : "; the driver counts no GL time");
+    std::printf("  %-38s %8s %8s\n", "", "device", "strict");
+    auto line = [](const char* part, double a, double b) { std::printf("  %-38s %8.3f %8.3f\n", part, a, b); };
+    line("scene pass, from the frame's start", device.sceneMs, floor.sceneMs);
+    if (gpu) line("  GL", device.sceneGpuMs, floor.sceneGpuMs);
+    line("final pass", device.finalMs, floor.finalMs);
+    if (gpu) line("  GL", device.finalGpuMs, floor.finalGpuMs);
+    line("present, to the swap's end", device.presentMs, floor.presentMs);
+    line("sum", device.sceneMs + device.finalMs + device.presentMs, floor.sceneMs + floor.finalMs + floor.presentMs);
+    std::printf("  of the device's scene part, the two hot keys read from the X server: %.3f ms\n", hotKeysMs(frames));
 }
 
 // How many of the values differ between the sides, over the channels that
@@ -204,12 +270,17 @@ int main(int argc, char** argv) {
     lendFrameWorkloadToProgram(workload);
     Measurement result = measure(floors, options);
     for (int side = 0; side < kSides; ++side) printRounds(kSideNames[side], "ms/frame", result.ms[side]);
+    std::printf("CPU time of all threads, ms/frame (median of rounds):");
+    for (int side = 0; side < kSides; ++side)
+        std::printf(" %s %.2f%s", kSideNames[side] + (side == kSides - 1 ? 2 : 0), medianOf(result.cpuMs[side]),
+                    side + 1 < kSides ? "," : "\n");
     double strict = medianOf(result.ratio[0]), backBuffer = medianOf(result.ratio[1]);
     std::printf("ratio device/strict floor: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", strict,
                 kStrictGoal, strict <= kStrictGoal ? "met" : "NOT met");
     std::printf("ratio device/floor with a back buffer: %.3f (goal %.2f or less: %s)\n", backBuffer,
                 kBackBufferGoal, backBuffer <= kBackBufferGoal ? "met" : "NOT met");
     std::printf("ratio device/floor with a back buffer, no depth test: %.3f\n", medianOf(result.ratio[2]));
+    printFrameParts(floors[0], options.filter);
     bool agree = imagesAgree(workload, floors, options.filter);
     takeFrameWorkloadBack();
     for (GlFloor* floor : floors) closeGlFloor(floor);

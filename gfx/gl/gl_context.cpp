@@ -264,11 +264,6 @@ bool makeGlContextCurrent(GlContext* context, bool windowAlive) {
     return glXMakeContextCurrent(context->display, drawable, drawable, context->context);
 }
 
-void releaseCurrentGlContext(GlContext* context) {
-    DeadConnectionGuard guard;
-    if (glXGetCurrentContext() == context->context) glXMakeContextCurrent(context->display, None, None, nullptr);
-}
-
 bool setGlSwapInterval(GlContext* context, int interval) {
     DeadConnectionGuard guard;
     if (context->swapIntervalExt) {
@@ -279,17 +274,6 @@ bool setGlSwapInterval(GlContext* context, int interval) {
     // NOTE: the SGI variant cannot switch synchronisation off.
     if (context->swapIntervalSgi && interval > 0) return context->swapIntervalSgi(interval) == 0;
     return false;
-}
-
-const char* glSwapIntervalMechanism(GlContext* context) {
-    if (context->swapIntervalExt) return "GLX_EXT_swap_control";
-    if (context->swapIntervalMesa) return "GLX_MESA_swap_control";
-    if (context->swapIntervalSgi) return "GLX_SGI_swap_control";
-    return "none";
-}
-
-bool glSwapIntervalAbove1Supported(GlContext* context) {
-    return context->swapIntervalExt || context->swapIntervalMesa || context->swapIntervalSgi;
 }
 
 void swapGlBuffers(GlContext* context) {

@@ -34,13 +34,9 @@ void destroyGlContext(GlContext* context);
 // Makes the context current on this thread: on its window while the window
 // lives, else with no drawable at all, which GL 3 contexts allow.
 bool makeGlContextCurrent(GlContext* context, bool windowAlive);
-void releaseCurrentGlContext(GlContext* context);
 
 // 0 for immediate, n for every n-th vertical blank. False when the driver
 // offers no way to set it (then the driver's own interval stays).
 bool setGlSwapInterval(GlContext* context, int interval);
-// Which mechanism set the interval: "GLX_EXT_swap_control", ... or "none".
-const char* glSwapIntervalMechanism(GlContext* context);
-bool glSwapIntervalAbove1Supported(GlContext* context);
 
 void swapGlBuffers(GlContext* context);

@@ -10,13 +10,12 @@
 
 namespace {
 
-std::string gLastLog;
-
 HRESULT refuse(const std::string& why) {
-    gLastLog = why;
-    if (!gLastLog.empty() && gLastLog.back() != '\n') gLastLog += '\n';
 #ifndef NDEBUG
-    std::fprintf(stderr, "CreatePixelShader: %s", gLastLog.c_str());
+    const char* lineEnd = !why.empty() && why.back() == '\n' ? "" : "\n";
+    std::fprintf(stderr, "CreatePixelShader: %s%s", why.c_str(), lineEnd);
+#else
+    (void)why;
 #endif
     return D3DERR_INVALIDCALL;
 }
@@ -30,8 +29,6 @@ std::string entryPointName(const ShaderContainerView& view) {
 }
 
 }  // namespace
-
-const std::string& lastPixelShaderLog() { return gLastLog; }
 
 bool buildPixelShaderProgram(const ShaderContainerView& view, int glslVersion, GlProgram* out, std::string* why) {
     GlslShader glsl;
@@ -60,7 +57,6 @@ HRESULT GlPixelShader::create(GlDevice* device, const DWORD* pFunction, IDirect3
     shader->program_ = program;
     shader->entryName_ = entryPointName(view);
     device->addInternalRef();
-    gLastLog.clear();
     *ppShader = shader;
     return D3D_OK;
 }

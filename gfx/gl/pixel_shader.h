@@ -39,7 +39,3 @@ GlPixelShader* glPixelShaderOf(IDirect3DPixelShader9* shader);
 // CreatePixelShader builds it, translated to GLSL of that version. False
 // with the reason (SPIRV-Cross's, GL's log) in *why.
 bool buildPixelShaderProgram(const ShaderContainerView& view, int glslVersion, GlProgram* out, std::string* why);
-
-// Why the last CreatePixelShader of this process failed (translation, GL
-// compile or link), one line per message; empty after a success.
-const std::string& lastPixelShaderLog();

@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-#include "win32/x11/standard_streams.h"
+#include "win32/common/standard_streams.h"
 #include "win32/x11/x11_connection.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "win32/x11/key_table.h"
 #include "win32/x11/dead_connection_guard.h"
 #include "win32/x11/screen_saver.h"
-#include "win32/x11/standard_streams.h"
+#include "win32/common/standard_streams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "win32/x11/standard_streams.h"
+#include "win32/common/standard_streams.h"
 
 #include <fcntl.h>
 #include <poll.h>

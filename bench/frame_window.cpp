@@ -5,11 +5,12 @@
 #include <GL/glx.h>
 
 #include "win32/x11/native_window.h"
+#include "win32/x11/x11_connection.h"
 
 bool swapWindowBuffers(HWND window) {
-    NativeWindow native;
-    if (!nativeWindowOf(window, &native)) return false;
-    glXSwapBuffers(native.display, native.window);
+    const NativeWindow* native = nativeWindowOf(window);
+    if (!native) return false;
+    glXSwapBuffers(currentX11Connection()->display, native->window);
     return true;
 }
 
@@ -27,9 +28,9 @@ uint8_t channelOf(unsigned long pixel, unsigned long mask) {
 }  // namespace
 
 bool captureWindow(HWND window, int width, int height, std::vector<uint8_t>* rgb) {
-    NativeWindow native;
-    if (!nativeWindowOf(window, &native)) return false;
-    XImage* image = XGetImage(native.display, native.window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
+    const NativeWindow* native = nativeWindowOf(window);
+    if (!native) return false;
+    XImage* image = XGetImage(currentX11Connection()->display, native->window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
                               ZPixmap);
     if (!image) return false;
     rgb->resize(size_t(width) * size_t(height) * 3);

@@ -9,7 +9,7 @@
 #include "gfx/gl/surface.h"
 #include "gfx/gl/texture.h"
 #include "gfx/gl/volume_texture.h"
-#include "win32/x11/native_window.h"
+#include "win32/common/native_window.h"
 
 namespace {
 
@@ -95,8 +95,7 @@ HRESULT GlDevice::create(HWND focusWindow, DWORD behaviorFlags, D3DPRESENT_PARAM
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
     HWND window = parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
-    NativeWindow native;
-    if (!window || !nativeWindowOf(window, &native)) return D3DERR_INVALIDCALL;
+    if (!window || !nativeWindowOf(window)) return D3DERR_INVALIDCALL;
     D3DPRESENT_PARAMETERS checked = *parameters;
     HRESULT result = checkPresentation(window, &checked);
     if (FAILED(result)) return result;
@@ -116,9 +115,7 @@ HRESULT GlDevice::create(HWND focusWindow, DWORD behaviorFlags, D3DPRESENT_PARAM
 bool GlDevice::initialise(HWND window, const D3DPRESENT_PARAMETERS& parameters, std::string* why) {
     window_ = window;
     presentation_ = parameters;
-    NativeWindow native;
-    nativeWindowOf(window, &native);
-    context_ = createGlContext(native, why);
+    context_ = createGlContext(*nativeWindowOf(window), why);
     if (!context_) return false;
     tCurrentDevice = this;
     features_ = queryFeatures();
@@ -221,8 +218,7 @@ void GlDevice::destroyIfUnused() {
 void GlDevice::destroyGlObjects() {
     if (!context_) return;
     if (tCurrentDevice == this) tCurrentDevice = nullptr;
-    NativeWindow native;
-    makeGlContextCurrent(context_, nativeWindowOf(window_, &native));
+    makeGlContextCurrent(context_, nativeWindowOf(window_) != nullptr);
     forgetDrawFences();
     for (GlProgram& program : fixedFunction_) deleteProgram(&program);
     auto deleteCounted = [](void (*remove)(GLsizei, const GLuint*), GLuint* names, GLsizei count) {
@@ -241,8 +237,7 @@ void GlDevice::destroyGlObjects() {
 bool GlDevice::makeCurrent() {
     if (tCurrentDevice == this) return true;
     if (!context_) return false;
-    NativeWindow native;
-    if (!makeGlContextCurrent(context_, nativeWindowOf(window_, &native))) return false;
+    if (!makeGlContextCurrent(context_, nativeWindowOf(window_) != nullptr)) return false;
     tCurrentDevice = this;
     return true;
 }

@@ -38,9 +38,8 @@ void GlDevice::checkWindowFramebuffer() {
 bool GlDevice::windowMayHoldBackBuffer() {
     if (presentation_.SwapEffect != D3DSWAPEFFECT_DISCARD || !windowTakesBackBuffer_) return false;
     RECT client = {};
-    NativeWindow native;
     return GetClientRect(window_, &client) && LONG(backBuffer_->width()) == client.right - client.left &&
-           LONG(backBuffer_->height()) == client.bottom - client.top && nativeWindowOf(window_, &native);
+           LONG(backBuffer_->height()) == client.bottom - client.top && nativeWindowOf(window_);
 }
 
 bool GlDevice::placeBackBufferForDraw(bool needsDepthBuffer) {
@@ -63,8 +62,7 @@ bool GlDevice::placeBackBufferForDraw(bool needsDepthBuffer) {
 
 void GlDevice::bringBackBufferHome() {
     if (backBufferPlace_ == BackBufferPlace::renderbuffer) return;
-    NativeWindow native;
-    if (nativeWindowOf(window_, &native)) {
+    if (nativeWindowOf(window_)) {
         GLint width = GLint(backBuffer_->width()), height = GLint(backBuffer_->height());
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glReadBuffer(GL_BACK);
@@ -97,8 +95,7 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     // rasteriser threads write window buffers it has already given up (seen
     // as crashes in those threads under Xvfb, in one of six server losses):
     // nothing goes to a window whose display is lost or that is destroyed.
-    NativeWindow native;
-    if (!nativeWindowOf(window_, &native)) return D3DERR_DEVICELOST;
+    if (!nativeWindowOf(window_)) return D3DERR_DEVICELOST;
     if (!makeCurrent()) return D3DERR_INVALIDCALL;
     if (!bound_.valid) restoreGlState();
     tellWatchdogTheRunningDraw();

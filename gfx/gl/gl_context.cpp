@@ -13,6 +13,9 @@
 #include <cstring>
 
 #include "gfx/gl/extension_list.h"
+#include "win32/x11/dead_connection_guard.h"
+#include "win32/x11/native_window.h"
+#include "win32/x11/x11_connection.h"
 
 namespace {
 
@@ -217,8 +220,14 @@ GlxDriverStart checkGlxDriver(const char* checkName, std::string* why) {
 
 GlContext* createGlContext(const NativeWindow& native, std::string* why) {
     DeadConnectionGuard guard;
-    Display* display = native.display;
-    if (!glxUsable(display, native.screen)) {
+    const X11Connection* connection = currentX11Connection();
+    if (!connection) {
+        *why = "the X display is gone";
+        return nullptr;
+    }
+    Display* display = connection->display;
+    int screen = connection->screen;
+    if (!glxUsable(display, screen)) {
         *why = "the X server offers no GLX 1.3 with core-profile contexts";
         return nullptr;
     }
@@ -227,14 +236,14 @@ GlContext* createGlContext(const NativeWindow& native, std::string* why) {
         *why = "the window is gone";
         return nullptr;
     }
-    GLXFBConfig config = configForVisual(display, native.screen, XVisualIDFromVisual(attributes.visual));
+    GLXFBConfig config = configForVisual(display, screen, XVisualIDFromVisual(attributes.visual));
     if (!config) {
         *why = "no double-buffered GLX configuration matches the window's visual";
         return nullptr;
     }
     GLXContext context = createCoreContext(display, config, why);
     if (!context) return nullptr;
-    const char* extensions = glXQueryExtensionsString(display, native.screen);
+    const char* extensions = glXQueryExtensionsString(display, screen);
     GlContext* result = new GlContext{display, native.window, context, nullptr, nullptr, nullptr};
     if (extensionListHas(extensions, "GLX_EXT_swap_control"))
         result->swapIntervalExt = reinterpret_cast<SwapIntervalExtFn>(glxProc("glXSwapIntervalEXT"));

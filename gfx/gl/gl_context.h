@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "win32/x11/native_window.h"
+#include "win32/common/native_window.h"
 
 struct GlContext;
 

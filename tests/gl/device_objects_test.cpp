@@ -5,6 +5,7 @@
 #include "tests/gl/device_test_support.h"
 #include "tests/support/direct3d9_argument_cases.h"
 #include "win32/x11/native_window.h"
+#include "win32/x11/x11_connection.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -292,10 +293,11 @@ TEST(DevicePresent, ScalesTheBackBufferToTheClientAreaWithTheTopRowOnTop) {
                                   {{640, 512, 1280, 1024}, D3DCOLOR_ARGB(255, 255, 255, 0), 540, 412}};
     for (const Quadrant& q : quadrants) ASSERT_EQ(D3D_OK, device->Clear(1, &q.rect, D3DCLEAR_TARGET, q.color, 1, 0));
     ASSERT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
-    NativeWindow native;
-    ASSERT_TRUE(nativeWindowOf(window, &native));
-    XSync(native.display, False);
-    XImage* image = XGetImage(native.display, native.window, 0, 0, 640, 512, AllPlanes, ZPixmap);
+    const NativeWindow* native = nativeWindowOf(window);
+    ASSERT_NE(nullptr, native);
+    Display* display = currentX11Connection()->display;
+    XSync(display, False);
+    XImage* image = XGetImage(display, native->window, 0, 0, 640, 512, AllPlanes, ZPixmap);
     ASSERT_NE(nullptr, image);
     for (const Quadrant& q : quadrants) {
         unsigned long pixel = XGetPixel(image, q.windowX, q.windowY);

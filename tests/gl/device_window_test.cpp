@@ -13,6 +13,7 @@
 #include "tests/gl/device_test_support.h"
 #include "win32/win32.h"
 #include "win32/x11/native_window.h"
+#include "win32/x11/x11_connection.h"
 
 // After GoogleTest, whose names Xlib's macros would meet.
 #include <X11/Xlib.h>
@@ -41,10 +42,11 @@ struct Rgb {
 // Resized from outside, as a user or the window manager would; the layer
 // learns it from the X server's event, which the message loop reads.
 bool resizeWindow(HWND window, int width, int height) {
-    NativeWindow native;
-    if (!nativeWindowOf(window, &native)) return false;
-    XResizeWindow(native.display, native.window, unsigned(width), unsigned(height));
-    XSync(native.display, False);
+    const NativeWindow* native = nativeWindowOf(window);
+    if (!native) return false;
+    Display* display = currentX11Connection()->display;
+    XResizeWindow(display, native->window, unsigned(width), unsigned(height));
+    XSync(display, False);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         MSG msg;
@@ -276,11 +278,12 @@ TEST_P(BackBufferPathTest, PresentShowsTheBackBufferWithItsTopRowOnTop) {
         EXPECT_EQ(GetParam().intoWindow, backBufferIsInWindow(device_)) << "frame " << frame;
         present();
     }
-    NativeWindow native;
-    ASSERT_TRUE(nativeWindowOf(window_, &native));
-    XSync(native.display, False);
+    const NativeWindow* native = nativeWindowOf(window_);
+    ASSERT_NE(nullptr, native);
+    Display* display = currentX11Connection()->display;
+    XSync(display, False);
     const int width = GetParam().windowWidth;
-    XImage* image = XGetImage(native.display, native.window, 0, 0, unsigned(width), kSide, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, native->window, 0, 0, unsigned(width), kSide, AllPlanes, ZPixmap);
     ASSERT_NE(nullptr, image);
     for (const Quadrant& q : quadrants) {
         // The quadrant's centre, scaled to the window.

@@ -6,7 +6,7 @@
 
 #include "tests/gl/x11_test_window.h"
 #include "tests/support/private_x_server.h"
-#include "win32/x11/native_window.h"
+#include "win32/common/native_window.h"
 
 namespace tovu::test {
 namespace {
@@ -51,8 +51,7 @@ TEST(DisplayLost, WindowGetsDestroyAndTheProcessCarriesOn)
     server.kill();
     SeenMessage destroyed = window.waitFor(WM_DESTROY, -1, milliseconds(5000));
     EXPECT_EQ(destroyed.message, UINT(WM_DESTROY));
-    NativeWindow native;
-    EXPECT_FALSE(nativeWindowOf(window.handle(), &native));
+    EXPECT_EQ(nativeWindowOf(window.handle()), nullptr);
     EXPECT_EQ(GetAsyncKeyState(VK_F5), 0);
     EXPECT_EQ(createWindow(), nullptr);
     EXPECT_FALSE(DestroyWindow(window.handle()));

@@ -5,7 +5,7 @@
 
 #include "tests/gl/x11_test_window.h"
 #include "tests/support/x_client.h"
-#include "win32/x11/native_window.h"
+#include "win32/common/native_window.h"
 
 namespace tovu::test {
 namespace {
@@ -54,8 +54,7 @@ TEST(Messages, WindowDestroyedByAnotherClientArrivesAsDestroy)
     window.waitFor(WM_DESTROY);
     EXPECT_EQ(window.only(kEndingMessages).size(), 1u) << "no WM_CLOSE before it";
     EXPECT_FALSE(window.drawableDuringDestroy) << "the X window is already gone then";
-    NativeWindow native;
-    EXPECT_FALSE(nativeWindowOf(window.handle(), &native)) << "nothing may draw on it any more";
+    EXPECT_EQ(nativeWindowOf(window.handle()), nullptr) << "nothing may draw on it any more";
     // Calls on the dead handle are refused, not sent to a missing X window.
     EXPECT_FALSE(DestroyWindow(window.handle()));
     RECT r;

@@ -65,8 +65,8 @@ TestWindow::~TestWindow()
 
 unsigned long TestWindow::xWindow() const
 {
-    NativeWindow native = {};
-    return nativeWindowOf(handle_, &native) ? native.window : 0;
+    const NativeWindow* native = nativeWindowOf(handle_);
+    return native ? native->window : 0;
 }
 
 LRESULT CALLBACK TestWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -76,8 +76,7 @@ LRESULT CALLBACK TestWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, L
     if (self) {
         self->seen.push_back({message, wParam, lParam});
         if (message == WM_DESTROY) {
-            NativeWindow native;
-            self->drawableDuringDestroy = nativeWindowOf(hWnd, &native);
+            self->drawableDuringDestroy = nativeWindowOf(hWnd) != nullptr;
         }
         if (self->refused.count(message)) {
             return 0;

@@ -3,7 +3,7 @@
 
 #include "tests/gl/x11_test_window.h"
 #include "tests/support/x_client.h"
-#include "win32/x11/native_window.h"
+#include "win32/common/native_window.h"
 
 namespace tovu::test {
 namespace {
@@ -146,8 +146,7 @@ TEST(Windows, DestroyedWindowIsGoneForEveryone)
     EXPECT_EQ(window.only({WM_DESTROY}).size(), 1u) << "WM_DESTROY is sent, not queued";
     EXPECT_TRUE(eventually([&] { return !desktop.windowExists(found); }, milliseconds(2000)));
 
-    NativeWindow native;
-    EXPECT_FALSE(nativeWindowOf(window.handle(), &native));
+    EXPECT_EQ(nativeWindowOf(window.handle()), nullptr);
     RECT r;
     EXPECT_FALSE(GetClientRect(window.handle(), &r));
     EXPECT_FALSE(DestroyWindow(window.handle()));
@@ -173,8 +172,7 @@ TEST(Windows, ShowWindowReportsThePreviousVisibility)
     EXPECT_FALSE(ShowWindow(nullptr, SW_SHOW));
     EXPECT_FALSE(UpdateWindow(nullptr));
     EXPECT_FALSE(GetClientRect(nullptr, nullptr));
-    NativeWindow native;
-    EXPECT_FALSE(nativeWindowOf(nullptr, &native));
+    EXPECT_EQ(nativeWindowOf(nullptr), nullptr);
 }
 
 TEST(Windows, ShowCursorCountsAsWin32Does)

@@ -1,18 +1,12 @@
-// Internal to the Linux platform: the X11 display and window behind an HWND,
-// for the OpenGL device that puts its context on that window. Nothing else
-// of X11 leaves win32/x11.
+// The X11 side of a window, for the code that talks to the X server about
+// it: this layer and GLX. The display is the connection's (x11_connection.h).
 #pragma once
 
-#include "win32/win32.h"
-#include "win32/x11/dead_connection_guard.h"
+#include <X11/Xlib.h>
 
-struct _XDisplay;
+#include "win32/common/native_window.h"
 
 struct NativeWindow {
-    _XDisplay* display;    // the connection the window lives on
-    unsigned long window;  // the X window id (client area)
-    int screen;
+    Window window = 0;  // the X window (client area)
+    Cursor cursor = 0;  // the class's cursor; None for the server's default
 };
-
-// False when hWnd is not a live window of this process.
-bool nativeWindowOf(HWND hWnd, NativeWindow* out);

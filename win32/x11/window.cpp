@@ -2,6 +2,7 @@
 #include <X11/cursorfont.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "win32/x11/desktop_keys.h"
 #include "win32/x11/message_queue.h"
@@ -19,6 +20,13 @@ constexpr long kWindowEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask |
 int gCursorShowCount = 0;
 Cursor gInvisibleCursor = 0;
 Cursor gArrowCursor = 0;
+
+// The windows' X parts, for as long as their records.
+NativeWindow& newNativeWindow()
+{
+    static std::deque<NativeWindow> windows;
+    return windows.emplace_back();
+}
 
 Cursor invisibleCursor(Display* display, Window window)
 {
@@ -49,11 +57,11 @@ void applyCursor(const X11Connection& c, WindowRecord& w)
         return;
     }
     if (gCursorShowCount < 0) {
-        XDefineCursor(c.display, w.xWindow, invisibleCursor(c.display, w.xWindow));
-    } else if (w.xCursor) {
-        XDefineCursor(c.display, w.xWindow, w.xCursor);
+        XDefineCursor(c.display, w.native->window, invisibleCursor(c.display, w.native->window));
+    } else if (w.native->cursor) {
+        XDefineCursor(c.display, w.native->window, w.native->cursor);
     } else {
-        XUndefineCursor(c.display, w.xWindow);
+        XUndefineCursor(c.display, w.native->window);
     }
 }
 
@@ -67,12 +75,12 @@ bool isDecorated(DWORD style)
 void fitClientToOuterSize(const X11Connection& c, WindowRecord& w, int width, int height)
 {
     FrameExtents frame;
-    if (!windowManagerRunning(c) || !requestFrameExtents(c, w.xWindow, &frame)) {
+    if (!windowManagerRunning(c) || !requestFrameExtents(c, w.native->window, &frame)) {
         return;
     }
     w.clientWidth = std::max(1, width - frame.left - frame.right);
     w.clientHeight = std::max(1, height - frame.top - frame.bottom);
-    XResizeWindow(c.display, w.xWindow, w.clientWidth, w.clientHeight);
+    XResizeWindow(c.display, w.native->window, w.clientWidth, w.clientHeight);
 }
 
 Window createXWindow(const X11Connection& c, const WindowRecord& w, int x, int y)
@@ -126,21 +134,23 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w->exStyle = dwExStyle;
     w->clientWidth = std::max(1, nWidth);
     w->clientHeight = std::max(1, nHeight);
-    w->xWindow = createXWindow(*c, *w, X, Y);
+    NativeWindow& native = newNativeWindow();
+    w->native = &native;
+    native.window = createXWindow(*c, *w, X, Y);
 
-    setWindowTitle(*c, w->xWindow, w->title);
-    setWindowClassHint(*c, w->xWindow, windowClass->name);
-    setWindowProtocols(*c, w->xWindow);
+    setWindowTitle(*c, native.window, w->title);
+    setWindowClassHint(*c, native.window, windowClass->name);
+    setWindowProtocols(*c, native.window);
     if (!isDecorated(dwStyle)) {
-        setUndecorated(*c, w->xWindow);
+        setUndecorated(*c, native.window);
     } else {
         fitClientToOuterSize(*c, *w, std::max(1, nWidth), std::max(1, nHeight));
     }
-    setPlacementHints(*c, w->xWindow, X, Y, w->clientWidth, w->clientHeight);
-    w->xCursor = classCursor(c->display, *windowClass);
+    setPlacementHints(*c, native.window, X, Y, w->clientWidth, w->clientHeight);
+    native.cursor = classCursor(c->display, *windowClass);
     applyCursor(*c, *w);
     suspendScreenSaver(*c);
-    startDesktopKeys(*c, w->xWindow);
+    startDesktopKeys(*c, native.window);
     XFlush(c->display);
 
     if (dwStyle & WS_VISIBLE) {
@@ -158,16 +168,16 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     }
     BOOL wasVisible = w->visible ? TRUE : FALSE;
     if (nCmdShow == SW_HIDE) {
-        XUnmapWindow(c->display, w->xWindow);
+        XUnmapWindow(c->display, w->native->window);
         w->visible = false;
         XFlush(c->display);
         return wasVisible;
     }
     if (!w->visible) {
-        XMapRaised(c->display, w->xWindow);
+        XMapRaised(c->display, w->native->window);
         XSync(c->display, False);
         w->visible = true;
-        focusWhenNoWindowManager(*c, w->xWindow);
+        focusWhenNoWindowManager(*c, w->native->window);
         XFlush(c->display);
     }
     return wasVisible;
@@ -197,7 +207,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
     sendMessageNow(w, WM_DESTROY, 0, 0);
     X11Connection* c = currentX11Connection();
     if (c && !w->xWindowGone) {
-        XDestroyWindow(c->display, w->xWindow);
+        XDestroyWindow(c->display, w->native->window);
         XFlush(c->display);
     }
     w->xWindowGone = true;
@@ -230,17 +240,13 @@ int WINAPI ShowCursor(BOOL bShow)
     return gCursorShowCount;
 }
 
-bool nativeWindowOf(HWND hWnd, NativeWindow* out)
+const NativeWindow* nativeWindowOf(HWND hWnd)
 {
     WindowRecord* w = liveWindow(hWnd);
-    X11Connection* c = currentX11Connection();
-    if (!w || !c || w->xWindowGone || w->destroying || !out) {
-        return false;
+    if (!w || !currentX11Connection() || w->xWindowGone || w->destroying) {
+        return nullptr;
     }
-    out->display = c->display;
-    out->window = w->xWindow;
-    out->screen = c->screen;
-    return true;
+    return w->native;
 }
 
 void finishLostWindow(HWND hWnd)

@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 
+#include "win32/x11/native_window.h"
 #include "win32/x11/window_record.h"
 
 namespace {
@@ -103,7 +104,7 @@ WindowRecord* liveWindow(HWND hWnd)
 WindowRecord* windowOfXWindow(Window xWindow)
 {
     for (const auto& w : windows()) {
-        if (!w->destroyed && w->xWindow == xWindow) {
+        if (!w->destroyed && w->native && w->native->window == xWindow) {
             return w.get();
         }
     }

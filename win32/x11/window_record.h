@@ -10,6 +10,8 @@
 
 #include "win32/win32.h"
 
+struct NativeWindow;
+
 struct WindowClassRecord {
     ATOM atom = 0;
     std::string name;
@@ -26,8 +28,8 @@ struct WindowRecord : HWND__ {
     std::string title;
     DWORD style = 0;
     DWORD exStyle = 0;
-    Window xWindow = 0;
-    Cursor xCursor = 0;
+    // The window system's part, made with the record and living as long.
+    NativeWindow* native = nullptr;
     int clientWidth = 0;
     int clientHeight = 0;
     bool visible = false;

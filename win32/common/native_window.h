@@ -1,0 +1,13 @@
+// Internal to the Linux platform: the window system's own window behind an
+// HWND, on which the OpenGL device puts its context. Opaque to the device:
+// each window system defines it (win32/x11/native_window.h), and only that
+// window system and its GL context code look inside.
+#pragma once
+
+#include "win32/win32.h"
+
+struct NativeWindow;
+
+// Null when hWnd is not a live window of this process, or when nothing may
+// draw on it any more (being destroyed, or its window or display gone).
+const NativeWindow* nativeWindowOf(HWND hWnd);

@@ -22,7 +22,7 @@ GLuint compiledShader(GLenum stage, const char* source) {
 // What the device does first on its context: a float render target of
 // about the program's size, a program compiled and linked, one draw over all
 // of it (so that every rasteriser thread of a software driver starts), a
-// pixel read back. Run in a process of its own (checkGlxDriver), where a
+// pixel read back. Run in a process of its own (checkGlDriver), where a
 // driver that faults on the way costs nothing; it leaves everything to that
 // process's exit.
 bool firstDrawComesOutRight() {
@@ -71,7 +71,7 @@ constexpr const char* kDriverCheck = "tovu-gl-driver-check";
 // program's arguments.
 __attribute__((constructor)) void answerWhenStartedAsDriverCheck(int argc, char** argv, char**) {
     if (argc == 1 && argv && argv[0] && std::strcmp(argv[0], kDriverCheck) == 0)
-        answerGlxDriverCheck(firstDrawComesOutRight);
+        answerGlDriverCheck(firstDrawComesOutRight);
 }
 
 class GlDirect3D final : public GlObject<IDirect3D9> {
@@ -115,7 +115,7 @@ IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     // start is.
     if (SDKVersion != D3D_SDK_VERSION) return nullptr;
     std::string driverFailure;
-    if (checkGlxDriver(kDriverCheck, &driverFailure) == GlxDriverStart::noCoreContexts)
+    if (checkGlDriver(kDriverCheck, &driverFailure) == GlDriverStart::noCoreContexts)
         return nullptr;
     return new GlDirect3D(driverFailure);
 }

@@ -1,7 +1,7 @@
 #include "gfx/gl/driver_verdict.h"
 
 #include "gfx/gl/compile_messages.h"
-#include "gfx/gl/egl_context.h"
+#include "gfx/gl/gl_context.h"
 #include "gfx/gl/pixel_shader.h"
 #include "gfx/gl/texture_shader.h"
 #include "gfx/gl/vertex_program.h"
@@ -55,12 +55,12 @@ DriverJudgement judgeOnGlDriver(const std::string& fileName, const std::vector<u
     if (container.empty() || !readShaderContainer(container.data(), &view)) {
         judgement.verdict = DriverVerdict::refused;
         messages.error(fileName, 1, 1, "invalid byte code");
-    } else if (WindowlessGlContext* context = createWindowlessGlContext(&why)) {
+    } else if (GlContext* context = createWindowlessGlContext(&why)) {
         std::string renderer = rendererName();
         judgement.glslVersion = glslVersionOfCurrentContext();
         judgement.verdict = buildProgram(view, judgement.glslVersion, &why) ? DriverVerdict::accepted : DriverVerdict::refused;
         if (judgement.verdict == DriverVerdict::refused) addRefusal(fileName, renderer, why, &messages);
-        destroyWindowlessGlContext(context);
+        destroyGlContext(context);
     } else {
         messages.warning(fileName, 1, 1,
                          "not checked on a GL driver, so tovu may still refuse it: " + why);

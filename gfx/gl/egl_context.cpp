@@ -1,4 +1,4 @@
-#include "gfx/gl/egl_context.h"
+#include "gfx/gl/gl_context_calls.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -30,16 +30,46 @@ EGLDisplay openDisplay() {
     return EGL_NO_DISPLAY;
 }
 
-}  // namespace
-
-struct WindowlessGlContext {
+struct EglContext : GlContext {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;  // a 1x1 pbuffer where contexts need a surface
 };
 
-WindowlessGlContext* createWindowlessGlContext(std::string* why) {
-    auto* result = new WindowlessGlContext();
+EglContext* eglContextOf(GlContext* context) { return static_cast<EglContext*>(context); }
+
+void destroyEglContext(GlContext* base) {
+    EglContext* context = eglContextOf(base);
+    if (context->display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (context->surface != EGL_NO_SURFACE) eglDestroySurface(context->display, context->surface);
+        if (context->context != EGL_NO_CONTEXT) eglDestroyContext(context->display, context->context);
+        // NOTE: no eglTerminate. An EGL display is one per process anyway,
+        // and Mesa's eglTerminate unloads the driver, whose allocation for
+        // the process (see tests/sanitizers/lsan.supp) then has no module
+        // left to be known by.
+    }
+    delete context;
+}
+
+// The context has no window: current on its pbuffer, or on none.
+bool makeEglContextCurrent(GlContext* base, bool) {
+    EglContext* context = eglContextOf(base);
+    return eglMakeCurrent(context->display, context->surface, context->surface, context->context);
+}
+
+bool setEglSwapInterval(GlContext*, int) { return false; }
+
+void swapEglBuffers(GlContext*) {}
+
+}  // namespace
+
+GlContext* createWindowlessGlContext(std::string* why) {
+    auto* result = new EglContext();
+    result->makeCurrent = makeEglContextCurrent;
+    result->setSwapInterval = setEglSwapInterval;
+    result->swapBuffers = swapEglBuffers;
+    result->destroy = destroyEglContext;
     result->display = openDisplay();
     if (result->display == EGL_NO_DISPLAY) {
         *why = "no EGL display can be opened";
@@ -70,20 +100,6 @@ WindowlessGlContext* createWindowlessGlContext(std::string* why) {
     } else {
         return result;
     }
-    destroyWindowlessGlContext(result);
+    destroyGlContext(result);
     return nullptr;
-}
-
-void destroyWindowlessGlContext(WindowlessGlContext* context) {
-    if (!context) return;
-    if (context->display != EGL_NO_DISPLAY) {
-        eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (context->surface != EGL_NO_SURFACE) eglDestroySurface(context->display, context->surface);
-        if (context->context != EGL_NO_CONTEXT) eglDestroyContext(context->display, context->context);
-        // NOTE: no eglTerminate. An EGL display is one per process anyway,
-        // and Mesa's eglTerminate unloads the driver, whose allocation for
-        // the process (see tests/sanitizers/lsan.supp) then has no module
-        // left to be known by.
-    }
-    delete context;
 }

@@ -1,6 +1,8 @@
-// A GL 3.3 core context on an X11 window, through GLX. Kept apart from the
-// rest of the device so that GLX's headers (which drag in the old GL header)
-// meet glcorearb.h nowhere.
+// The GL contexts that the device and the driver checks draw with, whichever
+// API makes them: GLX for a context on a window (glx_context.cpp), EGL for
+// one without a window (egl_context.cpp). Callers see one opaque GlContext.
+// Kept apart from the rest of the device so that GLX's and EGL's headers
+// (which drag in the old GL header) meet glcorearb.h nowhere.
 #pragma once
 
 #include <string>
@@ -9,26 +11,20 @@
 
 struct GlContext;
 
-enum class GlxDriverStart {
-    ready,
-    noCoreContexts,  // no GLX, or GLX without core-profile contexts
-    fails,           // GLX is there, but the driver does not start
-};
-
-// Tries the driver behind DISPLAY in a process of its own, on a connection
-// of its own: this executable again, started with checkName as its only
-// argument, must call answerGlxDriverCheck before anything else. A fault
-// anywhere on the way is the answer fails, with the reason in *why.
-GlxDriverStart checkGlxDriver(const char* checkName, std::string* why);
-
-// The check's side: GLX with core-profile contexts, a 3.3 core context made
-// current without a window, then driverWorks() on it; the answer is the
-// exit code.
-[[noreturn]] void answerGlxDriverCheck(bool (*driverWorks)());
-
-// Null with the reason in *why when no 3.3 core context can be put on the
-// window (no GLX, no frame-buffer configuration for the window's visual).
+// A 3.3 core context on the window, current on this thread. Null with the
+// reason in *why when none can be put on it (no GLX, no frame-buffer
+// configuration for the window's visual).
 GlContext* createGlContext(const NativeWindow& window, std::string* why);
+
+// A 3.3 core context without a window (what the device asks for; drivers
+// give their highest core version), current on this thread: for judging
+// shaders on the same driver that the device draws with, where there is no
+// window to put a context on (tovu-compile). EGL's surfaceless platform
+// needs no display server at all; where it is missing, the default display
+// with a small pbuffer stands in. Null with the reason in *why when no EGL
+// display, configuration or context can be had.
+GlContext* createWindowlessGlContext(std::string* why);
+
 void destroyGlContext(GlContext* context);
 
 // Makes the context current on this thread: on its window while the window
@@ -36,7 +32,25 @@ void destroyGlContext(GlContext* context);
 bool makeGlContextCurrent(GlContext* context, bool windowAlive);
 
 // 0 for immediate, n for every n-th vertical blank. False when the driver
-// offers no way to set it (then the driver's own interval stays).
+// offers no way to set it (then the driver's own interval stays), and for a
+// context without a window.
 bool setGlSwapInterval(GlContext* context, int interval);
 
 void swapGlBuffers(GlContext* context);
+
+enum class GlDriverStart {
+    ready,
+    noCoreContexts,  // no GLX, or GLX without core-profile contexts
+    fails,           // GLX is there, but the driver does not start
+};
+
+// Tries the driver behind DISPLAY in a process of its own, on a connection
+// of its own: this executable again, started with checkName as its only
+// argument, must call answerGlDriverCheck before anything else. A fault
+// anywhere on the way is the answer fails, with the reason in *why.
+GlDriverStart checkGlDriver(const char* checkName, std::string* why);
+
+// The check's side: GLX with core-profile contexts, a 3.3 core context made
+// current without a window, then driverWorks() on it; the answer is the
+// exit code.
+[[noreturn]] void answerGlDriverCheck(bool (*driverWorks)());

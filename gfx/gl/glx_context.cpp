@@ -1,0 +1,307 @@
+#include "gfx/gl/gl_context_calls.h"
+
+#include <X11/Xlib.h>
+#include <GL/glx.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "gfx/gl/extension_list.h"
+#include "win32/x11/dead_connection_guard.h"
+#include "win32/x11/native_window.h"
+#include "win32/x11/x11_connection.h"
+
+namespace {
+
+constexpr int kContextMajorVersion = 0x2091;   // GLX_CONTEXT_MAJOR_VERSION_ARB
+constexpr int kContextMinorVersion = 0x2092;   // GLX_CONTEXT_MINOR_VERSION_ARB
+constexpr int kContextFlags = 0x2094;          // GLX_CONTEXT_FLAGS_ARB
+constexpr int kContextProfileMask = 0x9126;    // GLX_CONTEXT_PROFILE_MASK_ARB
+constexpr int kContextCoreProfileBit = 0x1;    // GLX_CONTEXT_CORE_PROFILE_BIT_ARB
+constexpr int kContextDebugBit = 0x1;          // GLX_CONTEXT_DEBUG_BIT_ARB
+
+typedef GLXContext (*CreateContextAttribsFn)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
+typedef void (*SwapIntervalExtFn)(Display*, GLXDrawable, int);
+typedef int (*SwapIntervalMesaFn)(unsigned int);
+typedef int (*SwapIntervalSgiFn)(int);
+
+void* glxProc(const char* name) {
+    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+// NOTE: a refused glXCreateContextAttribsARB is reported as an X error, and
+// Xlib's default handler ends the process. Errors during creation are caught
+// here and turned into a failed creation.
+bool gXErrorSeen = false;
+int recordXError(Display*, XErrorEvent*) {
+    gXErrorSeen = true;
+    return 0;
+}
+
+GLXFBConfig configForVisual(Display* display, int screen, VisualID visual) {
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
+    GLXFBConfig chosen = nullptr;
+    int chosenExtras = 1 << 30;
+    for (int i = 0; i < count; ++i) {
+        int id = 0, doubleBuffer = 0, renderType = 0, drawableType = 0;
+        int depth = 0, stencil = 0, samples = 0;
+        glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &id);
+        glXGetFBConfigAttrib(display, configs[i], GLX_DOUBLEBUFFER, &doubleBuffer);
+        glXGetFBConfigAttrib(display, configs[i], GLX_RENDER_TYPE, &renderType);
+        glXGetFBConfigAttrib(display, configs[i], GLX_DRAWABLE_TYPE, &drawableType);
+        glXGetFBConfigAttrib(display, configs[i], GLX_DEPTH_SIZE, &depth);
+        glXGetFBConfigAttrib(display, configs[i], GLX_STENCIL_SIZE, &stencil);
+        glXGetFBConfigAttrib(display, configs[i], GLX_SAMPLES, &samples);
+        if (VisualID(id) != visual || !doubleBuffer || !(renderType & GLX_RGBA_BIT) ||
+            !(drawableType & GLX_WINDOW_BIT))
+            continue;
+        // The window only ever receives a blit: depth, stencil and samples
+        // in its own frame buffer would be memory for nothing.
+        int extras = depth + stencil + 64 * samples;
+        if (extras < chosenExtras) {
+            chosen = configs[i];
+            chosenExtras = extras;
+        }
+    }
+    if (configs) XFree(configs);
+    return chosen;
+}
+
+bool glxUsable(Display* display, int screen) {
+    int errorBase = 0, eventBase = 0, major = 0, minor = 0;
+    if (!glXQueryExtension(display, &errorBase, &eventBase)) return false;
+    if (!glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3))
+        return false;
+    const char* extensions = glXQueryExtensionsString(display, screen);
+    return extensionListHas(extensions, "GLX_ARB_create_context") &&
+           extensionListHas(extensions, "GLX_ARB_create_context_profile");
+}
+
+// A 3.3 core context; null with the reason in *why.
+GLXContext createCoreContext(Display* display, GLXFBConfig config, std::string* why) {
+    auto createContextAttribs =
+        reinterpret_cast<CreateContextAttribsFn>(glxProc("glXCreateContextAttribsARB"));
+    if (!createContextAttribs) {
+        *why = "glXCreateContextAttribsARB is missing";
+        return nullptr;
+    }
+#ifdef NDEBUG
+    const int flags = 0;
+#else
+    const int flags = kContextDebugBit;
+#endif
+    const int attribs[] = {kContextMajorVersion, 3, kContextMinorVersion, 3,
+                           kContextProfileMask, kContextCoreProfileBit, kContextFlags, flags, 0};
+    XSync(display, False);
+    gXErrorSeen = false;
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(recordXError);
+    GLXContext context = createContextAttribs(display, config, nullptr, True, attribs);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!context || gXErrorSeen) {
+        if (context) glXDestroyContext(display, context);
+        *why = "the driver refused a 3.3 core context";
+        return nullptr;
+    }
+    return context;
+}
+
+// Any configuration that renders RGBA: the test context draws into frame
+// buffer objects of its own only.
+GLXFBConfig anyRgbaConfig(Display* display, int screen) {
+    const int wanted[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display, screen, wanted, &count);
+    GLXFBConfig chosen = configs && count > 0 ? configs[0] : nullptr;
+    if (configs) XFree(configs);
+    return chosen;
+}
+
+// What the child tells by its exit code.
+enum ChildAnswer { kDriverReady = 0, kNoCoreContexts = 1, kNoContext = 2, kTestFailed = 3, kFault = 4, kNoRoom = 5 };
+
+// The program needs address space beyond what the check takes (its window,
+// targets, textures, threads): held back during the check, so that a check
+// that passes under an address-space limit leaves the program room for them.
+// Under `ulimit -v` with two rasteriser threads, the check alone passed at
+// 300 MB where the program then faulted. What the program needs varies from
+// run to run (its threads' allocation arenas come as they run), so a limit
+// close to it can still end it later, only less often.
+constexpr size_t kProgramHeadroomBytes = 96u << 20;
+
+std::string checkEnding(int status) {
+    if (WIFSIGNALED(status))
+        return std::string("it ended by signal ") + std::to_string(WTERMSIG(status)) + ", " +
+               strsignal(WTERMSIG(status));
+    switch (WEXITSTATUS(status)) {
+    case kNoContext:
+        return "no 3.3 core context could be made";
+    case kTestFailed:
+        return "its first draw did not come out right";
+    case kFault:
+        return "the driver crashed";
+    case kNoRoom:
+        return "no address space is left for the program beside it";
+    default:
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+}
+
+}  // namespace
+
+[[noreturn]] void answerGlDriverCheck(bool (*driverWorks)()) {
+    // A fault is an answer too, and nothing for a sanitizer to report.
+    for (int fault : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE}) signal(fault, [](int) { _exit(kFault); });
+    // Reserved, never touched: it costs no memory.
+    if (mmap(nullptr, kProgramHeadroomBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0) ==
+        MAP_FAILED)
+        _exit(kNoRoom);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) _exit(kNoCoreContexts);
+    // Never the parent's exit handlers, which exit() would run here.
+    XSetIOErrorExitHandler(display, [](Display*, void*) { _exit(kNoCoreContexts); }, nullptr);
+    int screen = DefaultScreen(display);
+    if (!glxUsable(display, screen)) _exit(kNoCoreContexts);
+    GLXFBConfig config = anyRgbaConfig(display, screen);
+    std::string why;
+    GLXContext context = config ? createCoreContext(display, config, &why) : nullptr;
+    if (!context || !glXMakeContextCurrent(display, None, None, context)) _exit(kNoContext);
+    _exit(driverWorks() ? kDriverReady : kTestFailed);
+}
+
+namespace {
+
+struct GlxContext : GlContext {
+    Display* display = nullptr;
+    Window window = 0;
+    GLXContext context = nullptr;
+    SwapIntervalExtFn swapIntervalExt = nullptr;
+    SwapIntervalMesaFn swapIntervalMesa = nullptr;
+    SwapIntervalSgiFn swapIntervalSgi = nullptr;
+};
+
+GlxContext* glxContextOf(GlContext* context) { return static_cast<GlxContext*>(context); }
+
+void destroyGlxContext(GlContext* base) {
+    DeadConnectionGuard guard;
+    GlxContext* context = glxContextOf(base);
+    if (glXGetCurrentContext() == context->context) glXMakeContextCurrent(context->display, None, None, nullptr);
+    glXDestroyContext(context->display, context->context);
+    delete context;
+}
+
+bool makeGlxContextCurrent(GlContext* base, bool windowAlive) {
+    DeadConnectionGuard guard;
+    GlxContext* context = glxContextOf(base);
+    GLXDrawable drawable = windowAlive ? context->window : None;
+    return glXMakeContextCurrent(context->display, drawable, drawable, context->context);
+}
+
+bool setGlxSwapInterval(GlContext* base, int interval) {
+    DeadConnectionGuard guard;
+    GlxContext* context = glxContextOf(base);
+    if (context->swapIntervalExt) {
+        context->swapIntervalExt(context->display, context->window, interval);
+        return true;
+    }
+    if (context->swapIntervalMesa) return context->swapIntervalMesa(unsigned(interval)) == 0;
+    // NOTE: the SGI variant cannot switch synchronisation off.
+    if (context->swapIntervalSgi && interval > 0) return context->swapIntervalSgi(interval) == 0;
+    return false;
+}
+
+void swapGlxBuffers(GlContext* base) {
+    DeadConnectionGuard guard;
+    GlxContext* context = glxContextOf(base);
+    glXSwapBuffers(context->display, context->window);
+}
+
+}  // namespace
+
+// The question is asked by a process of its own on a connection of its own.
+// A server that goes away meanwhile must be an answer, not the end of the
+// program, and Mesa's GLX goes on with a dead connection until it crashes:
+// only the check may. So may a driver that cannot start (under an
+// address-space limit llvmpipe faults while it makes its first context or
+// compiles its first shader), which is why the check goes as far as a draw.
+// NOTE: a fresh process, not a fork: a forked child of a program with
+// threads may only call what is async-signal-safe, and Xlib, the dynamic
+// loader and the driver are not (a lock another thread held at the fork
+// stays held in the child, which then waits for ever).
+GlDriverStart checkGlDriver(const char* checkName, std::string* why) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDWR, 0);
+    char* argv[] = {const_cast<char*>(checkName), nullptr};
+    pid_t child = -1;
+    int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        *why = std::string("no process to try the GL driver in: ") + std::strerror(failed);
+        return GlDriverStart::fails;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return GlDriverStart::noCoreContexts;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kDriverReady) return GlDriverStart::ready;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoCoreContexts) return GlDriverStart::noCoreContexts;
+    *why = "the GL driver did not start in a test process: " + checkEnding(status);
+    return GlDriverStart::fails;
+}
+
+GlContext* createGlContext(const NativeWindow& native, std::string* why) {
+    DeadConnectionGuard guard;
+    const X11Connection* connection = currentX11Connection();
+    if (!connection) {
+        *why = "the X display is gone";
+        return nullptr;
+    }
+    Display* display = connection->display;
+    int screen = connection->screen;
+    if (!glxUsable(display, screen)) {
+        *why = "the X server offers no GLX 1.3 with core-profile contexts";
+        return nullptr;
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, native.window, &attributes)) {
+        *why = "the window is gone";
+        return nullptr;
+    }
+    GLXFBConfig config = configForVisual(display, screen, XVisualIDFromVisual(attributes.visual));
+    if (!config) {
+        *why = "no double-buffered GLX configuration matches the window's visual";
+        return nullptr;
+    }
+    GLXContext context = createCoreContext(display, config, why);
+    if (!context) return nullptr;
+    const char* extensions = glXQueryExtensionsString(display, screen);
+    GlxContext* result = new GlxContext();
+    result->makeCurrent = makeGlxContextCurrent;
+    result->setSwapInterval = setGlxSwapInterval;
+    result->swapBuffers = swapGlxBuffers;
+    result->destroy = destroyGlxContext;
+    result->display = display;
+    result->window = native.window;
+    result->context = context;
+    if (extensionListHas(extensions, "GLX_EXT_swap_control"))
+        result->swapIntervalExt = reinterpret_cast<SwapIntervalExtFn>(glxProc("glXSwapIntervalEXT"));
+    if (extensionListHas(extensions, "GLX_MESA_swap_control"))
+        result->swapIntervalMesa = reinterpret_cast<SwapIntervalMesaFn>(glxProc("glXSwapIntervalMESA"));
+    if (extensionListHas(extensions, "GLX_SGI_swap_control"))
+        result->swapIntervalSgi = reinterpret_cast<SwapIntervalSgiFn>(glxProc("glXSwapIntervalSGI"));
+    if (!glXMakeContextCurrent(display, native.window, native.window, context)) {
+        destroyGlContext(result);
+        *why = "the context cannot be made current on the window";
+        return nullptr;
+    }
+    return result;
+}

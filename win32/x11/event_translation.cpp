@@ -2,12 +2,15 @@
 
 #include <X11/Xutil.h>
 
+#include "win32/common/message_queue.h"
+#include "win32/common/window_record.h"
+#include "win32/common/window_system.h"
 #include "win32/x11/async_key_state.h"
 #include "win32/x11/key_messages.h"
 #include "win32/x11/key_table.h"
-#include "win32/x11/message_queue.h"
+#include "win32/x11/native_window.h"
+#include "win32/x11/screen_saver.h"
 #include "win32/x11/window_manager.h"
-#include "win32/x11/window_record.h"
 #include "win32/x11/x11_connection.h"
 
 namespace {
@@ -33,8 +36,8 @@ void destroyedFromOutside(Window xWindow)
     // Our own DestroyWindow has already retired the record, so only a
     // window destroyed by someone else is found here.
     WindowRecord* w = windowOfXWindow(xWindow);
-    if (w && !w->destroying && !w->xWindowGone) {
-        w->xWindowGone = true;
+    if (w && !w->destroying && !w->nativeWindowGone) {
+        w->nativeWindowGone = true;
         sendMessageLater(w, WM_DESTROY, 0, 0);
     }
 }
@@ -112,8 +115,8 @@ void translate(const X11Connection& c, XEvent& event)
 void windowsLostWithTheDisplay()
 {
     for (WindowRecord* w : liveWindows()) {
-        if (!w->xWindowGone && !w->destroying) {
-            w->xWindowGone = true;
+        if (!w->nativeWindowGone && !w->destroying) {
+            w->nativeWindowGone = true;
             sendMessageLater(w, WM_DESTROY, 0, 0);
         }
     }
@@ -135,4 +138,10 @@ void pumpXEvents()
     if (takeConnectionLoss()) {
         windowsLostWithTheDisplay();
     }
+}
+
+void pumpWindowSystemEvents()
+{
+    pumpXEvents();
+    watchScreenSaver();
 }

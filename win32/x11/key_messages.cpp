@@ -6,8 +6,8 @@
 #include <bitset>
 #include <deque>
 
+#include "win32/common/message_queue.h"
 #include "win32/x11/key_table.h"
-#include "win32/x11/message_queue.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <X11/Xlib.h>
 
-#include "win32/x11/window_record.h"
+#include "win32/common/window_record.h"
 
 // Asks the server to send auto-repeat as repeated presses only.
 void startKeyMessages(Display* display);

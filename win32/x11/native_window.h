@@ -10,3 +10,8 @@ struct NativeWindow {
     Window window = 0;  // the X window (client area)
     Cursor cursor = 0;  // the class's cursor; None for the server's default
 };
+
+struct WindowRecord;
+
+// The live window whose X window this is, or null.
+WindowRecord* windowOfXWindow(Window xWindow);

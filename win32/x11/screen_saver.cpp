@@ -4,8 +4,9 @@
 
 #include <cstdio>
 
-#include "win32/x11/message_queue.h"
-#include "win32/x11/window_record.h"
+#include "win32/common/message_queue.h"
+#include "win32/common/window_record.h"
+#include "win32/common/window_system.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ HWND windowToTell()
 {
     HWND chosen = nullptr;
     for (WindowRecord* w : liveWindows()) {
-        if (!w->xWindowGone && (!chosen || w->active)) {
+        if (!w->nativeWindowGone && (!chosen || w->active)) {
             chosen = w;
         }
     }

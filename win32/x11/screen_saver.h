@@ -12,5 +12,3 @@ void resumeScreenSaver(const X11Connection& c);
 // Posts SC_SCREENSAVE once the server's timeout has passed with no input;
 // once per idle spell. Cheap: the server is asked a few times a second.
 void watchScreenSaver();
-
-void startScreenSaver();

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <deque>
 
+#include "win32/common/message_queue.h"
+#include "win32/common/window_record.h"
+#include "win32/common/window_system.h"
 #include "win32/x11/desktop_keys.h"
-#include "win32/x11/message_queue.h"
 #include "win32/x11/native_window.h"
 #include "win32/x11/screen_saver.h"
 #include "win32/x11/window_manager.h"
-#include "win32/x11/window_record.h"
 #include "win32/x11/x11_connection.h"
 
 namespace {
@@ -53,7 +54,7 @@ Cursor classCursor(Display* display, const WindowClassRecord& windowClass)
 
 void applyCursor(const X11Connection& c, WindowRecord& w)
 {
-    if (w.xWindowGone) {
+    if (w.nativeWindowGone) {
         return;
     }
     if (gCursorShowCount < 0) {
@@ -83,14 +84,28 @@ void fitClientToOuterSize(const X11Connection& c, WindowRecord& w, int width, in
     XResizeWindow(c.display, w.native->window, w.clientWidth, w.clientHeight);
 }
 
+// The pixel nearest to a stock brush's grey; false for no background.
+bool backgroundPixel(const X11Connection& c, HBRUSH brush, unsigned long* pixel)
+{
+    XColor colour = {};
+    if (!greyOfBrush(brush, &colour.red)) {
+        return false;
+    }
+    colour.green = colour.blue = colour.red;
+    if (!XAllocColor(c.display, DefaultColormap(c.display, c.screen), &colour)) {
+        colour.pixel = BlackPixel(c.display, c.screen);
+    }
+    *pixel = colour.pixel;
+    return true;
+}
+
 Window createXWindow(const X11Connection& c, const WindowRecord& w, int x, int y)
 {
     XSetWindowAttributes attributes = {};
     unsigned long mask = CWEventMask | CWBorderPixel;
     attributes.event_mask = kWindowEvents;
     attributes.border_pixel = BlackPixel(c.display, c.screen);
-    if (backgroundOfBrush(w.windowClass->background, c.display, c.screen,
-                          &attributes.background_pixel)) {
+    if (backgroundPixel(c, w.windowClass->background, &attributes.background_pixel)) {
         mask |= CWBackPixel;
     }
     return XCreateWindow(c.display, c.root, x, y, static_cast<unsigned>(w.clientWidth),
@@ -163,7 +178,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 {
     WindowRecord* w = liveWindow(hWnd);
     X11Connection* c = currentX11Connection();
-    if (!w || !c || w->xWindowGone) {
+    if (!w || !c || w->nativeWindowGone) {
         return FALSE;
     }
     BOOL wasVisible = w->visible ? TRUE : FALSE;
@@ -206,25 +221,15 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
     w->destroying = true;
     sendMessageNow(w, WM_DESTROY, 0, 0);
     X11Connection* c = currentX11Connection();
-    if (c && !w->xWindowGone) {
+    if (c && !w->nativeWindowGone) {
         XDestroyWindow(c->display, w->native->window);
         XFlush(c->display);
     }
-    w->xWindowGone = true;
+    w->nativeWindowGone = true;
     w->destroyed = true;
     if (c && liveWindows().empty()) {
         resumeScreenSaver(*c);
     }
-    return TRUE;
-}
-
-BOOL WINAPI GetClientRect(HWND hWnd, RECT* lpRect)
-{
-    WindowRecord* w = liveWindow(hWnd);
-    if (!w || !lpRect) {
-        return FALSE;
-    }
-    *lpRect = {0, 0, w->clientWidth, w->clientHeight};
     return TRUE;
 }
 
@@ -243,24 +248,25 @@ int WINAPI ShowCursor(BOOL bShow)
 const NativeWindow* nativeWindowOf(HWND hWnd)
 {
     WindowRecord* w = liveWindow(hWnd);
-    if (!w || !currentX11Connection() || w->xWindowGone || w->destroying) {
+    if (!w || !currentX11Connection() || w->nativeWindowGone || w->destroying) {
         return nullptr;
     }
     return w->native;
 }
 
-void finishLostWindow(HWND hWnd)
+WindowRecord* windowOfXWindow(Window xWindow)
 {
-    WindowRecord* w = liveWindow(hWnd);
-    if (!w || w->destroying) {
-        return;
+    for (WindowRecord* w : liveWindows()) {
+        if (w->native && w->native->window == xWindow) {
+            return w;
+        }
     }
-    w->destroying = true;
-    w->xWindowGone = true;
-    sendMessageNow(w, WM_DESTROY, 0, 0);
-    w->destroyed = true;
-    X11Connection* c = currentX11Connection();
-    if (c && liveWindows().empty()) {
+    return nullptr;
+}
+
+void lastWindowGone()
+{
+    if (X11Connection* c = currentX11Connection()) {
         resumeScreenSaver(*c);
     }
 }

@@ -5,12 +5,12 @@
 #include <csignal>
 #include <cstdio>
 
+#include "win32/common/standard_streams.h"
 #include "win32/x11/async_key_state.h"
+#include "win32/x11/dead_connection_guard.h"
 #include "win32/x11/key_messages.h"
 #include "win32/x11/key_table.h"
-#include "win32/x11/dead_connection_guard.h"
 #include "win32/x11/screen_saver.h"
-#include "win32/common/standard_streams.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 #include <strings.h>
 
 #include <deque>
-#include <memory>
 
-#include "win32/x11/native_window.h"
-#include "win32/x11/window_record.h"
+#include "win32/common/window_record.h"
 
 namespace {
 
@@ -28,12 +26,6 @@ std::deque<WindowClassRecord>& classes()
 {
     static std::deque<WindowClassRecord> registered;
     return registered;
-}
-
-std::deque<std::unique_ptr<WindowRecord>>& windows()
-{
-    static std::deque<std::unique_ptr<WindowRecord>> created;
-    return created;
 }
 
 bool isAtom(LPCSTR nameOrAtom)
@@ -82,46 +74,6 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
     return record.atom;
 }
 
-WindowRecord* newWindowRecord()
-{
-    windows().push_back(std::make_unique<WindowRecord>());
-    return windows().back().get();
-}
-
-WindowRecord* liveWindow(HWND hWnd)
-{
-    if (!hWnd) {
-        return nullptr;
-    }
-    for (const auto& w : windows()) {
-        if (static_cast<HWND>(w.get()) == hWnd) {
-            return w->destroyed ? nullptr : w.get();
-        }
-    }
-    return nullptr;
-}
-
-WindowRecord* windowOfXWindow(Window xWindow)
-{
-    for (const auto& w : windows()) {
-        if (!w->destroyed && w->native && w->native->window == xWindow) {
-            return w.get();
-        }
-    }
-    return nullptr;
-}
-
-std::vector<WindowRecord*> liveWindows()
-{
-    std::vector<WindowRecord*> live;
-    for (const auto& w : windows()) {
-        if (!w->destroyed) {
-            live.push_back(w.get());
-        }
-    }
-    return live;
-}
-
 // The module handle only has to be non-null and the same on every call.
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
 {
@@ -159,18 +111,13 @@ bool isArrowCursor(HCURSOR cursor)
     return cursor && reinterpret_cast<const ResourceToken*>(cursor) == &kArrowCursor;
 }
 
-bool backgroundOfBrush(HBRUSH brush, Display* display, int screen, unsigned long* pixel)
+bool greyOfBrush(HBRUSH brush, unsigned short* grey)
 {
     const auto* token = reinterpret_cast<const ResourceToken*>(brush);
     if (!brush || token < kStockBrushes || token >= kStockBrushes + kStockBrushCount ||
         token->id == kNullBrush) {
         return false;
     }
-    XColor colour = {};
-    colour.red = colour.green = colour.blue = kStockBrushGrey[token->id];
-    if (!XAllocColor(display, DefaultColormap(display, screen), &colour)) {
-        colour.pixel = BlackPixel(display, screen);
-    }
-    *pixel = colour.pixel;
+    *grey = kStockBrushGrey[token->id];
     return true;
 }

@@ -3,8 +3,6 @@
 // stale handle is recognised (and refused) rather than followed.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <string>
 #include <vector>
 
@@ -34,9 +32,10 @@ struct WindowRecord : HWND__ {
     int clientHeight = 0;
     bool visible = false;
     bool active = false;  // holds the keyboard focus
-    // The X window was destroyed by someone else or the display is gone;
-    // WM_DESTROY is on its way and nothing may draw on it any more.
-    bool xWindowGone = false;
+    // The window system's window was destroyed by someone else or its
+    // display is gone; WM_DESTROY is on its way and nothing may draw on it
+    // any more.
+    bool nativeWindowGone = false;
     bool destroying = false;
     bool destroyed = false;
 };
@@ -47,16 +46,16 @@ const WindowClassRecord* findWindowClass(LPCSTR nameOrAtom);
 WindowRecord* newWindowRecord();
 // The record behind hWnd while the window exists, else null.
 WindowRecord* liveWindow(HWND hWnd);
-WindowRecord* windowOfXWindow(Window xWindow);
 std::vector<WindowRecord*> liveWindows();
 
 // Stock objects and system resources: stable tokens from static storage, so
 // that they can be handed out before any display exists.
 bool isArrowCursor(HCURSOR cursor);
-// The background pixel a stock brush stands for; false for no background.
-bool backgroundOfBrush(HBRUSH brush, Display* display, int screen, unsigned long* pixel);
+// The grey level (0 to 0xFFFF) a stock brush paints; false for no
+// background.
+bool greyOfBrush(HBRUSH brush, unsigned short* grey);
 
-// The X window went away under us (another client destroyed it, or the
-// display is gone): the window procedure gets WM_DESTROY and the record is
-// done, as if DestroyWindow had run.
+// The window system's window went away under us (another client destroyed
+// it, or the display is gone): the window procedure gets WM_DESTROY and the
+// record is done, as if DestroyWindow had run.
 void finishLostWindow(HWND hWnd);

@@ -1,5 +1,5 @@
-#include "win32/x11/message_queue.h"
-#include "win32/x11/screen_saver.h"
+#include "win32/common/message_queue.h"
+#include "win32/common/window_system.h"
 
 namespace {
 

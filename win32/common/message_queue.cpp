@@ -1,10 +1,9 @@
-#include "win32/x11/message_queue.h"
+#include "win32/common/message_queue.h"
 
 #include <deque>
 
-#include "win32/x11/event_translation.h"
-#include "win32/x11/screen_saver.h"
-#include "win32/x11/window_record.h"
+#include "win32/common/window_record.h"
+#include "win32/common/window_system.h"
 
 namespace {
 
@@ -110,8 +109,7 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
         return FALSE;
     }
     const bool remove = (wRemoveMsg & PM_REMOVE) != 0;
-    pumpXEvents();
-    watchScreenSaver();
+    pumpWindowSystemEvents();
     deliverSentMessages();
     if (takeFrom(gQueue.posted, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) {
         return TRUE;

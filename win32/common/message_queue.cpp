@@ -63,14 +63,7 @@ void deliverSentMessages()
 
 MSG newMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MSG m = {};
-    m.hwnd = hWnd;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = timeGetTime();
-    m.pt = gQueue.pointer;
-    return m;
+    return {hWnd, message, wParam, lParam, timeGetTime(), gQueue.pointer};
 }
 
 void notePointerPosition(int x, int y)

@@ -43,19 +43,16 @@ bool GlDevice::windowMayHoldBackBuffer() {
 }
 
 bool GlDevice::placeBackBufferForDraw(bool needsDepthBuffer) {
-    if (backBufferPlace_ == BackBufferPlace::window) {
-        if (!needsDepthBuffer) return true;
-        bringBackBufferHome();
-        return false;
-    }
-    // The first use since the last Present decides where this frame goes.
+    // The first use since the last Present decides where this frame goes;
+    // nothing of the frame before need come along, since the back buffer
+    // holds nothing defined after a discard Present.
     if (!backBufferUsedSincePresent_) {
         backBufferUsedSincePresent_ = true;
-        if (!needsDepthBuffer && windowMayHoldBackBuffer()) {
-            backBufferPlace_ = BackBufferPlace::window;
-            return true;
-        }
+        bool intoWindow = !needsDepthBuffer && windowMayHoldBackBuffer();
+        backBufferPlace_ = intoWindow ? BackBufferPlace::window : BackBufferPlace::renderbuffer;
+        return intoWindow;
     }
+    if (backBufferPlace_ == BackBufferPlace::window && !needsDepthBuffer) return true;
     bringBackBufferHome();
     return false;
 }

@@ -303,6 +303,17 @@ TEST_P(BackBufferPathTest, AReadKeepsTheDrawsOutOfTheWindowUntilPresent) {
     expectPixels([](int, int) { return Rgb{1, 0, 0}; }, "a clear after the next Present");
 }
 
+TEST_P(BackBufferPathTest, EachFrameGoesWhereTheWindowsSizeThenSays) {
+    // This path's frame, then the other path's once the window is resized.
+    const int otherWidth = GetParam().intoWindow ? 96 : int(kSide);
+    for (bool intoWindow : {GetParam().intoWindow, !GetParam().intoWindow}) {
+        ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 0, 255, 0), 1.0f, 0));
+        EXPECT_EQ(intoWindow, backBufferIsInWindow(device_));
+        present();
+        ASSERT_TRUE(resizeWindow(window_, otherWidth, int(kSide)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, BackBufferPathTest, ::testing::ValuesIn(kPaths),
                          [](const ::testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
 

@@ -2,20 +2,14 @@
 
 #include <X11/extensions/XInput2.h>
 
-#include <bitset>
 #include <cstdio>
 
 #include "win32/x11/desktop_keys.h"
 #include "win32/x11/event_translation.h"
 #include "win32/x11/key_table.h"
+#include "win32/x11/x11_platform.h"
 
 namespace {
-
-constexpr int kVirtualKeyCount = 256;
-constexpr int kKeycodeCount = 256;
-
-int gInputOpcode = -1;  // -1: no XInput 2
-std::bitset<kVirtualKeyCount> gPressedSince;
 
 bool keycodeIsKey(unsigned keycode, int virtualKey)
 {
@@ -41,9 +35,10 @@ void startRawKeyEvents(const X11Connection& c)
     int error = 0;
     int major = 2;
     int minor = 2;
-    if (!XQueryExtension(c.display, "XInputExtension", &gInputOpcode, &event, &error) ||
+    int& opcode = gX11.rawKeys.inputOpcode;
+    if (!XQueryExtension(c.display, "XInputExtension", &opcode, &event, &error) ||
         XIQueryVersion(c.display, &major, &minor) != Success || major < 2) {
-        gInputOpcode = -1;
+        opcode = -1;
         std::fprintf(stderr,
                      "XInput 2 is not available: GetAsyncKeyState sees held keys only, "
                      "not presses between two calls\n");
@@ -58,7 +53,8 @@ void startRawKeyEvents(const X11Connection& c)
 bool takeRawKeyEvent(XEvent& event)
 {
     XGenericEventCookie& cookie = event.xcookie;
-    if (gInputOpcode < 0 || cookie.type != GenericEvent || cookie.extension != gInputOpcode) {
+    const int opcode = gX11.rawKeys.inputOpcode;
+    if (opcode < 0 || cookie.type != GenericEvent || cookie.extension != opcode) {
         return false;
     }
     if (XGetEventData(cookie.display, &cookie)) {
@@ -66,8 +62,8 @@ bool takeRawKeyEvent(XEvent& event)
             const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
             int specific = keyOfKeycode(static_cast<unsigned>(raw->detail)).virtualKey;
             if (specific) {
-                gPressedSince.set(specific);
-                gPressedSince.set(sideNeutralKey(specific));
+                gX11.rawKeys.pressedSince.set(specific);
+                gX11.rawKeys.pressedSince.set(sideNeutralKey(specific));
             }
         }
         XFreeEventData(cookie.display, &cookie);
@@ -91,7 +87,8 @@ SHORT WINAPI GetAsyncKeyState(int vKey)
     pumpXEvents();
     DesktopKeyState desktop = takeDesktopKeyState(vKey);
     bool held = isHeld(keymap, vKey) || desktop.held;
-    bool pressedSince = gPressedSince.test(static_cast<size_t>(vKey)) || desktop.pressedSince;
-    gPressedSince.reset(static_cast<size_t>(vKey));
+    auto& pressed = gX11.rawKeys.pressedSince;
+    bool pressedSince = pressed.test(static_cast<size_t>(vKey)) || desktop.pressedSince;
+    pressed.reset(static_cast<size_t>(vKey));
     return static_cast<SHORT>((held ? 0x8000 : 0) | (pressedSince ? 1 : 0));
 }

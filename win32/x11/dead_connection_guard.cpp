@@ -9,13 +9,11 @@
 
 #include "win32/common/standard_streams.h"
 #include "win32/x11/x11_connection.h"
+#include "win32/x11/x11_platform.h"
 
 namespace {
 
-int gDepth = 0;
-int gServerSocket = -1;
 constexpr int kFaults[2] = {SIGSEGV, SIGBUS};
-struct sigaction gPrevious[2];
 
 // Only async-signal-safe calls: the peer has closed the socket when it
 // reads as ended.
@@ -34,45 +32,45 @@ bool serverGone(int socket)
 // sanitizer's, or the default), which see it when the instruction runs again.
 void onFault(int, siginfo_t*, void*)
 {
-    if (gDepth > 0 && gServerSocket >= 0 && serverGone(gServerSocket)) {
+    const GuardedCalls& guarded = gX11.guarded;
+    if (guarded.depth > 0 && guarded.serverSocket >= 0 && serverGone(guarded.serverSocket)) {
         sayDisplayLost();
         finishConsoleLines();
         _exit(0);
     }
-    for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &gPrevious[i], nullptr);
+    for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &guarded.previousFaultActions[i], nullptr);
 }
 
 // Once, at the first guarded call: the frame's calls then cost no system
 // call.
-void watchFaults()
+void watchFaults(GuardedCalls& guarded)
 {
-    static const bool watching = [] {
-        struct sigaction action = {};
-        action.sa_sigaction = onFault;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
-        sigemptyset(&action.sa_mask);
-        for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &action, &gPrevious[i]);
-        return true;
-    }();
-    (void)watching;
+    if (guarded.faultsWatched) return;
+    guarded.faultsWatched = true;
+    struct sigaction action = {};
+    action.sa_sigaction = onFault;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 2; ++i) sigaction(kFaults[i], &action, &guarded.previousFaultActions[i]);
 }
 
 }  // namespace
 
 bool guardedCallInProgress()
 {
-    return gDepth > 0;
+    return gX11.guarded.depth > 0;
 }
 
 DeadConnectionGuard::DeadConnectionGuard()
 {
-    if (gDepth++ > 0) return;
-    watchFaults();
+    GuardedCalls& guarded = gX11.guarded;
+    if (guarded.depth++ > 0) return;
+    watchFaults(guarded);
     X11Connection* connection = currentX11Connection();
-    gServerSocket = connection ? ConnectionNumber(connection->display) : -1;
+    guarded.serverSocket = connection ? ConnectionNumber(connection->display) : -1;
 }
 
 DeadConnectionGuard::~DeadConnectionGuard()
 {
-    --gDepth;
+    --gX11.guarded.depth;
 }

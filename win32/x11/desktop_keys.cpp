@@ -9,22 +9,9 @@
 #include "win32/x11/compiled_files.h"
 #include "win32/x11/save_watch.h"
 #include "win32/x11/shortcut_portal.h"
+#include "win32/x11/x11_platform.h"
 
 namespace {
-
-struct DesktopKeys {
-    bool started = false;
-    bool waylandSession = false;
-    ShortcutPortal portal;
-    // The state the last line on standard error told of.
-    ShortcutPortal::State toldState = ShortcutPortal::State::off;
-    SaveWatch saveWatch;
-    std::string saveWatchError;
-    std::vector<std::string> compiledFiles;
-    bool savedSinceQuery = false;  // an F5 press from a finished save
-};
-
-DesktopKeys gDesktopKeys;
 
 bool hasXWaylandOutput(const X11Connection& c)
 {
@@ -118,7 +105,7 @@ void pollDesktopKeys(DesktopKeys& d)
 
 void startDesktopKeys(const X11Connection& c, Window window)
 {
-    DesktopKeys& d = gDesktopKeys;
+    DesktopKeys& d = gX11.desktopKeys;
     if (d.started) return;
     d.started = true;
     d.waylandSession = isWaylandSession(c);
@@ -133,7 +120,7 @@ void startDesktopKeys(const X11Connection& c, Window window)
 
 DesktopKeyState takeDesktopKeyState(int virtualKey)
 {
-    DesktopKeys& d = gDesktopKeys;
+    DesktopKeys& d = gX11.desktopKeys;
     DesktopKeyState state;
     if (!d.waylandSession) return state;
     pollDesktopKeys(d);
@@ -148,7 +135,7 @@ DesktopKeyState takeDesktopKeyState(int virtualKey)
 
 void noteCompiledFiles(const std::vector<std::string>& paths)
 {
-    DesktopKeys& d = gDesktopKeys;
+    DesktopKeys& d = gX11.desktopKeys;
     if (!d.waylandSession) return;
     d.compiledFiles = paths;
     d.saveWatch.watchFiles(paths);

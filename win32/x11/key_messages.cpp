@@ -3,25 +3,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 
-#include <bitset>
-#include <deque>
-
 #include "win32/common/message_queue.h"
 #include "win32/x11/key_table.h"
+#include "win32/x11/x11_platform.h"
 
 namespace {
 
-constexpr int kKeycodeCount = 256;
-std::bitset<kKeycodeCount> gHeldKeys;
-bool gDetectableAutoRepeat = false;
-
-// The character each recent key-down makes, for TranslateMessage, which
-// gets only the MSG back.
-struct KeyCharacter {
-    MSG keyMessage;
-    unsigned char character;
-};
-std::deque<KeyCharacter> gRecentCharacters;
 constexpr size_t kRecentCharacterLimit = 64;
 
 LPARAM keyLParam(const KeyInfo& key, bool altHeld, bool wasDown, bool released)
@@ -44,7 +31,7 @@ bool isAlt(int virtualKey)
 // and a press with the same time stamp; the release is dropped here.
 bool isAutoRepeatRelease(Display* display, const XKeyEvent& release)
 {
-    if (gDetectableAutoRepeat || XEventsQueued(display, QueuedAfterReading) == 0) {
+    if (gX11.keyMessages.detectableAutoRepeat || XEventsQueued(display, QueuedAfterReading) == 0) {
         return false;
     }
     XEvent next;
@@ -61,9 +48,10 @@ void rememberCharacter(const MSG& keyMessage, XKeyEvent& event)
     if (length != 1) {
         return;
     }
-    gRecentCharacters.push_back({keyMessage, static_cast<unsigned char>(text[0])});
-    if (gRecentCharacters.size() > kRecentCharacterLimit) {
-        gRecentCharacters.pop_front();
+    auto& recent = gX11.keyMessages.recentCharacters;
+    recent.push_back({keyMessage, static_cast<unsigned char>(text[0])});
+    if (recent.size() > kRecentCharacterLimit) {
+        recent.pop_front();
     }
 }
 
@@ -72,7 +60,7 @@ void rememberCharacter(const MSG& keyMessage, XKeyEvent& event)
 void startKeyMessages(Display* display)
 {
     Bool supported = False;
-    gDetectableAutoRepeat = XkbSetDetectableAutoRepeat(display, True, &supported) && supported;
+    gX11.keyMessages.detectableAutoRepeat = XkbSetDetectableAutoRepeat(display, True, &supported) && supported;
 }
 
 void queueKeyMessage(WindowRecord& window, XKeyEvent& event)
@@ -82,8 +70,9 @@ void queueKeyMessage(WindowRecord& window, XKeyEvent& event)
         return;
     }
     const unsigned keycode = event.keycode % kKeycodeCount;
-    const bool wasDown = gHeldKeys.test(keycode);
-    gHeldKeys.set(keycode, pressed);
+    auto& heldKeys = gX11.keyMessages.heldKeys;
+    const bool wasDown = heldKeys.test(keycode);
+    heldKeys.set(keycode, pressed);
     KeyInfo key = keyOfKeycode(keycode);
     if (!key.virtualKey) {
         return;
@@ -105,7 +94,7 @@ void queueKeyMessage(WindowRecord& window, XKeyEvent& event)
 
 void forgetHeldKeys()
 {
-    gHeldKeys.reset();
+    gX11.keyMessages.heldKeys.reset();
 }
 
 BOOL WINAPI TranslateMessage(const MSG* lpMsg)
@@ -117,13 +106,14 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
     if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) {
         return message == WM_KEYUP || message == WM_SYSKEYUP;
     }
-    for (auto it = gRecentCharacters.begin(); it != gRecentCharacters.end(); ++it) {
+    auto& recent = gX11.keyMessages.recentCharacters;
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
         const MSG& k = it->keyMessage;
         if (k.hwnd == lpMsg->hwnd && k.message == message && k.wParam == lpMsg->wParam &&
             k.lParam == lpMsg->lParam && k.time == lpMsg->time) {
             postMessage(lpMsg->hwnd, message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
                         it->character, lpMsg->lParam);
-            gRecentCharacters.erase(it);
+            recent.erase(it);
             break;
         }
     }

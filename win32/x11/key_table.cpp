@@ -3,10 +3,9 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
-namespace {
+#include "win32/x11/x11_platform.h"
 
-constexpr int kKeycodeCount = 256;
-KeyInfo gKeys[kKeycodeCount];
+namespace {
 
 struct KeysymKey {
     KeySym keysym;
@@ -123,7 +122,7 @@ void buildKeyTable(Display* display)
     int maxKeycode = 0;
     XDisplayKeycodes(display, &minKeycode, &maxKeycode);
     for (int keycode = minKeycode; keycode <= maxKeycode && keycode < kKeycodeCount; ++keycode) {
-        KeyInfo& key = gKeys[keycode];
+        KeyInfo& key = gX11.keys[keycode];
         KeySym base = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 0);
         // Keypad digits sit on the second level, behind KP_Insert and the like.
         KeySym shifted = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 1);
@@ -141,7 +140,7 @@ void buildKeyTable(Display* display)
 
 KeyInfo keyOfKeycode(unsigned keycode)
 {
-    return keycode < kKeycodeCount ? gKeys[keycode] : KeyInfo{};
+    return keycode < kKeycodeCount ? gX11.keys[keycode] : KeyInfo{};
 }
 
 int sideNeutralKey(int virtualKey)

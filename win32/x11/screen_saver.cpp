@@ -7,35 +7,27 @@
 #include "win32/common/message_queue.h"
 #include "win32/common/window_record.h"
 #include "win32/common/window_system.h"
+#include "win32/x11/x11_platform.h"
 
 namespace {
 
 constexpr DWORD kWatchIntervalMs = 250;
 
-struct ScreenSaverWatch {
-    bool checked = false;
-    bool available = false;
-    bool suspended = false;
-    bool toldThisIdleSpell = false;
-    unsigned long lastIdleMs = 0;
-    DWORD lastWatch = 0;
-};
-ScreenSaverWatch gWatch;
-
 bool extensionAvailable(const X11Connection& c)
 {
-    if (!gWatch.checked) {
+    ScreenSaverWatch& watch = gX11.screenSaver;
+    if (!watch.checked) {
         int event = 0;
         int error = 0;
-        gWatch.checked = true;
-        gWatch.available = XScreenSaverQueryExtension(c.display, &event, &error);
-        if (!gWatch.available) {
+        watch.checked = true;
+        watch.available = XScreenSaverQueryExtension(c.display, &event, &error);
+        if (!watch.available) {
             std::fprintf(stderr,
                          "The X server has no screen-saver extension: the saver is kept off "
                          "by resetting it\n");
         }
     }
-    return gWatch.available;
+    return watch.available;
 }
 
 HWND windowToTell()
@@ -53,30 +45,31 @@ HWND windowToTell()
 
 void suspendScreenSaver(const X11Connection& c)
 {
-    if (!gWatch.suspended && extensionAvailable(c)) {
+    if (!gX11.screenSaver.suspended && extensionAvailable(c)) {
         XScreenSaverSuspend(c.display, True);
-        gWatch.suspended = true;
+        gX11.screenSaver.suspended = true;
     }
 }
 
 void resumeScreenSaver(const X11Connection& c)
 {
-    if (gWatch.suspended) {
+    if (gX11.screenSaver.suspended) {
         XScreenSaverSuspend(c.display, False);
         XFlush(c.display);
-        gWatch.suspended = false;
+        gX11.screenSaver.suspended = false;
     }
 }
 
 void watchScreenSaver()
 {
+    ScreenSaverWatch& watch = gX11.screenSaver;
     X11Connection* c = currentX11Connection();
     DWORD now = timeGetTime();
-    if (!c || !gWatch.checked || now - gWatch.lastWatch < kWatchIntervalMs) {
+    if (!c || !watch.checked || now - watch.lastWatch < kWatchIntervalMs) {
         return;
     }
-    gWatch.lastWatch = now;
-    if (!gWatch.available) {
+    watch.lastWatch = now;
+    if (!watch.available) {
         XResetScreenSaver(c->display);
         return;
     }
@@ -86,15 +79,15 @@ void watchScreenSaver()
     if (!XScreenSaverQueryInfo(c->display, c->root, &info)) {
         return;
     }
-    if (info.idle < gWatch.lastIdleMs) {
-        gWatch.toldThisIdleSpell = false;
+    if (info.idle < watch.lastIdleMs) {
+        watch.toldThisIdleSpell = false;
     }
-    gWatch.lastIdleMs = info.idle;
+    watch.lastIdleMs = info.idle;
     if (timeoutSeconds > 0 && info.idle >= static_cast<unsigned long>(timeoutSeconds) * 1000 &&
-        !gWatch.toldThisIdleSpell) {
+        !watch.toldThisIdleSpell) {
         if (HWND w = windowToTell()) {
             postMessage(w, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
-            gWatch.toldThisIdleSpell = true;
+            watch.toldThisIdleSpell = true;
         }
     }
 }

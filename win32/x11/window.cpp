@@ -2,7 +2,6 @@
 #include <X11/cursorfont.h>
 
 #include <algorithm>
-#include <deque>
 
 #include "win32/common/message_queue.h"
 #include "win32/common/window_record.h"
@@ -12,33 +11,30 @@
 #include "win32/x11/screen_saver.h"
 #include "win32/x11/window_manager.h"
 #include "win32/x11/x11_connection.h"
+#include "win32/x11/x11_platform.h"
 
 namespace {
 
 constexpr long kWindowEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask |
                                StructureNotifyMask | ExposureMask | PropertyChangeMask;
 
-int gCursorShowCount = 0;
-Cursor gInvisibleCursor = 0;
-Cursor gArrowCursor = 0;
-
 // The windows' X parts, for as long as their records.
 NativeWindow& newNativeWindow()
 {
-    static std::deque<NativeWindow> windows;
-    return windows.emplace_back();
+    return gX11.windows.emplace_back();
 }
 
 Cursor invisibleCursor(Display* display, Window window)
 {
-    if (!gInvisibleCursor) {
+    Cursor& invisible = gX11.cursors.invisible;
+    if (!invisible) {
         char empty[1] = {0};
         Pixmap bitmap = XCreateBitmapFromData(display, window, empty, 1, 1);
         XColor black = {};
-        gInvisibleCursor = XCreatePixmapCursor(display, bitmap, bitmap, &black, &black, 0, 0);
+        invisible = XCreatePixmapCursor(display, bitmap, bitmap, &black, &black, 0, 0);
         XFreePixmap(display, bitmap);
     }
-    return gInvisibleCursor;
+    return invisible;
 }
 
 Cursor classCursor(Display* display, const WindowClassRecord& windowClass)
@@ -46,10 +42,11 @@ Cursor classCursor(Display* display, const WindowClassRecord& windowClass)
     if (!isArrowCursor(windowClass.cursor)) {
         return None;
     }
-    if (!gArrowCursor) {
-        gArrowCursor = XCreateFontCursor(display, XC_left_ptr);
+    Cursor& arrow = gX11.cursors.arrow;
+    if (!arrow) {
+        arrow = XCreateFontCursor(display, XC_left_ptr);
     }
-    return gArrowCursor;
+    return arrow;
 }
 
 void applyCursor(const X11Connection& c, WindowRecord& w)
@@ -57,7 +54,7 @@ void applyCursor(const X11Connection& c, WindowRecord& w)
     if (w.nativeWindowGone) {
         return;
     }
-    if (gCursorShowCount < 0) {
+    if (gX11.cursors.showCount < 0) {
         XDefineCursor(c.display, w.native->window, invisibleCursor(c.display, w.native->window));
     } else if (w.native->cursor) {
         XDefineCursor(c.display, w.native->window, w.native->cursor);
@@ -235,14 +232,15 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
 
 int WINAPI ShowCursor(BOOL bShow)
 {
-    gCursorShowCount += bShow ? 1 : -1;
+    int& showCount = gX11.cursors.showCount;
+    showCount += bShow ? 1 : -1;
     if (X11Connection* c = currentX11Connection()) {
         for (WindowRecord* w : liveWindows()) {
             applyCursor(*c, *w);
         }
         XFlush(c->display);
     }
-    return gCursorShowCount;
+    return showCount;
 }
 
 const NativeWindow* nativeWindowOf(HWND hWnd)

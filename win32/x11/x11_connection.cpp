@@ -11,15 +11,11 @@
 #include "win32/x11/key_messages.h"
 #include "win32/x11/key_table.h"
 #include "win32/x11/screen_saver.h"
+#include "win32/x11/x11_platform.h"
 
 namespace {
 
 const char kDisplayLostLine[] = "X display lost: the window is gone\n";
-volatile sig_atomic_t gLossSaid = 0;
-
-X11Connection gConnection;
-bool gLossPending = false;
-int gReportedErrors = 0;
 constexpr int kMaxReportedErrors = 8;
 
 // Errors are expected now and then (a window destroyed by another client
@@ -27,12 +23,12 @@ constexpr int kMaxReportedErrors = 8;
 // most, and never end the process as Xlib's default handler would.
 int reportXError(Display* display, XErrorEvent* error)
 {
-    if (gReportedErrors < kMaxReportedErrors) {
+    if (gX11.loss.reportedErrors < kMaxReportedErrors) {
         char text[160] = "";
         XGetErrorText(display, error->error_code, text, sizeof text);
         std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text,
                      error->request_code, error->minor_code, error->resourceid);
-        ++gReportedErrors;
+        ++gX11.loss.reportedErrors;
     }
     return 0;
 }
@@ -42,8 +38,8 @@ int reportXError(Display* display, XErrorEvent* error)
 // on it returns at once, and the windows learn it as WM_DESTROY.
 void noteConnectionLost(Display*, void*)
 {
-    gConnection.lost = true;
-    gLossPending = true;
+    gX11.connection.lost = true;
+    gX11.loss.pending = true;
     if (guardedCallInProgress()) {
         // NOTE: no exit handlers: the library may hold its locks here.
         std::fflush(stdout);
@@ -83,8 +79,9 @@ void internAtoms(X11Connection& c)
 
 X11Connection* openX11Connection()
 {
-    if (gConnection.display) {
-        return gConnection.lost ? nullptr : &gConnection;
+    X11Connection& c = gX11.connection;
+    if (c.display) {
+        return c.lost ? nullptr : &c;
     }
     XSetErrorHandler(reportXError);
     XSetIOErrorHandler(sayIOError);
@@ -98,37 +95,38 @@ X11Connection* openX11Connection()
         return nullptr;
     }
     XSetIOErrorExitHandler(display, noteConnectionLost, nullptr);
-    gConnection.display = display;
-    gConnection.screen = DefaultScreen(display);
-    gConnection.root = RootWindow(display, gConnection.screen);
+    c.display = display;
+    c.screen = DefaultScreen(display);
+    c.root = RootWindow(display, c.screen);
     {
         // The extensions' libraries are among those that fault on a server
         // lost meanwhile.
         DeadConnectionGuard guard;
-        internAtoms(gConnection);
+        internAtoms(c);
         buildKeyTable(display);
         startKeyMessages(display);
-        startRawKeyEvents(gConnection);
+        startRawKeyEvents(c);
     }
-    return &gConnection;
+    return &c;
 }
 
 void sayDisplayLost()
 {
-    if (gLossSaid) return;
-    gLossSaid = 1;
+    if (gX11.loss.said) return;
+    gX11.loss.said = 1;
     ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, sizeof kDisplayLostLine - 1);
     (void)ignored;
 }
 
 X11Connection* currentX11Connection()
 {
-    return gConnection.display && !gConnection.lost ? &gConnection : nullptr;
+    X11Connection& c = gX11.connection;
+    return c.display && !c.lost ? &c : nullptr;
 }
 
 bool takeConnectionLoss()
 {
-    bool pending = gLossPending;
-    gLossPending = false;
+    bool pending = gX11.loss.pending;
+    gX11.loss.pending = false;
     return pending;
 }

@@ -1,0 +1,101 @@
+// Everything the X11 layer keeps between calls, in one record for the
+// process, with a sub-record for each concept that has state of its own.
+// The Win32 records that no window system owns (classes, windows, the
+// message queue) are win32/common's.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <bitset>
+#include <csignal>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "win32/x11/key_table.h"
+#include "win32/x11/native_window.h"
+#include "win32/x11/save_watch.h"
+#include "win32/x11/shortcut_portal.h"
+#include "win32/x11/x11_connection.h"
+
+constexpr int kKeycodeCount = 256;
+constexpr int kVirtualKeyCount = 256;
+
+// How the loss of the server is told: once, whoever notices it.
+struct ConnectionLoss {
+    // Set in signal handlers too.
+    volatile sig_atomic_t said = 0;
+    // For the next message pump, which tells the windows.
+    bool pending = false;
+    int reportedErrors = 0;
+};
+
+// The calls into client libraries that fault on a dead connection (see
+// dead_connection_guard.h); read by the fault handler.
+struct GuardedCalls {
+    int depth = 0;
+    int serverSocket = -1;
+    bool faultsWatched = false;
+    struct sigaction previousFaultActions[2] = {};
+};
+
+struct KeyMessageState {
+    std::bitset<kKeycodeCount> heldKeys;
+    bool detectableAutoRepeat = false;
+    // The character each recent key-down makes, for TranslateMessage, which
+    // gets only the MSG back.
+    struct KeyCharacter {
+        MSG keyMessage;
+        unsigned char character;
+    };
+    std::deque<KeyCharacter> recentCharacters;
+};
+
+// XInput 2 raw key presses, for GetAsyncKeyState's pressed-since bit.
+struct RawKeyState {
+    int inputOpcode = -1;  // -1: no XInput 2
+    std::bitset<kVirtualKeyCount> pressedSince;
+};
+
+struct Cursors {
+    int showCount = 0;  // ShowCursor's counter: hidden below 0
+    Cursor invisible = 0;
+    Cursor arrow = 0;
+};
+
+struct ScreenSaverWatch {
+    bool checked = false;
+    bool available = false;
+    bool suspended = false;
+    bool toldThisIdleSpell = false;
+    unsigned long lastIdleMs = 0;
+    DWORD lastWatch = 0;
+};
+
+// F5 and F6 on Wayland sessions (desktop_keys.h).
+struct DesktopKeys {
+    bool started = false;
+    bool waylandSession = false;
+    ShortcutPortal portal;
+    // The state the last line on standard error told of.
+    ShortcutPortal::State toldState = ShortcutPortal::State::off;
+    SaveWatch saveWatch;
+    std::string saveWatchError;
+    std::vector<std::string> compiledFiles;
+    bool savedSinceQuery = false;  // an F5 press from a finished save
+};
+
+struct X11Platform {
+    X11Connection connection;
+    ConnectionLoss loss;
+    GuardedCalls guarded;
+    KeyInfo keys[kKeycodeCount];  // by X keycode, from the server's mapping
+    KeyMessageState keyMessages;
+    RawKeyState rawKeys;
+    Cursors cursors;
+    std::deque<NativeWindow> windows;  // the X parts of the window records
+    ScreenSaverWatch screenSaver;
+    DesktopKeys desktopKeys;
+};
+
+extern X11Platform gX11;

@@ -2,21 +2,11 @@
 
 #include <deque>
 
+#include "win32/common/win32_state.h"
 #include "win32/common/window_record.h"
 #include "win32/common/window_system.h"
 
 namespace {
-
-struct MessageQueue {
-    std::deque<MSG> sentFromOutside;
-    std::deque<MSG> posted;
-    std::deque<MSG> input;
-    bool quitPosted = false;
-    int quitCode = 0;
-    POINT pointer = {0, 0};
-};
-
-MessageQueue gQueue;
 
 // Thread messages only, as Win32 reads a filter window of -1.
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
@@ -48,9 +38,9 @@ bool takeFrom(std::deque<MSG>& queue, LPMSG out, HWND hWnd, UINT first, UINT las
 // taken off before its window procedure runs.
 void deliverSentMessages()
 {
-    while (!gQueue.sentFromOutside.empty()) {
-        MSG m = gQueue.sentFromOutside.front();
-        gQueue.sentFromOutside.pop_front();
+    while (!gWin32.queue.sentFromOutside.empty()) {
+        MSG m = gWin32.queue.sentFromOutside.front();
+        gWin32.queue.sentFromOutside.pop_front();
         if (m.message == WM_DESTROY) {
             finishLostWindow(m.hwnd);
         } else {
@@ -63,12 +53,12 @@ void deliverSentMessages()
 
 MSG newMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return {hWnd, message, wParam, lParam, timeGetTime(), gQueue.pointer};
+    return {hWnd, message, wParam, lParam, timeGetTime(), gWin32.queue.pointer};
 }
 
 void notePointerPosition(int x, int y)
 {
-    gQueue.pointer = {x, y};
+    gWin32.queue.pointer = {x, y};
 }
 
 LRESULT sendMessageNow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -82,17 +72,17 @@ LRESULT sendMessageNow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void sendMessageLater(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    gQueue.sentFromOutside.push_back(newMessage(hWnd, message, wParam, lParam));
+    gWin32.queue.sentFromOutside.push_back(newMessage(hWnd, message, wParam, lParam));
 }
 
 void postMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    gQueue.posted.push_back(newMessage(hWnd, message, wParam, lParam));
+    gWin32.queue.posted.push_back(newMessage(hWnd, message, wParam, lParam));
 }
 
 void queueInputMessage(const MSG& message)
 {
-    gQueue.input.push_back(message);
+    gWin32.queue.input.push_back(message);
 }
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
@@ -104,26 +94,26 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     const bool remove = (wRemoveMsg & PM_REMOVE) != 0;
     pumpWindowSystemEvents();
     deliverSentMessages();
-    if (takeFrom(gQueue.posted, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) {
+    if (takeFrom(gWin32.queue.posted, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) {
         return TRUE;
     }
     // NOTE: WM_QUIT belongs to no window, so a window filter never sees it;
     // the range filter does not hold it back.
-    if (gQueue.quitPosted && (!hWnd || hWnd == kThreadMessagesOnly)) {
-        *lpMsg = newMessage(nullptr, WM_QUIT, static_cast<WPARAM>(gQueue.quitCode), 0);
+    if (gWin32.queue.quitPosted && (!hWnd || hWnd == kThreadMessagesOnly)) {
+        *lpMsg = newMessage(nullptr, WM_QUIT, static_cast<WPARAM>(gWin32.queue.quitCode), 0);
         if (remove) {
-            gQueue.quitPosted = false;
+            gWin32.queue.quitPosted = false;
         }
         return TRUE;
     }
-    return takeFrom(gQueue.input, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove) ? TRUE
+    return takeFrom(gWin32.queue.input, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove) ? TRUE
                                                                                      : FALSE;
 }
 
 VOID WINAPI PostQuitMessage(int nExitCode)
 {
-    gQueue.quitPosted = true;
-    gQueue.quitCode = nExitCode;
+    gWin32.queue.quitPosted = true;
+    gWin32.queue.quitCode = nExitCode;
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "win32/common/win32_state.h"
 #include "win32/common/window_record.h"
 
 namespace {
@@ -24,8 +25,7 @@ constexpr unsigned short kStockBrushGrey[kStockBrushCount] = {0xFFFF, 0xC0C0, 0x
 
 std::deque<WindowClassRecord>& classes()
 {
-    static std::deque<WindowClassRecord> registered;
-    return registered;
+    return gWin32.classes;
 }
 
 bool isAtom(LPCSTR nameOrAtom)

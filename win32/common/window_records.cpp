@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "win32/common/message_queue.h"
+#include "win32/common/win32_state.h"
 #include "win32/common/window_record.h"
 #include "win32/common/window_system.h"
 
@@ -9,8 +10,7 @@ namespace {
 
 std::deque<std::unique_ptr<WindowRecord>>& windows()
 {
-    static std::deque<std::unique_ptr<WindowRecord>> created;
-    return created;
+    return gWin32.windows;
 }
 
 }  // namespace

@@ -19,11 +19,19 @@ struct MessageQueue {
     POINT pointer = {0, 0};
 };
 
+// The character a recent key-down typed, for TranslateMessage, which gets
+// only the MSG back.
+struct KeyCharacter {
+    MSG keyMessage;
+    unsigned char character;
+};
+
 struct Win32State {
     std::deque<WindowClassRecord> classes;
     // Never removed, so that a stale HWND is recognised and refused.
     std::deque<std::unique_ptr<WindowRecord>> windows;
     MessageQueue queue;
+    std::deque<KeyCharacter> recentCharacters;
 };
 
 extern Win32State gWin32;

@@ -6,7 +6,7 @@
 #include "win32/common/window_record.h"
 #include "win32/common/window_system.h"
 #include "win32/x11/async_key_state.h"
-#include "win32/x11/key_messages.h"
+#include "win32/x11/key_events.h"
 #include "win32/x11/key_table.h"
 #include "win32/x11/native_window.h"
 #include "win32/x11/screen_saver.h"
@@ -85,7 +85,7 @@ void translate(const X11Connection& c, XEvent& event)
     case KeyPress:
     case KeyRelease:
         if (WindowRecord* w = windowOfXWindow(event.xkey.window)) {
-            queueKeyMessage(*w, event.xkey);
+            translateKeyEvent(*w, event.xkey);
         }
         break;
     case ClientMessage:

@@ -142,20 +142,3 @@ KeyInfo keyOfKeycode(unsigned keycode)
 {
     return keycode < kKeycodeCount ? gX11.keys[keycode] : KeyInfo{};
 }
-
-int sideNeutralKey(int virtualKey)
-{
-    switch (virtualKey) {
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-        return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-        return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU:
-        return VK_MENU;
-    default:
-        return virtualKey;
-    }
-}

@@ -8,7 +8,7 @@
 #include "win32/common/standard_streams.h"
 #include "win32/x11/async_key_state.h"
 #include "win32/x11/dead_connection_guard.h"
-#include "win32/x11/key_messages.h"
+#include "win32/x11/key_events.h"
 #include "win32/x11/key_table.h"
 #include "win32/x11/screen_saver.h"
 #include "win32/x11/x11_platform.h"
@@ -104,7 +104,7 @@ X11Connection* openX11Connection()
         DeadConnectionGuard guard;
         internAtoms(c);
         buildKeyTable(display);
-        startKeyMessages(display);
+        startKeyEvents(display);
         startRawKeyEvents(c);
     }
     return &c;

@@ -39,16 +39,9 @@ struct GuardedCalls {
     struct sigaction previousFaultActions[2] = {};
 };
 
-struct KeyMessageState {
-    std::bitset<kKeycodeCount> heldKeys;
+struct KeyEventState {
+    std::bitset<kKeycodeCount> heldKeys;  // by X keycode
     bool detectableAutoRepeat = false;
-    // The character each recent key-down makes, for TranslateMessage, which
-    // gets only the MSG back.
-    struct KeyCharacter {
-        MSG keyMessage;
-        unsigned char character;
-    };
-    std::deque<KeyCharacter> recentCharacters;
 };
 
 // XInput 2 raw key presses, for GetAsyncKeyState's pressed-since bit.
@@ -90,7 +83,7 @@ struct X11Platform {
     ConnectionLoss loss;
     GuardedCalls guarded;
     KeyInfo keys[kKeycodeCount];  // by X keycode, from the server's mapping
-    KeyMessageState keyMessages;
+    KeyEventState keyEvents;
     RawKeyState rawKeys;
     Cursors cursors;
     std::deque<NativeWindow> windows;  // the X parts of the window records

@@ -1,5 +1,6 @@
-// Key events of our windows as WM_KEYDOWN/WM_KEYUP (WM_SYS* while Alt is
-// held or for F10), with the lParam bits Win32 gives them.
+// The X server's key events of our windows, as key messages
+// (win32/common/key_messages.h): which key, whether it was already down,
+// Alt, the character it types, auto-repeat told apart.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -7,11 +8,11 @@
 #include "win32/common/window_record.h"
 
 // Asks the server to send auto-repeat as repeated presses only.
-void startKeyMessages(Display* display);
+void startKeyEvents(Display* display);
 
 // Queues the message for a key event, or nothing for a key the layer does
 // not map. May read ahead in the queue to recognise auto-repeat.
-void queueKeyMessage(WindowRecord& window, XKeyEvent& event);
+void translateKeyEvent(WindowRecord& window, XKeyEvent& event);
 
 // The window lost the keyboard: no key of ours is held any more.
 void forgetHeldKeys();

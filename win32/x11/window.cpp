@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "win32/common/message_queue.h"
+#include "win32/common/win32_state.h"
 #include "win32/common/window_record.h"
 #include "win32/common/window_system.h"
 #include "win32/x11/desktop_keys.h"
@@ -254,9 +255,10 @@ const NativeWindow* nativeWindowOf(HWND hWnd)
 
 WindowRecord* windowOfXWindow(Window xWindow)
 {
-    for (WindowRecord* w : liveWindows()) {
-        if (w->native && w->native->window == xWindow) {
-            return w;
+    // Every event asks: no list of the live windows is made for it.
+    for (const auto& w : gWin32.windows) {
+        if (!w->destroyed && w->native && w->native->window == xWindow) {
+            return w.get();
         }
     }
     return nullptr;

@@ -86,11 +86,23 @@ static const float2 PlanetCentre = float2(-0.22, -0.08);
 static const float PlanetRadius = 0.74;
 static const float SeaLevel = 0.52;
 
-// Turns the planet about a slightly tilted axis.
-float3 spin(float3 n, float angle)
+// (cos, sin) of a number of turns, within 0.0011: a parabola through the
+// sine's zeros and peaks, refined once. The angle is the same for every
+// pixel, but a pixel shader computes it for each, and sin() with cos()
+// cost more on a software rasteriser than the rest of the turn.
+float2 cosSinOfTurns(float turns)
 {
-    float c = cos(angle);
-    float s = sin(angle);
+    float2 x = frac(turns + float2(0.75, 0.5)) * 2.0 - 1.0;
+    float2 y = 4.0 * x * (1.0 - abs(x));
+    return y * (0.775 + 0.225 * abs(y));
+}
+
+// Turns the planet about a slightly tilted axis.
+float3 spin(float3 n, float turns)
+{
+    float2 cs = cosSinOfTurns(turns);
+    float c = cs.x;
+    float s = cs.y;
     float3 r = float3(c * n.x + s * n.z, n.y, -s * n.x + c * n.z);
     const float tilt = 0.4;
     float ct = cos(tilt);
@@ -134,7 +146,8 @@ float3 sunGlare(float2 screen)
 
 float3 planetSurface(float3 n, float seconds)
 {
-    float3 p = spin(n, seconds * 0.06);
+    // 0.06 radians a second.
+    float3 p = spin(n, seconds * (0.06 / 6.2831853));
 
     // Continents from the volume.
     float height = tex3D(NoiseVolume, p * 0.5 + 0.5).r;

@@ -282,7 +282,7 @@ private:
         if (!numbered || std::string("bcistu").find(text[0]) == std::string::npos) {
             TextPosition at = source_.position(reg);
             context_->messages.error(fileName_, at.line, at.column, MessageCode::invalidRegister,
-                                     "invalid register specification '" + source_.word(reg) +
+                                     "invalid register '" + source_.word(reg) +
                                          "': a register is b, c, i or s and its number, as in register(c0)");
             source_.blank(colon, end);
             return;

@@ -268,7 +268,7 @@ TEST_F(BindingTest, WhatTheErasCompilerRefusedIsRefusedAtItsDeclaration) {
          "(2,28): error X4502: invalid ps_3_0 input semantic 'TEXCORD0': an input is one of COLORn, TEXCOORDn, VPOS, "
          "VFACE, FOG, PSIZE or the other vertex data usages (NORMALn, TANGENTn, ...), n from 0 to 15"},
         {"register_type_invalid.fx",
-         "(2,24): error X3530: invalid register specification 'x0': a register is b, c, i or s and its number, as in "
+         "(2,24): error X3530: invalid register 'x0': a register is b, c, i or s and its number, as in "
          "register(c0)"},
         {"matrix_packing_twice.fx",
          "(3,9): error X9000: 'RowMatrix' is packed by its typedef already; 'column_major' cannot pack it again"},

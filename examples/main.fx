@@ -111,9 +111,13 @@ float3 spin(float3 n, float turns)
 }
 
 // Stars: a few noise texels above a threshold, two screen pixels per texel.
+// Each pixel reads its texel at the texel's centre, where linear filtering
+// gives the texel itself: blended with its neighbours, a star would sink
+// below the threshold and the sky go dark when F6 turns filtering on.
 float3 starField(float2 uv, float seconds)
 {
-    float4 n = tex2D(NoiseTexels, uv * float2(1280.0, 1024.0) / 128.0);
+    float2 texel = floor(uv * float2(640.0, 512.0));
+    float4 n = tex2D(NoiseTexels, texel * (1.0 / 64.0) + 0.5 / 64.0);
     float star = saturate((n.x - 0.96) / 0.04);
     // The twinkle is a smoothed triangle wave, one to three seconds a
     // cycle: the look of sin() at a fraction of its cost.

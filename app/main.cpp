@@ -28,8 +28,7 @@ D3DPRESENT_PARAMETERS presentParameters = {
     D3DPRESENT_INTERVAL_ONE,
 };
 
-void releaseGraphics()
-{
+void releaseGraphics() {
     releaseResources();
     if (graphicsContext.device) {
         graphicsContext.device->Release();
@@ -41,17 +40,15 @@ void releaseGraphics()
     graphicsContext.direct3d = NULL;
 }
 
-static HWND createMainWindow()
-{
+static HWND createMainWindow() {
     DWORD exStyle = presentParameters.Windowed ? WS_EX_APPWINDOW | WS_EX_WINDOWEDGE : WS_EX_APPWINDOW;
     DWORD style = presentParameters.Windowed ? WS_OVERLAPPEDWINDOW : WS_POPUP;
     // The size is the outer size, frame and caption included.
-    return CreateWindowExA(exStyle, windowClassName, windowClassName, style, 0, 0, windowWidth,
-                           windowHeight, NULL, NULL, windowClass.hInstance, NULL);
+    return CreateWindowExA(exStyle, windowClassName, windowClassName, style, 0, 0, windowWidth, windowHeight, NULL,
+                           NULL, windowClass.hInstance, NULL);
 }
 
-int main(int, char**)
-{
+int main(int, char**) {
     windowClass.hInstance = GetModuleHandleA(NULL);
     if (RegisterClassExA(&windowClass) == 0) {
         return 1;
@@ -74,8 +71,8 @@ int main(int, char**)
     }
     // Only the out-pointer tells whether a usable device exists.
     graphicsContext.direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mainWindow,
-                                           D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                           &presentParameters, &graphicsContext.device);
+                                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentParameters,
+                                           &graphicsContext.device);
     if (graphicsContext.device == NULL) {
         OutputDebugStringA("ERROR : CreateDevice");
         releaseGraphics();

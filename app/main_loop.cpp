@@ -5,8 +5,7 @@
 
 // Removes and dispatches waiting messages; true when WM_QUIT was removed,
 // which ends the drain at once.
-static bool drainMessages(MSG* message)
-{
+static bool drainMessages(MSG* message) {
     while (PeekMessageA(message, NULL, 0, 0, PM_REMOVE)) {
         if (message->message == WM_QUIT) {
             return true;
@@ -17,8 +16,7 @@ static bool drainMessages(MSG* message)
     return false;
 }
 
-void runMainLoop()
-{
+void runMainLoop() {
     MSG message = {};
     bool quit = false;
     while (!quit) {

@@ -19,8 +19,7 @@ WNDCLASSEXA windowClass = {
     NULL,
 };
 
-LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_DESTROY:
     case WM_CLOSE:
@@ -35,8 +34,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_MONITORPOWER:
-        case SC_SCREENSAVE:
-            return 0;
+        case SC_SCREENSAVE: return 0;
         }
         break;
     case WM_IME_SETCONTEXT:

@@ -10,16 +10,16 @@
 //                                             [--frames N] [--rounds N]
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
-#include "bench/frame_through_program.h"
 #include "bench/frame_gl_floor.h"
 #include "bench/frame_parts.h"
+#include "bench/frame_through_program.h"
 #include "bench/frame_window.h"
 #include "bench/frame_workload.h"
 #include "bench/round_statistics.h"
@@ -108,13 +108,12 @@ Measurement measure(GlFloor* const (&floors)[kFloors], const Options& options) {
     FrameClock clock;
     auto batch = [&](int side, int first) {
         if (side == 0)
-            return timeBatch(first, options.frames, &clock, [&](const float (&constants)[64][4]) {
-                drawProgramFrame(constants, options.filter);
-            });
+            return timeBatch(first, options.frames, &clock,
+                             [&](const float(&constants)[64][4]) { drawProgramFrame(constants, options.filter); });
         GlFloor* floor = floors[side - 1];
         enterGlFloor(floor);
         BatchTime time = timeBatch(first, options.frames, &clock,
-                                   [&](const float (&constants)[64][4]) { drawGlFloorFrame(floor, constants); });
+                                   [&](const float(&constants)[64][4]) { drawGlFloorFrame(floor, constants); });
         leaveGlFloor(floor);
         return time;
     };
@@ -134,8 +133,7 @@ Measurement measure(GlFloor* const (&floors)[kFloors], const Options& options) {
             result.ms[side].push_back(time[side].ms);
             result.cpuMs[side].push_back(time[side].cpuMs);
         }
-        for (int floor = 0; floor < kFloors; ++floor)
-            result.ratio[floor].push_back(time[0].ms / time[1 + floor].ms);
+        for (int floor = 0; floor < kFloors; ++floor) result.ratio[floor].push_back(time[0].ms / time[1 + floor].ms);
     }
     return result;
 }
@@ -158,15 +156,22 @@ void printFrameParts(GlFloor* strict, DWORD filter) {
     const int frames = 30;
     FrameClock clock;
     FrameParts device, floor;
-    bool whole = timeFrameParts(frames, [&](int k) {
-        clock.set(k);
-        drawProgramFrame(clock.constants, filter);
-    }, &device);
+    bool whole = timeFrameParts(
+        frames,
+        [&](int k) {
+            clock.set(k);
+            drawProgramFrame(clock.constants, filter);
+        },
+        &device);
     enterGlFloor(strict);
-    whole = timeFrameParts(frames, [&](int k) {
-        clock.set(k);
-        drawGlFloorFrame(strict, clock.constants);
-    }, &floor) && whole;
+    whole = timeFrameParts(
+                frames,
+                [&](int k) {
+                    clock.set(k);
+                    drawGlFloorFrame(strict, clock.constants);
+                },
+                &floor) &&
+            whole;
     leaveGlFloor(strict);
     if (!whole) {
         std::printf("parts: a frame did not make two draws and one swap\n");
@@ -261,9 +266,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     makeTextureDeviceCurrent(workload.noiseTexture);
-    std::printf("frame benchmark: %s, %ux%u, filter %s, %d rounds of %d frames a side\n",
-                options.shaderFile.c_str(), kFrameWidth, kFrameHeight,
-                options.filter == D3DTEXF_LINEAR ? "linear" : "none", options.rounds, options.frames);
+    std::printf("frame benchmark: %s, %ux%u, filter %s, %d rounds of %d frames a side\n", options.shaderFile.c_str(),
+                kFrameWidth, kFrameHeight, options.filter == D3DTEXF_LINEAR ? "linear" : "none", options.rounds,
+                options.frames);
     std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::fflush(stdout);
 
@@ -277,8 +282,8 @@ int main(int argc, char** argv) {
     double strict = medianOf(result.ratio[0]), backBuffer = medianOf(result.ratio[1]);
     std::printf("ratio device/strict floor: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", strict,
                 kStrictGoal, strict <= kStrictGoal ? "met" : "NOT met");
-    std::printf("ratio device/floor with a back buffer: %.3f (goal %.2f or less: %s)\n", backBuffer,
-                kBackBufferGoal, backBuffer <= kBackBufferGoal ? "met" : "NOT met");
+    std::printf("ratio device/floor with a back buffer: %.3f (goal %.2f or less: %s)\n", backBuffer, kBackBufferGoal,
+                backBuffer <= kBackBufferGoal ? "met" : "NOT met");
     std::printf("ratio device/floor with a back buffer, no depth test: %.3f\n", medianOf(result.ratio[2]));
     printFrameParts(floors[0], options.filter);
     bool agree = imagesAgree(workload, floors, options.filter);

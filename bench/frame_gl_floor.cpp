@@ -119,8 +119,7 @@ GLuint framebufferOf(GLenum attachmentTarget, GLuint color, GLuint depth) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     if (attachmentTarget == GL_RENDERBUFFER)
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    else
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    else glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
     if (depth) glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -168,8 +167,7 @@ void makeQuad(const float (&corners)[4][4], GLuint* vertexArray, GLuint* vertexB
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
 
-void drawPass(const FloorProgram& program, GLuint framebuffer, GLuint vertexArray,
-              const float (&constants)[64][4]) {
+void drawPass(const FloorProgram& program, GLuint framebuffer, GLuint vertexArray, const float (&constants)[64][4]) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glBindVertexArray(vertexArray);
     glUseProgram(program.name);

@@ -1,8 +1,8 @@
 #include "bench/frame_window.h"
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <GL/glx.h>
 
 #include "win32/x11/native_window.h"
 #include "win32/x11/x11_connection.h"
@@ -30,8 +30,8 @@ uint8_t channelOf(unsigned long pixel, unsigned long mask) {
 bool captureWindow(HWND window, int width, int height, std::vector<uint8_t>* rgb) {
     const NativeWindow* native = nativeWindowOf(window);
     if (!native) return false;
-    XImage* image = XGetImage(currentX11Connection()->display, native->window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
-                              ZPixmap);
+    XImage* image = XGetImage(currentX11Connection()->display, native->window, 0, 0, unsigned(width), unsigned(height),
+                              AllPlanes, ZPixmap);
     if (!image) return false;
     rgb->resize(size_t(width) * size_t(height) * 3);
     uint8_t* out = rgb->data();

@@ -12,14 +12,14 @@ bool compileEntry(const std::string& file, const char* entry, const char* profil
                   std::string* why) {
     ID3DXBuffer* shader = nullptr;
     ID3DXBuffer* messages = nullptr;
-    HRESULT result = D3DXCompileShaderFromFileA(file.c_str(), nullptr, nullptr, entry, profile, 0, &shader,
-                                                &messages, nullptr);
+    HRESULT result =
+        D3DXCompileShaderFromFileA(file.c_str(), nullptr, nullptr, entry, profile, 0, &shader, &messages, nullptr);
     if (SUCCEEDED(result) && shader) {
         code->resize(shader->GetBufferSize() / sizeof(DWORD));
         std::memcpy(code->data(), shader->GetBufferPointer(), code->size() * sizeof(DWORD));
     } else {
-        *why = std::string("compiling ") + entry + " failed: " +
-               (messages ? static_cast<const char*>(messages->GetBufferPointer()) : "no message");
+        *why = std::string("compiling ") + entry +
+               " failed: " + (messages ? static_cast<const char*>(messages->GetBufferPointer()) : "no message");
     }
     if (shader) shader->Release();
     if (messages) messages->Release();
@@ -58,10 +58,8 @@ bool buildResources(const std::string& file, FrameWorkload* w, std::string* why)
                                      D3DPOOL_DEFAULT, &w->sceneTexture, nullptr)) ||
         FAILED(w->sceneTexture->GetSurfaceLevel(0, &w->sceneSurface)) ||
         FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &w->backBufferSurface)) ||
-        FAILED(device->CreateTexture(64, 64, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &w->noiseTexture,
-                                     nullptr)) ||
-        FAILED(device->CreateVolumeTexture(64, 64, 64, 0, 0, D3DFMT_L16, D3DPOOL_MANAGED, &w->noiseVolume,
-                                           nullptr))) {
+        FAILED(device->CreateTexture(64, 64, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &w->noiseTexture, nullptr)) ||
+        FAILED(device->CreateVolumeTexture(64, 64, 64, 0, 0, D3DFMT_L16, D3DPOOL_MANAGED, &w->noiseVolume, nullptr))) {
         if (volumeShader) volumeShader->Release();
         *why = "the targets and textures could not be created";
         return false;

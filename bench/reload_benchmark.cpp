@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     }
     IDirect3DBaseTexture9* anchor = workload.noiseTexture;
     makeTextureDeviceCurrent(anchor);
-    std::printf("reload benchmark: %s, %d rounds, %d usable cores, Mesa shader cache %s\n",
-                options.shaderFile.c_str(), options.rounds, usableCores(), options.shaderCache ? "on" : "off");
+    std::printf("reload benchmark: %s, %d rounds, %d usable cores, Mesa shader cache %s\n", options.shaderFile.c_str(),
+                options.rounds, usableCores(), options.shaderCache ? "on" : "off");
     std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::fflush(stdout);
 

@@ -141,7 +141,10 @@ GLuint fillProgram(const FloorGlsl& glsl, std::string* why) {
                                   "float(floor_slice) + 0.5) / floor_size, 0.0)"
                             : input.semantic == "PSIZE" ? "vec4(1.0 / floor_size, 0.0)"
                                                         : "vec4(0.0)";
-        std::string swizzle = input.type == "float" ? ".x" : input.type == "vec2" ? ".xy" : input.type == "vec3" ? ".xyz" : "";
+        std::string swizzle = input.type == "float"  ? ".x"
+                              : input.type == "vec2" ? ".xy"
+                              : input.type == "vec3" ? ".xyz"
+                                                     : "";
         std::string declaration = "in " + input.type + " " + input.name + ";";
         size_t at = fragment.find(declaration);
         if (at == std::string::npos) {

@@ -16,10 +16,11 @@ void release(Interface** object) {
 ID3DXBuffer* compile(const std::string& file, const char* entry, const char* profile, std::string* why) {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
-    HRESULT result =
-        D3DXCompileShaderFromFileA(file.c_str(), nullptr, nullptr, entry, profile, kProgramFlags, &code, &messages, nullptr);
+    HRESULT result = D3DXCompileShaderFromFileA(file.c_str(), nullptr, nullptr, entry, profile, kProgramFlags, &code,
+                                                &messages, nullptr);
     if (result != D3D_OK) {
-        *why = std::string(entry) + ": " + (messages ? static_cast<const char*>(messages->GetBufferPointer()) : "failed");
+        *why =
+            std::string(entry) + ": " + (messages ? static_cast<const char*>(messages->GetBufferPointer()) : "failed");
         release(&code);
     }
     release(&messages);
@@ -46,8 +47,8 @@ bool reloadThroughLayer(IDirect3DDevice9* device, const std::string& shaderFile,
         return false;
     ID3DXBuffer* code = compile(shaderFile, "ts_main", "tx_1_0", why);
     if (!code) return false;
-    HRESULT created = D3DXCreateTextureShader(static_cast<const DWORD*>(code->GetBufferPointer()),
-                                              &set->volumeTextureShader);
+    HRESULT created =
+        D3DXCreateTextureShader(static_cast<const DWORD*>(code->GetBufferPointer()), &set->volumeTextureShader);
     code->Release();
     if (created != D3D_OK) {
         *why = "D3DXCreateTextureShader refused ts_main";

@@ -19,6 +19,5 @@ struct LayerReloadSet {
 
 // False with the reason in *why; the set then holds what was made before
 // the failing step.
-bool reloadThroughLayer(IDirect3DDevice9* device, const std::string& shaderFile, LayerReloadSet* set,
-                        std::string* why);
+bool reloadThroughLayer(IDirect3DDevice9* device, const std::string& shaderFile, LayerReloadSet* set, std::string* why);
 void releaseLayerReloadSet(LayerReloadSet* set);

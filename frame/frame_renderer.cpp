@@ -26,8 +26,7 @@ const FullScreenQuad fullScreenQuad = {{
 
 // The keys are read from the system-wide state, so they act while another
 // window has the focus; a held key acts in every frame.
-static void pollHotKeys()
-{
+static void pollHotKeys() {
     if (GetAsyncKeyState(VK_F5) != 0) {
         loadShaderSet();
     }
@@ -36,8 +35,7 @@ static void pollHotKeys()
     }
 }
 
-static DWORD readClock()
-{
+static DWORD readClock() {
     if (!frameClock.started) {
         frameClock.started = TRUE;
         frameClock.lastTick = timeGetTime();
@@ -47,15 +45,13 @@ static DWORD readClock()
 
 // After the upload, so the shaders see the time of the previous drawn frame.
 // The unsigned difference stays small across the wrap at 2^32.
-static void advanceClock(DWORD now)
-{
+static void advanceClock(DWORD now) {
     FLOAT elapsed = (FLOAT)(DWORD)(now - frameClock.lastTick);
     pixelConstantBlock.registers[0].x = pixelConstantBlock.registers[0].x + elapsed / 1000.0f;
     frameClock.lastTick = now;
 }
 
-static void setFilters(IDirect3DDevice9* device)
-{
+static void setFilters(IDirect3DDevice9* device) {
     DWORD filter = filterEnabled != 0 ? D3DTEXF_LINEAR : D3DTEXF_NONE;
     for (DWORD sampler = 0; sampler < 3; ++sampler) {
         device->SetSamplerState(sampler, D3DSAMP_MAGFILTER, filter);
@@ -64,8 +60,7 @@ static void setFilters(IDirect3DDevice9* device)
     }
 }
 
-static void drawQuadInto(IDirect3DDevice9* device, IDirect3DSurface9* target)
-{
+static void drawQuadInto(IDirect3DDevice9* device, IDirect3DSurface9* target) {
     device->SetRenderTarget(0, target);
     // NOTE: the stencil is named though the D16 surface has none; the device
     // refuses such a clear and its result is not read.
@@ -73,15 +68,13 @@ static void drawQuadInto(IDirect3DDevice9* device, IDirect3DSurface9* target)
     device->SetFVF(quadVertexFormat);
 }
 
-static void drawQuad(IDirect3DDevice9* device)
-{
+static void drawQuad(IDirect3DDevice9* device) {
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, fullScreenQuad.vertices, sizeof(QuadVertex));
 }
 
 // A partly loaded set skips the passes whose handles are missing rather than
 // hand the device a null target or shader.
-static void drawPasses(IDirect3DDevice9* device)
-{
+static void drawPasses(IDirect3DDevice9* device) {
     if (resourceSet.sceneSurface) {
         drawQuadInto(device, resourceSet.sceneSurface);
         drawQuad(device);
@@ -94,8 +87,7 @@ static void drawPasses(IDirect3DDevice9* device)
     }
 }
 
-void renderFrame()
-{
+void renderFrame() {
     pollHotKeys();
     if (resourceSet.scenePixelShader == NULL) {
         return;

@@ -190,8 +190,7 @@ enum D3DPRIMITIVETYPE {
 #define D3DFVF_TEX1 0x100
 
 typedef DWORD D3DCOLOR;
-#define D3DCOLOR_ARGB(a, r, g, b) \
-    ((D3DCOLOR)((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff)))
+#define D3DCOLOR_ARGB(a, r, g, b) ((D3DCOLOR)((((a)&0xff) << 24) | (((r)&0xff) << 16) | (((g)&0xff) << 8) | ((b)&0xff)))
 
 // ---- Records -----------------------------------------------------------------
 
@@ -292,48 +291,36 @@ protected:
 };
 
 struct IDirect3DDevice9 : IUnknown {
-    virtual HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect,
-                            HWND hDestWindowOverride, const RGNDATA* pDirtyRegion) = 0;
+    virtual HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                            const RGNDATA* pDirtyRegion) = 0;
     virtual HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
                                   IDirect3DSurface9** ppBackBuffer) = 0;
-    virtual HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
-                                  D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture,
-                                  HANDLE* pSharedHandle) = 0;
-    virtual HRESULT CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels,
-                                        DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                        IDirect3DVolumeTexture9** ppVolumeTexture,
+    virtual HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                  IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) = 0;
+    virtual HRESULT CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                        D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture,
                                         HANDLE* pSharedHandle) = 0;
     virtual HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) = 0;
-    virtual HRESULT GetRenderTarget(DWORD RenderTargetIndex,
-                                    IDirect3DSurface9** ppRenderTarget) = 0;
+    virtual HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
-    virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color,
-                          float Z, DWORD Stencil) = 0;
+    virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) = 0;
     virtual HRESULT GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) = 0;
     virtual HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) = 0;
     virtual HRESULT GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) = 0;
     virtual HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) = 0;
     virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
-                                    const void* pVertexStreamZeroData,
-                                    UINT VertexStreamZeroStride) = 0;
+                                    const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) = 0;
     virtual HRESULT SetFVF(DWORD FVF) = 0;
-    virtual HRESULT CreatePixelShader(const DWORD* pFunction,
-                                      IDirect3DPixelShader9** ppShader) = 0;
+    virtual HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) = 0;
     virtual HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) = 0;
     virtual HRESULT GetPixelShader(IDirect3DPixelShader9** ppShader) = 0;
-    virtual HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData,
-                                            UINT Vector4fCount) = 0;
-    virtual HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData,
-                                            UINT Vector4fCount) = 0;
-    virtual HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData,
-                                            UINT Vector4iCount) = 0;
-    virtual HRESULT GetPixelShaderConstantI(UINT StartRegister, int* pConstantData,
-                                            UINT Vector4iCount) = 0;
-    virtual HRESULT SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData,
-                                            UINT BoolCount) = 0;
-    virtual HRESULT GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData,
-                                            UINT BoolCount) = 0;
+    virtual HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) = 0;
+    virtual HRESULT GetPixelShaderConstantF(UINT StartRegister, float* pConstantData, UINT Vector4fCount) = 0;
+    virtual HRESULT SetPixelShaderConstantI(UINT StartRegister, const int* pConstantData, UINT Vector4iCount) = 0;
+    virtual HRESULT GetPixelShaderConstantI(UINT StartRegister, int* pConstantData, UINT Vector4iCount) = 0;
+    virtual HRESULT SetPixelShaderConstantB(UINT StartRegister, const BOOL* pConstantData, UINT BoolCount) = 0;
+    virtual HRESULT GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) = 0;
 
 protected:
     ~IDirect3DDevice9() = default;
@@ -341,8 +328,7 @@ protected:
 
 struct IDirect3D9 : IUnknown {
     virtual UINT GetAdapterCount() = 0;
-    virtual HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
-                                 DWORD BehaviorFlags,
+    virtual HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
                                  D3DPRESENT_PARAMETERS* pPresentationParameters,
                                  IDirect3DDevice9** ppReturnedDeviceInterface) = 0;
 

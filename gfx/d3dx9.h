@@ -63,21 +63,17 @@ struct D3DXMACRO {
     LPCSTR Definition;
 };
 
-enum D3DXINCLUDE_TYPE {
-    D3DXINC_LOCAL = 0,
-    D3DXINC_SYSTEM = 1,
-    D3DXINC_FORCE_DWORD = 0x7fffffff
-};
+enum D3DXINCLUDE_TYPE { D3DXINC_LOCAL = 0, D3DXINC_SYSTEM = 1, D3DXINC_FORCE_DWORD = 0x7fffffff };
 
-typedef VOID(WINAPI* LPD3DXFILL2D)(D3DXVECTOR4* pOut, const D3DXVECTOR2* pTexCoord,
-                                   const D3DXVECTOR2* pTexelSize, LPVOID pData);
+typedef VOID(WINAPI* LPD3DXFILL2D)(D3DXVECTOR4* pOut, const D3DXVECTOR2* pTexCoord, const D3DXVECTOR2* pTexelSize,
+                                   LPVOID pData);
 
 // ---- Interfaces ------------------------------------------------------------------
 
 // Not a COM object: the caller owns it and the compiler only calls through it.
 struct ID3DXInclude {
-    virtual HRESULT Open(D3DXINCLUDE_TYPE IncludeType, LPCSTR pFileName, LPCVOID pParentData,
-                         LPCVOID* ppData, UINT* pBytes) = 0;
+    virtual HRESULT Open(D3DXINCLUDE_TYPE IncludeType, LPCSTR pFileName, LPCVOID pParentData, LPCVOID* ppData,
+                         UINT* pBytes) = 0;
     virtual HRESULT Close(LPCVOID pData) = 0;
 
 protected:
@@ -114,16 +110,11 @@ typedef ID3DXTextureShader* LPD3DXTEXTURESHADER;
 
 // ---- Functions -------------------------------------------------------------------
 
-HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines,
-                                          LPD3DXINCLUDE pInclude, LPCSTR pFunctionName,
-                                          LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,
-                                          LPD3DXBUFFER* ppErrorMsgs,
-                                          LPD3DXCONSTANTTABLE* ppConstantTable);
-HRESULT WINAPI D3DXCreateTextureShader(const DWORD* pFunction,
-                                       LPD3DXTEXTURESHADER* ppTextureShader);
-HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFunction,
-                               LPVOID pData);
-HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture,
-                                       LPD3DXTEXTURESHADER pTextureShader);
+HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                          LPCSTR pFunctionName, LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                          LPD3DXBUFFER* ppErrorMsgs, LPD3DXCONSTANTTABLE* ppConstantTable);
+HRESULT WINAPI D3DXCreateTextureShader(const DWORD* pFunction, LPD3DXTEXTURESHADER* ppTextureShader);
+HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFunction, LPVOID pData);
+HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture, LPD3DXTEXTURESHADER pTextureShader);
 
 #endif

@@ -17,5 +17,5 @@ FLOAT nextNoiseValue();
 
 // The fill callback: four consecutive values as the texel's x, y, z and w.
 // The texel's position plays no part.
-VOID WINAPI fillNoiseTexel(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord,
-                           const D3DXVECTOR2* texelSize, LPVOID userData);
+VOID WINAPI fillNoiseTexel(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2* texelSize,
+                           LPVOID userData);

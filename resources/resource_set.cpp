@@ -3,16 +3,14 @@
 ResourceSet resourceSet;
 
 template <typename Interface>
-static void releaseHandle(Interface*& handle)
-{
+static void releaseHandle(Interface*& handle) {
     if (handle) {
         handle->Release();
     }
     handle = NULL;
 }
 
-void releaseResources()
-{
+void releaseResources() {
     // NOTE: neither creation order nor its reverse; sceneTexture goes before
     // the surface taken from it, and the pixel shaders go last.
     releaseHandle(resourceSet.volumeTextureShader);

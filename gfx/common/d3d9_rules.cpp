@@ -1,11 +1,20 @@
 #include "gfx/common/d3d9_rules.h"
 
 const DWORD kDefaultSamplerStates[kSamplerStateCount] = {
-    0,                                                     // (no state 0)
-    D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP,  // ADDRESSU, V, W
-    0,                                                     // BORDERCOLOR
-    D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE,            // MAG, MIN, MIP
-    0, 0, 1, 0, 0, 0,  // LOD bias, max mip level, max anisotropy, sRGB, element, displacement
+    0,  // (no state 0)
+    D3DTADDRESS_WRAP,
+    D3DTADDRESS_WRAP,
+    D3DTADDRESS_WRAP,  // ADDRESSU, V, W
+    0,                 // BORDERCOLOR
+    D3DTEXF_POINT,
+    D3DTEXF_POINT,
+    D3DTEXF_NONE,  // MAG, MIN, MIP
+    0,
+    0,
+    1,
+    0,
+    0,
+    0,  // LOD bias, max mip level, max anisotropy, sRGB, element, displacement
 };
 
 UINT levelSize(UINT size, UINT level) {

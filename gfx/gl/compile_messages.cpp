@@ -1,7 +1,6 @@
 #include "gfx/gl/compile_messages.h"
 
-void CompileMessages::error(const std::string& file, int line, int column, MessageCode code,
-                            const std::string& text) {
+void CompileMessages::error(const std::string& file, int line, int column, MessageCode code, const std::string& text) {
     items.push_back(CompileMessage{file, line, column, false, code, text});
 }
 

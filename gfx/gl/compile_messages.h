@@ -14,27 +14,27 @@
 // them: "error X3004: undeclared identifier 'fog'"), and one of tovu's own
 // for everything else.
 enum class MessageCode : int {
-    failedToOpenFile = 1507,         // failed to open source file: 'x.fxh'
-    syntaxError = 3000,              // syntax error: unexpected token 'return'; unrecognized identifier 'float5'
-    redefinition = 3003,             // redefinition of 'a'
-    undeclaredIdentifier = 3004,     // undeclared identifier 'fog'
-    noMatchingFunction = 3013,       // 'length': no matching 2 parameter intrinsic function
-    constructorArguments = 3014,     // incorrect number of arguments to numeric-type constructor
-    cannotConvert = 3017,            // cannot implicitly convert from 'float2' to 'float4x4'
-    invalidSubscript = 3018,         // invalid subscript 'z'
-    typeMismatch = 3020,             // type mismatch
-    constObject = 3025,              // l-value specifies const object
-    missingReturn = 3080,            // 'f': function must return a value
-    lossOfData = 3205,               // conversion from larger type to smaller, possible loss of data
-    implicitTruncation = 3206,       // implicit truncation of vector type
-    recursion = 3500,                // 'f': recursive functions not allowed
-    entryPointNotFound = 3501,       // 'ps_mian': entrypoint not found
-    indexOutOfBounds = 3504,         // array index out of bounds
-    invalidRegister = 3530,          // register(x0): no such register type
-    uninitialized = 4000,            // use of potentially uninitialized variable
-    invalidInputSemantic = 4502,     // invalid ps_3_0 input semantic 'TEXCORD0'
-    cannotMapExpression = 4532,      // cannot map expression to tx_1_0 instruction set
-    tovu = 9000,                     // tovu's own: what the era's compiler had no code for
+    failedToOpenFile = 1507,      // failed to open source file: 'x.fxh'
+    syntaxError = 3000,           // syntax error: unexpected token 'return'; unrecognized identifier 'float5'
+    redefinition = 3003,          // redefinition of 'a'
+    undeclaredIdentifier = 3004,  // undeclared identifier 'fog'
+    noMatchingFunction = 3013,    // 'length': no matching 2 parameter intrinsic function
+    constructorArguments = 3014,  // incorrect number of arguments to numeric-type constructor
+    cannotConvert = 3017,         // cannot implicitly convert from 'float2' to 'float4x4'
+    invalidSubscript = 3018,      // invalid subscript 'z'
+    typeMismatch = 3020,          // type mismatch
+    constObject = 3025,           // l-value specifies const object
+    missingReturn = 3080,         // 'f': function must return a value
+    lossOfData = 3205,            // conversion from larger type to smaller, possible loss of data
+    implicitTruncation = 3206,    // implicit truncation of vector type
+    recursion = 3500,             // 'f': recursive functions not allowed
+    entryPointNotFound = 3501,    // 'ps_mian': entrypoint not found
+    indexOutOfBounds = 3504,      // array index out of bounds
+    invalidRegister = 3530,       // register(x0): no such register type
+    uninitialized = 4000,         // use of potentially uninitialized variable
+    invalidInputSemantic = 4502,  // invalid ps_3_0 input semantic 'TEXCORD0'
+    cannotMapExpression = 4532,   // cannot map expression to tx_1_0 instruction set
+    tovu = 9000,                  // tovu's own: what the era's compiler had no code for
 };
 
 struct CompileMessage {
@@ -50,8 +50,7 @@ struct CompileMessages {
     std::vector<CompileMessage> items;
 
     void error(const std::string& file, int line, int column, MessageCode code, const std::string& text);
-    void warning(const std::string& file, int line, int column, MessageCode code,
-                 const std::string& text);
+    void warning(const std::string& file, int line, int column, MessageCode code, const std::string& text);
     // tovu's own code.
     void error(const std::string& file, int line, int column, const std::string& text);
     void warning(const std::string& file, int line, int column, const std::string& text);

@@ -97,9 +97,7 @@ std::string howItEnded(int status) {
     return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
-bool ranOutOfMemory(int status) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == kWorkerOutOfMemoryExit;
-}
+bool ranOutOfMemory(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kWorkerOutOfMemoryExit; }
 
 long long nowMs() {
     timespec now;
@@ -173,8 +171,8 @@ HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource&
         if (outcome == Outcome::done) return result;
         int status = stopWorker();
         if (outcome == Outcome::timedOut)
-            return failure(source, "the compiler did not finish within " +
-                                       std::to_string(kCompileTimeLimitMs / 1000) + " s and was stopped");
+            return failure(source, "the compiler did not finish within " + std::to_string(kCompileTimeLimitMs / 1000) +
+                                       " s and was stopped");
         if (ranOutOfMemory(status))
             return failure(source, "the compiler ran out of memory (limit " +
                                        std::to_string(kWorkerMemoryLimitMb / 1024) + " GB)");

@@ -148,8 +148,8 @@ void serveCompiles(int in, int out) {
             request.text(includerName);
             WorkerFrame replyType;
             std::string reply;
-            if (!writeFrame(out, WorkerFrame::include, request.bytes()) ||
-                !readFrame(in, &replyType, &reply) || replyType != WorkerFrame::includeReply)
+            if (!writeFrame(out, WorkerFrame::include, request.bytes()) || !readFrame(in, &replyType, &reply) ||
+                replyType != WorkerFrame::includeReply)
                 _exit(0);  // the program is gone
             FrameReader reader(reply);
             bool found = reader.u32() == 1;

@@ -13,9 +13,8 @@
 
 namespace {
 
-constexpr DWORD kVertexProcessingFlags = D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                         D3DCREATE_MIXED_VERTEXPROCESSING;
+constexpr DWORD kVertexProcessingFlags =
+    D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING;
 constexpr GLsizeiptr kVertexStreamBytes = 256 * 1024;
 
 thread_local GlDevice* tCurrentDevice = nullptr;
@@ -37,8 +36,7 @@ bool hasGlExtension(const char* name) {
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i)
-        if (std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i))), name) == 0)
-            return true;
+        if (std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i))), name) == 0) return true;
     return false;
 }
 
@@ -281,16 +279,15 @@ HRESULT GlDevice::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER
     return D3D_OK;
 }
 
-HRESULT GlDevice::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
-                                D3DPOOL Pool, IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
+HRESULT GlDevice::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) {
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     return GlTexture::create(this, Width, Height, Levels, Usage, Format, Pool, pSharedHandle, ppTexture);
 }
 
-HRESULT GlDevice::CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage,
-                                      D3DFORMAT Format, D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture,
-                                      HANDLE* pSharedHandle) {
+HRESULT GlDevice::CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                      D3DPOOL Pool, IDirect3DVolumeTexture9** ppVolumeTexture, HANDLE* pSharedHandle) {
     if (!ppVolumeTexture) return D3DERR_INVALIDCALL;
     *ppVolumeTexture = nullptr;
     return GlVolumeTexture::create(this, Width, Height, Depth, Levels, Usage, Format, Pool, pSharedHandle,

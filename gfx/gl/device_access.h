@@ -7,8 +7,8 @@
 #include "gfx/gl/gl_api.h"
 
 struct GlTextureInfo {
-    GLuint name;       // the GL texture object
-    GLenum target;     // GL_TEXTURE_2D or GL_TEXTURE_3D
+    GLuint name;    // the GL texture object
+    GLenum target;  // GL_TEXTURE_2D or GL_TEXTURE_3D
     D3DFORMAT format;
     UINT width, height, depth;  // level 0; depth 1 for 2D textures
     UINT levels;

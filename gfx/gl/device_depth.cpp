@@ -50,8 +50,7 @@ bool coversTarget(const void* vertices, UINT stride, UINT width, UINT height) {
     }
     // v1 and v2 share the diagonal, v0 and v3 are the other two corners.
     bool rectangle = v[0].x == v[1].x ? (v[0].y == v[2].y && v[3].x == v[2].x && v[3].y == v[1].y)
-                                      : (v[0].y == v[1].y && v[0].x == v[2].x && v[3].x == v[1].x &&
-                                         v[3].y == v[2].y);
+                                      : (v[0].y == v[1].y && v[0].x == v[2].x && v[3].x == v[1].x && v[3].y == v[2].y);
     if (!rectangle || v[0].x == v[3].x || v[0].y == v[3].y) return false;
     float left = v[0].x < v[3].x ? v[0].x : v[3].x, right = v[0].x < v[3].x ? v[3].x : v[0].x;
     float top = v[0].y < v[3].y ? v[0].y : v[3].y, bottom = v[0].y < v[3].y ? v[3].y : v[0].y;
@@ -91,7 +90,7 @@ void GlDevice::clearDepthToNearPlane(bool intoWindow) {
 }
 
 void GlDevice::noteDepthClear(bool wholeTarget, float z) {
-    bool wholeBuffer = wholeTarget && renderTarget_->width() == depthWidth() &&
-                       renderTarget_->height() == depthHeight();
+    bool wholeBuffer =
+        wholeTarget && renderTarget_->width() == depthWidth() && renderTarget_->height() == depthHeight();
     depthAllZero_ = z == 0.0f && (wholeBuffer || depthAllZero_);
 }

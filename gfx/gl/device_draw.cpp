@@ -332,8 +332,7 @@ void GlDevice::forgetDrawFences() {
     watchedDrawCount_ = 0;
 }
 
-HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
-                        DWORD Stencil) {
+HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
     if (!renderTarget_) return D3DERR_INVALIDCALL;
     bool hasStencil = depthRenderbuffer_ && glFormatOf(presentation_.AutoDepthStencilFormat)->hasStencil;
     HRESULT checked = checkClear(Count, pRects, Flags, Z, renderTarget_->hasDepth(), hasStencil);

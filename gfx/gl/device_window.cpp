@@ -78,8 +78,7 @@ void GlDevice::prepareBackBufferRead() {
     backBufferUsedSincePresent_ = true;
 }
 
-HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
-                          const RGNDATA*) {
+HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride, const RGNDATA*) {
     struct FrameEnd {
         ~FrameEnd() { watchFrameEnds(); }
     } frameEnd;
@@ -97,8 +96,7 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     if (!bound_.valid) restoreGlState();
     tellWatchdogTheRunningDraw();
     backBufferUsedSincePresent_ = false;
-    if (backBufferPlace_ == BackBufferPlace::window && !pSourceRect && !pDestRect &&
-        windowMayHoldBackBuffer()) {
+    if (backBufferPlace_ == BackBufferPlace::window && !pSourceRect && !pDestRect && windowMayHoldBackBuffer()) {
         swapGlBuffers(context_);
         forgetDrawFences();
         checkGlErrors("Present");
@@ -110,16 +108,15 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     RECT dest = {0, 0, client.right - client.left, clientHeight};
     if (pSourceRect) source = *pSourceRect;
     if (pDestRect) dest = *pDestRect;
-    if (dest.right > dest.left && dest.bottom > dest.top && source.right > source.left &&
-        source.bottom > source.top) {
+    if (dest.right > dest.left && dest.bottom > dest.top && source.right > source.left && source.bottom > source.top) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->framebuffer());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         bound_.drawFramebuffer = 0;
         bool sameSize = dest.right - dest.left == source.right - source.left &&
                         dest.bottom - dest.top == source.bottom - source.top;
         // The one flip: Direct3D's top row goes to the window's top.
-        glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dest.left,
-                          clientHeight - dest.top, dest.right, clientHeight - dest.bottom, GL_COLOR_BUFFER_BIT,
+        glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dest.left, clientHeight - dest.top,
+                          dest.right, clientHeight - dest.bottom, GL_COLOR_BUFFER_BIT,
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
     swapGlBuffers(context_);

@@ -60,8 +60,7 @@ bool firstDrawComesOutRight() {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     float pixel[4] = {};
     glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_FLOAT, pixel);
-    return glGetError() == GL_NO_ERROR && pixel[0] == 0.25f && pixel[1] == 0.5f && pixel[2] == 2.0f &&
-           pixel[3] == 1.0f;
+    return glGetError() == GL_NO_ERROR && pixel[0] == 0.25f && pixel[1] == 0.5f && pixel[2] == 2.0f && pixel[3] == 1.0f;
 }
 
 constexpr const char* kDriverCheck = "tovu-gl-driver-check";
@@ -94,8 +93,7 @@ public:
             std::fprintf(stderr, "CreateDevice: %s\n", driverFailure_.c_str());
             return D3DERR_NOTAVAILABLE;
         }
-        return GlDevice::create(hFocusWindow, BehaviorFlags, pPresentationParameters,
-                                ppReturnedDeviceInterface);
+        return GlDevice::create(hFocusWindow, BehaviorFlags, pPresentationParameters, ppReturnedDeviceInterface);
     }
 
 private:
@@ -115,7 +113,6 @@ IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     // start is.
     if (SDKVersion != D3D_SDK_VERSION) return nullptr;
     std::string driverFailure;
-    if (checkGlDriver(kDriverCheck, &driverFailure) == GlDriverStart::noCoreContexts)
-        return nullptr;
+    if (checkGlDriver(kDriverCheck, &driverFailure) == GlDriverStart::noCoreContexts) return nullptr;
     return new GlDirect3D(driverFailure);
 }

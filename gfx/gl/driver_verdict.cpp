@@ -58,12 +58,12 @@ DriverJudgement judgeOnGlDriver(const std::string& fileName, const std::vector<u
     } else if (GlContext* context = createWindowlessGlContext(&why)) {
         std::string renderer = rendererName();
         judgement.glslVersion = glslVersionOfCurrentContext();
-        judgement.verdict = buildProgram(view, judgement.glslVersion, &why) ? DriverVerdict::accepted : DriverVerdict::refused;
+        judgement.verdict =
+            buildProgram(view, judgement.glslVersion, &why) ? DriverVerdict::accepted : DriverVerdict::refused;
         if (judgement.verdict == DriverVerdict::refused) addRefusal(fileName, renderer, why, &messages);
         destroyGlContext(context);
     } else {
-        messages.warning(fileName, 1, 1,
-                         "not checked on a GL driver, so tovu may still refuse it: " + why);
+        messages.warning(fileName, 1, 1, "not checked on a GL driver, so tovu may still refuse it: " + why);
     }
     judgement.messages = formatCompileMessages(messages);
     return judgement;

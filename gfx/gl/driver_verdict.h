@@ -11,8 +11,8 @@
 
 enum class DriverVerdict {
     accepted,
-    refused,    // the driver refused the translated shader
-    noDriver,   // no GL context could be had: nothing was judged
+    refused,   // the driver refused the translated shader
+    noDriver,  // no GL context could be had: nothing was judged
 };
 
 struct DriverJudgement {

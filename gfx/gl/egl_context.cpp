@@ -76,12 +76,13 @@ GlContext* createWindowlessGlContext(std::string* why) {
         delete result;
         return nullptr;
     }
-    bool needsSurface = !extensionListHas(eglQueryString(result->display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    bool needsSurface =
+        !extensionListHas(eglQueryString(result->display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE,
                                        needsSurface ? EGL_PBUFFER_BIT : 0, EGL_NONE};
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                        EGL_NONE};
+    const EGLint contextAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
@@ -93,7 +94,7 @@ GlContext* createWindowlessGlContext(std::string* why) {
                EGL_NO_CONTEXT) {
         *why = "the driver refused a 3.3 core context (" + eglErrorText("eglCreateContext") + ")";
     } else if (needsSurface && (result->surface = eglCreatePbufferSurface(result->display, config,
-                                                                           pbufferAttributes)) == EGL_NO_SURFACE) {
+                                                                          pbufferAttributes)) == EGL_NO_SURFACE) {
         *why = eglErrorText("eglCreatePbufferSurface");
     } else if (!eglMakeCurrent(result->display, result->surface, result->surface, result->context)) {
         *why = eglErrorText("eglMakeCurrent");

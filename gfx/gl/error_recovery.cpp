@@ -222,7 +222,8 @@ private:
 };
 
 bool sameMessage(const CompileMessage& a, const CompileMessage& b) {
-    return std::tie(a.file, a.line, a.column, a.warning, a.text) == std::tie(b.file, b.line, b.column, b.warning, b.text);
+    return std::tie(a.file, a.line, a.column, a.warning, a.text) ==
+           std::tie(b.file, b.line, b.column, b.warning, b.text);
 }
 
 }  // namespace
@@ -231,7 +232,8 @@ std::string withEdits(const std::string& text, const std::string& file, const So
     auto found = edits.find(file);
     if (found == edits.end()) return text;
     std::vector<SourceEdit> sorted = found->second;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const SourceEdit& a, const SourceEdit& b) { return a.begin < b.begin; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const SourceEdit& a, const SourceEdit& b) { return a.begin < b.begin; });
     std::string out;
     size_t at = 0;
     for (const SourceEdit& edit : sorted) {
@@ -265,9 +267,8 @@ bool isFollowOn(const CompileMessage& error, const SourceTexts& texts, const Sou
 
 }  // namespace
 
-const CompileMessage* takeNewMessages(const CompileMessages& found, const SourceTexts& texts,
-                                      const SourceEdits& edits, CompileMessages* messages,
-                                      CompileMessages* dropped) {
+const CompileMessage* takeNewMessages(const CompileMessages& found, const SourceTexts& texts, const SourceEdits& edits,
+                                      CompileMessages* messages, CompileMessages* dropped) {
     const CompileMessage* firstNewError = nullptr;
     for (const CompileMessage& message : found.items) {
         if (contains(*messages, message) || contains(*dropped, message)) continue;

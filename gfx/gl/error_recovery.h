@@ -36,9 +36,8 @@ std::string withEdits(const std::string& text, const std::string& file, const So
 // instead: they are noise to the author. Returns the first of those new
 // errors, the next to mend; null when there is none, when the last mend did
 // not get the parser further.
-const CompileMessage* takeNewMessages(const CompileMessages& found, const SourceTexts& texts,
-                                      const SourceEdits& edits, CompileMessages* messages,
-                                      CompileMessages* dropped);
+const CompileMessage* takeNewMessages(const CompileMessages& found, const SourceTexts& texts, const SourceEdits& edits,
+                                      CompileMessages* messages, CompileMessages* dropped);
 
 // In the order of the text within each file, the files in the order their
 // first message came.

@@ -6,6 +6,7 @@ namespace {
 
 // NOTE: D3D names its 8-bit formats from the most significant byte down, so
 // A8R8G8B8 is B, G, R, A in memory: GL's BGRA with the reversed 8888 type.
+// clang-format off
 const GlFormat kFormats[] = {
     {D3DFMT_A32B32G32R32F, GL_RGBA32F, GL_RGBA, GL_FLOAT,
      {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, 16, kFormatTexture | kFormatRenderTarget, false, storeFloat4Texel},
@@ -22,6 +23,7 @@ const GlFormat kFormats[] = {
     {D3DFMT_D24S8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
      {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, 4, kFormatDepth, true, nullptr},
 };
+// clang-format on
 
 }  // namespace
 

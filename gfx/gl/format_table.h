@@ -24,9 +24,9 @@ struct GlFormat {
     GLenum internalFormat;
     GLenum pixelFormat;  // format and type of bytesPerTexel bytes for uploads and read-backs
     GLenum pixelType;
-    GLint swizzle[4];    // what a shader reads as r, g, b, a
+    GLint swizzle[4];  // what a shader reads as r, g, b, a
     UINT bytesPerTexel;
-    unsigned uses;       // GlFormatUse bits
+    unsigned uses;  // GlFormatUse bits
     bool hasStencil;
     TexelStore storeTexel;  // null where a fill cannot write the format
 };

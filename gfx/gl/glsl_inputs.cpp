@@ -79,10 +79,10 @@ std::string pixelPosition(uint32_t components) {
 std::string fillValue(const std::string& semantic, uint32_t components) {
     std::string value = "vec4(0.0)";
     if (semantic == "POSITION0" || semantic == "POSITION")
-        value = "vec4((gl_FragCoord.xy - tovu_origin) * tovu_texel_size.xy, (float(tovu_slice) + 0.5) * "
-                "tovu_texel_size.z, 0.0)";
-    else if (semantic == "PSIZE0" || semantic == "PSIZE")
-        value = "vec4(tovu_texel_size, 0.0)";
+        value =
+            "vec4((gl_FragCoord.xy - tovu_origin) * tovu_texel_size.xy, (float(tovu_slice) + 0.5) * "
+            "tovu_texel_size.z, 0.0)";
+    else if (semantic == "PSIZE0" || semantic == "PSIZE") value = "vec4(tovu_texel_size, 0.0)";
     return value + swizzleFor(components);
 }
 
@@ -103,8 +103,8 @@ public:
         std::string qualifiers = interpolationOf(compiler_, input.id);
         compiler_.unset_decoration(input.id, spv::DecorationLocation);
         if (profile_ == ShaderProfile::tx_1_0) {
-            return compute(input, "tovu_in_" + semantic, glslTypeName(type), fillValue(semantic, type.vecsize),
-                           message, semantic);
+            return compute(input, "tovu_in_" + semantic, glslTypeName(type), fillValue(semantic, type.vecsize), message,
+                           semantic);
         }
         if (semantic == "VPOS") {
             std::string value = pixelPosition(type.vecsize);
@@ -122,8 +122,8 @@ public:
             if (flat != std::string::npos) qualifiers.erase(flat, 5);
             std::string varying = "in_" + semantic;
             if (!addVarying(varying, semantic, floatTypeName(type.vecsize), qualifiers, message)) return false;
-            return compute(input, "tovu_in_" + semantic, glslTypeName(type),
-                           glslTypeName(type) + "(" + varying + ")", message, "");
+            return compute(input, "tovu_in_" + semantic, glslTypeName(type), glslTypeName(type) + "(" + varying + ")",
+                           message, "");
         }
         compiler_.set_name(input.id, "in_" + semantic);
         return addVarying("in_" + semantic, semantic, glslTypeName(type), qualifiers, message);
@@ -144,10 +144,10 @@ private:
             if (!addVarying(varying, registerSemantic, floatTypeName(rows), qualifiers, message)) return false;
             registers += (column ? ", " : "") + varying;
         }
-        std::string value = "transpose(mat" + std::to_string(columns) + "x" + std::to_string(rows) + "(" +
-                            registers + "))";
-        return compute(input, "tovu_in_" + semantic,
-                       "mat" + std::to_string(rows) + "x" + std::to_string(columns), value, message, "");
+        std::string value =
+            "transpose(mat" + std::to_string(columns) + "x" + std::to_string(rows) + "(" + registers + "))";
+        return compute(input, "tovu_in_" + semantic, "mat" + std::to_string(rows) + "x" + std::to_string(columns),
+                       value, message, "");
     }
 
     // An array input: a register per element, from the semantic on.
@@ -163,8 +163,8 @@ private:
             elements += (element ? ", " : "") + value;
         }
         std::string size = "[" + std::to_string(type.array[0]) + "]";
-        return compute(input, "tovu_in_" + semantic, glslTypeName(type), glslTypeName(type) + size + "(" + elements + ")",
-                       message, "", size);
+        return compute(input, "tovu_in_" + semantic, glslTypeName(type),
+                       glslTypeName(type) + size + "(" + elements + ")", message, "", size);
     }
 
     bool addVarying(const std::string& name, const std::string& semantic, const std::string& type,
@@ -218,8 +218,7 @@ std::string canonicalSemantic(std::string semantic) {
     static const struct {
         const char* from;
         const char* to;
-    } renamed[] = {{"SV_TARGET", "COLOR"}, {"SV_DEPTH", "DEPTH"}, {"SV_POSITION", "VPOS"},
-                   {"SV_ISFRONTFACE", "VFACE"}};
+    } renamed[] = {{"SV_TARGET", "COLOR"}, {"SV_DEPTH", "DEPTH"}, {"SV_POSITION", "VPOS"}, {"SV_ISFRONTFACE", "VFACE"}};
     for (const auto& name : renamed) {
         size_t length = std::strlen(name.from);
         if (semantic.compare(0, length, name.from) == 0 &&
@@ -249,15 +248,14 @@ bool isPixelInputSemantic(const std::string& written) {
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
     if (digits < semantic.size() && std::atoi(semantic.c_str() + digits) > 15) return false;
     static const char* usages[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE", "TEXCOORD", "TANGENT",
-                                   "BINORMAL", "TESSFACTOR", "COLOR", "FOG", "DEPTH", "SAMPLE"};
+                                   "BINORMAL", "TESSFACTOR",  "COLOR",        "FOG",    "DEPTH", "SAMPLE"};
     for (const char* usage : usages)
         if (semantic.compare(0, digits, usage) == 0 && std::strlen(usage) == digits) return true;
     return false;
 }
 
-bool planFragmentInputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
-                        ShaderProfile profile, GlslShader* out, FragmentInputs* inputs, std::string* message,
-                        std::string* subject) {
+bool planFragmentInputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources, ShaderProfile profile,
+                        GlslShader* out, FragmentInputs* inputs, std::string* message, std::string* subject) {
     InputPlanner planner(compiler, profile, out, inputs);
     for (const auto& input : resources.stage_inputs) {
         if (planner.plan(input, message)) continue;

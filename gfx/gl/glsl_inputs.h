@@ -48,5 +48,4 @@ bool planFragmentInputs(spirv_cross::CompilerGLSL& compiler, const spirv_cross::
 
 // After: declares the varyings in one form, the computed inputs as globals
 // that main assigns first, and the fill's own inputs for a texture shader.
-bool writeFragmentInputs(const FragmentInputs& inputs, ShaderProfile profile, GlslShader* out,
-                         std::string* message);
+bool writeFragmentInputs(const FragmentInputs& inputs, ShaderProfile profile, GlslShader* out, std::string* message);

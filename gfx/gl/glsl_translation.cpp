@@ -22,8 +22,8 @@ void about(const std::string& subject) {
 }
 using spirv_cross::SPIRType;
 
-bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
-                     GlslShader* out, std::string* message) {
+bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources, GlslShader* out,
+                     std::string* message) {
     if (!resources.separate_images.empty() || !resources.separate_samplers.empty()) {
         *message = "separate texture and sampler objects are not supported; use sampler2D or sampler3D";
         return false;
@@ -76,8 +76,8 @@ bool floatsOnly(const CompilerGLSL& compiler, const SPIRType& type) {
 // whose members sit at their c register times 16 bytes, the int and bool
 // registers an array each (register_allocation.h). Flattened, each becomes
 // the array that mirrors the device's registers of that file.
-bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
-                      GlslShader* out, std::string* message) {
+bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources, GlslShader* out,
+                      std::string* message) {
     for (const auto& block : resources.uniform_buffers) {
         const SPIRType& type = compiler.get_type(block.base_type_id);
         std::string blockName = compiler.get_name(block.base_type_id);
@@ -106,7 +106,8 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
             // fixArrayLength).
             size_t bytes = 0;
             for (uint32_t i = 0; i < type.member_types.size(); ++i) {
-                size_t end = compiler.type_struct_member_offset(type, i) + compiler.get_declared_struct_member_size(type, i);
+                size_t end =
+                    compiler.type_struct_member_offset(type, i) + compiler.get_declared_struct_member_size(type, i);
                 bytes = std::max(bytes, end);
             }
             out->constantRegisterCount = int((bytes + 15) / 16);
@@ -125,8 +126,8 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
 // (SV_TARGETn) is render target n, DEPTH (SV_DEPTH) the depth. glslang
 // numbers the locations of every `out ... : COLOR` parameter it has seen,
 // including those of other functions, so its locations are not used.
-bool placeOutputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
-                  GlslShader* out, std::string* message) {
+bool placeOutputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources, GlslShader* out,
+                  std::string* message) {
     std::set<int> targets;
     for (const auto& output : resources.stage_outputs) {
         std::string written = compiler.get_decoration_string(output.id, spv::DecorationHlslSemanticGOOGLE);
@@ -183,8 +184,8 @@ int glslVersionForGl(int major, int minor) {
     return std::max(kLowestGlslVersion, std::min(kHighestGlslVersion, version));
 }
 
-bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message,
-                     int glslVersion, std::string* subject) {
+bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message, int glslVersion,
+                     std::string* subject) {
     *out = GlslShader{};
     message->clear();
     if (subject) subject->clear();
@@ -203,8 +204,7 @@ bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::st
         FragmentInputs inputs;
         if (!planFragmentInputs(compiler, resources, shader.profile, out, &inputs, message, subject) ||
             !collectSamplers(compiler, resources, out, message) ||
-            !flattenConstants(compiler, resources, out, message) ||
-            !placeOutputs(compiler, resources, out, message))
+            !flattenConstants(compiler, resources, out, message) || !placeOutputs(compiler, resources, out, message))
             return false;
         out->source = compiler.compile();
         if (!fixArrayLength(out, message) || !writeFragmentInputs(inputs, shader.profile, out, message)) return false;

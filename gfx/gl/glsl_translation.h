@@ -36,14 +36,14 @@ struct GlslSampler {
 };
 
 struct GlslShader {
-    std::string source;                  // fragment shader, "#version N" first
+    std::string source;  // fragment shader, "#version N" first
     std::vector<GlslInput> inputs;
     std::vector<GlslSampler> samplers;
-    std::string constantArrayName;       // "" when the shader reads no c register
-    int constantRegisterCount = 0;       // length of that vec4 array
-    std::string intArrayName;            // ivec4[16] of the i registers, "" when none is read
-    std::string boolArrayName;           // uvec4[16] of the b registers (in x), "" when none is read
-    std::string outputName;              // the fragment output at location 0
+    std::string constantArrayName;  // "" when the shader reads no c register
+    int constantRegisterCount = 0;  // length of that vec4 array
+    std::string intArrayName;       // ivec4[16] of the i registers, "" when none is read
+    std::string boolArrayName;      // uvec4[16] of the b registers (in x), "" when none is read
+    std::string outputName;         // the fragment output at location 0
 };
 
 // The GLSL a translation is written in is the version of the context that
@@ -62,5 +62,5 @@ int glslVersionForGl(int major, int minor);
 // device cannot feed or SPIRV-Cross refuses it; *subject, where given, then
 // names what the refusal is about: the semantic as written (upper case) of
 // an input or output, or the name of a global.
-bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message,
-                     int glslVersion, std::string* subject = nullptr);
+bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message, int glslVersion,
+                     std::string* subject = nullptr);

@@ -29,10 +29,10 @@ bool isIdentifier(const std::string& word) {
 struct RawMessage {
     bool warning = false;
     std::string file;
-    int line = 0;  // 0: no position
+    int line = 0;       // 0: no position
     std::string token;  // what glslang quotes before its text; may be ""
     std::string text;
-    int stopColumn = 0;  // where glslang's parse stopped on that line, 0 when unknown
+    int stopColumn = 0;                  // where glslang's parse stopped on that line, 0 when unknown
     std::vector<std::string> recursion;  // "f(f1; calling f(f1;" lines
 };
 
@@ -41,8 +41,7 @@ struct RawMessage {
 bool splitPosition(const std::string& body, std::string* file, int* line, std::string* rest) {
     for (size_t colon = body.find(':'); colon != std::string::npos; colon = body.find(':', colon + 1)) {
         size_t digitsEnd = colon + 1;
-        while (digitsEnd < body.size() && std::isdigit(static_cast<unsigned char>(body[digitsEnd])))
-            ++digitsEnd;
+        while (digitsEnd < body.size() && std::isdigit(static_cast<unsigned char>(body[digitsEnd]))) ++digitsEnd;
         if (digitsEnd == colon + 1 || digitsEnd >= body.size() || body[digitsEnd] != ':') continue;
         *file = body.substr(0, colon);
         *line = std::atoi(body.c_str() + colon + 1);
@@ -141,6 +140,7 @@ std::vector<RawMessage> parseLog(const std::string& log) {
 // ---- HLSL's words ---------------------------------------------------------------
 
 // The Direct3D 9 intrinsics, for "did you mean".
+// clang-format off
 const char* const kIntrinsics[] = {
     "abs", "acos", "all", "any", "asin", "atan", "atan2", "ceil", "clamp", "clip", "cos", "cosh",
     "cross", "D3DCOLORtoUBYTE4", "ddx", "ddy", "degrees", "determinant", "distance", "dot", "exp",
@@ -151,6 +151,7 @@ const char* const kIntrinsics[] = {
     "tex1Dlod", "tex1Dproj", "tex2D", "tex2Dbias", "tex2Dgrad", "tex2Dlod", "tex2Dproj", "tex3D",
     "tex3Dbias", "tex3Dgrad", "tex3Dlod", "tex3Dproj", "texCUBE", "texCUBEbias", "texCUBEgrad",
     "texCUBElod", "texCUBEproj", "transpose", "trunc"};
+// clang-format on
 
 bool isIntrinsic(const std::string& name) {
     for (const char* intrinsic : kIntrinsics)
@@ -433,11 +434,12 @@ public:
         }
         if (text == "no such field in structure") {
             std::string nearest = nearestMember(token, sources_);
-            return put(placeAt(raw, view, token), raw.warning, MessageCode::invalidSubscript,
-                       "invalid subscript '" + token + "'" + (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
+            return put(
+                placeAt(raw, view, token), raw.warning, MessageCode::invalidSubscript,
+                "invalid subscript '" + token + "'" + (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
         }
-        if (token == "constructor" && (text.find("not enough data") != std::string::npos ||
-                                       text.find("too many arguments") != std::string::npos))
+        if (token == "constructor" &&
+            (text.find("not enough data") != std::string::npos || text.find("too many arguments") != std::string::npos))
             return put(constructorPlace(raw, view), raw.warning, MessageCode::constructorArguments,
                        "incorrect number of arguments to numeric-type constructor");
         if (text == "Could not perform requested binary operation")
@@ -465,8 +467,7 @@ public:
                        "syntax error: '" + word + "' outside a loop" + (word == "break" ? " or switch" : ""));
         }
         if (text.find("cannot convert") != std::string::npos)
-            return put(placeAt(raw, view, token), raw.warning, MessageCode::cannotConvert,
-                       conversionText(text));
+            return put(placeAt(raw, view, token), raw.warning, MessageCode::cannotConvert, conversionText(text));
         if (startsWith(text, "function does not return a value")) {
             std::string name = trimmed(text.substr(text.find(':') + 1));
             if (!name.empty() && name[0] == '@') name = name.substr(1);
@@ -501,8 +502,7 @@ private:
         std::vector<LineToken> tokens = lineTokens(view.line(place.line));
         for (size_t i = 0; i + 1 < tokens.size(); ++i) {
             if (tokens[i].column == place.column && isIdentifier(tokens[i + 1].text) && tokens[i + 1].text != "in")
-                return put(place, raw.warning, MessageCode::syntaxError,
-                           "unrecognized identifier '" + raw.token + "'");
+                return put(place, raw.warning, MessageCode::syntaxError, "unrecognized identifier '" + raw.token + "'");
         }
         std::string text = "undeclared identifier '" + raw.token + "'";
         std::string nearest = nearestVariable(raw.token, sources_);
@@ -534,7 +534,8 @@ private:
                 place.column = tokens[i].column;
             }
         }
-        std::string text = "cannot implicitly convert argument " + std::to_string(index + 1) + " to its parameter's type";
+        std::string text =
+            "cannot implicitly convert argument " + std::to_string(index + 1) + " to its parameter's type";
         put(place, raw.warning, MessageCode::cannotConvert, name.empty() ? text : "'" + name + "': " + text);
     }
 
@@ -548,8 +549,8 @@ private:
 
     // The last binary operator before where glslang stopped.
     Place operatorPlace(const RawMessage& raw, const SourceView& view) {
-        static const std::set<std::string> operators = {"+", "-", "*", "/", "%", "<", ">", "<=", ">=", "==",
-                                                        "!=", "&&", "||", "&", "|", "^"};
+        static const std::set<std::string> operators = {
+            "+", "-", "*", "/", "%", "<", ">", "<=", ">=", "==", "!=", "&&", "||", "&", "|", "^"};
         Place place = placeAt(raw, view, "");
         for (const LineToken& token : lineTokens(view.line(place.line)))
             if (token.column < place.column && operators.count(token.text)) place.column = token.column;
@@ -562,8 +563,7 @@ private:
         Place place = placeAt(raw, view, "");
         std::vector<LineToken> tokens = lineTokens(view.line(place.line));
         for (size_t i = 0; i + 1 < tokens.size() && tokens[i].column <= place.column; ++i)
-            if (isHlslTypeName(tokens[i].text) && tokens[i + 1].text == "(")
-                place.column = tokens[i].column;
+            if (isHlslTypeName(tokens[i].text) && tokens[i + 1].text == "(") place.column = tokens[i].column;
         return place;
     }
 
@@ -585,8 +585,7 @@ private:
         if (intrinsic || isDefinedFunction(name, sources_)) {
             std::string what = intrinsic ? " intrinsic function" : " function";
             std::string text = count < 0 ? "'" + name + "': no matching" + what
-                                         : "'" + name + "': no matching " + std::to_string(count) +
-                                               " parameter" + what;
+                                         : "'" + name + "': no matching " + std::to_string(count) + " parameter" + what;
             return put(place, raw.warning, MessageCode::noMatchingFunction, text);
         }
         std::string text = "undeclared identifier '" + name + "'";

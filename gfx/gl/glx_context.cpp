@@ -1,7 +1,7 @@
 #include "gfx/gl/gl_context_calls.h"
 
-#include <X11/Xlib.h>
 #include <GL/glx.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -19,12 +19,12 @@
 
 namespace {
 
-constexpr int kContextMajorVersion = 0x2091;   // GLX_CONTEXT_MAJOR_VERSION_ARB
-constexpr int kContextMinorVersion = 0x2092;   // GLX_CONTEXT_MINOR_VERSION_ARB
-constexpr int kContextFlags = 0x2094;          // GLX_CONTEXT_FLAGS_ARB
-constexpr int kContextProfileMask = 0x9126;    // GLX_CONTEXT_PROFILE_MASK_ARB
-constexpr int kContextCoreProfileBit = 0x1;    // GLX_CONTEXT_CORE_PROFILE_BIT_ARB
-constexpr int kContextDebugBit = 0x1;          // GLX_CONTEXT_DEBUG_BIT_ARB
+constexpr int kContextMajorVersion = 0x2091;  // GLX_CONTEXT_MAJOR_VERSION_ARB
+constexpr int kContextMinorVersion = 0x2092;  // GLX_CONTEXT_MINOR_VERSION_ARB
+constexpr int kContextFlags = 0x2094;         // GLX_CONTEXT_FLAGS_ARB
+constexpr int kContextProfileMask = 0x9126;   // GLX_CONTEXT_PROFILE_MASK_ARB
+constexpr int kContextCoreProfileBit = 0x1;   // GLX_CONTEXT_CORE_PROFILE_BIT_ARB
+constexpr int kContextDebugBit = 0x1;         // GLX_CONTEXT_DEBUG_BIT_ARB
 
 typedef GLXContext (*CreateContextAttribsFn)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 typedef void (*SwapIntervalExtFn)(Display*, GLXDrawable, int);
@@ -59,8 +59,7 @@ GLXFBConfig configForVisual(Display* display, int screen, VisualID visual) {
         glXGetFBConfigAttrib(display, configs[i], GLX_DEPTH_SIZE, &depth);
         glXGetFBConfigAttrib(display, configs[i], GLX_STENCIL_SIZE, &stencil);
         glXGetFBConfigAttrib(display, configs[i], GLX_SAMPLES, &samples);
-        if (VisualID(id) != visual || !doubleBuffer || !(renderType & GLX_RGBA_BIT) ||
-            !(drawableType & GLX_WINDOW_BIT))
+        if (VisualID(id) != visual || !doubleBuffer || !(renderType & GLX_RGBA_BIT) || !(drawableType & GLX_WINDOW_BIT))
             continue;
         // The window only ever receives a blit: depth, stencil and samples
         // in its own frame buffer would be memory for nothing.
@@ -77,8 +76,7 @@ GLXFBConfig configForVisual(Display* display, int screen, VisualID visual) {
 bool glxUsable(Display* display, int screen) {
     int errorBase = 0, eventBase = 0, major = 0, minor = 0;
     if (!glXQueryExtension(display, &errorBase, &eventBase)) return false;
-    if (!glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3))
-        return false;
+    if (!glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) return false;
     const char* extensions = glXQueryExtensionsString(display, screen);
     return extensionListHas(extensions, "GLX_ARB_create_context") &&
            extensionListHas(extensions, "GLX_ARB_create_context_profile");
@@ -86,8 +84,7 @@ bool glxUsable(Display* display, int screen) {
 
 // A 3.3 core context; null with the reason in *why.
 GLXContext createCoreContext(Display* display, GLXFBConfig config, std::string* why) {
-    auto createContextAttribs =
-        reinterpret_cast<CreateContextAttribsFn>(glxProc("glXCreateContextAttribsARB"));
+    auto createContextAttribs = reinterpret_cast<CreateContextAttribsFn>(glxProc("glXCreateContextAttribsARB"));
     if (!createContextAttribs) {
         *why = "glXCreateContextAttribsARB is missing";
         return nullptr;
@@ -97,8 +94,15 @@ GLXContext createCoreContext(Display* display, GLXFBConfig config, std::string* 
 #else
     const int flags = kContextDebugBit;
 #endif
-    const int attribs[] = {kContextMajorVersion, 3, kContextMinorVersion, 3,
-                           kContextProfileMask, kContextCoreProfileBit, kContextFlags, flags, 0};
+    const int attribs[] = {kContextMajorVersion,
+                           3,
+                           kContextMinorVersion,
+                           3,
+                           kContextProfileMask,
+                           kContextCoreProfileBit,
+                           kContextFlags,
+                           flags,
+                           0};
     XSync(display, False);
     gXErrorSeen = false;
     int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(recordXError);
@@ -141,16 +145,11 @@ std::string checkEnding(int status) {
         return std::string("it ended by signal ") + std::to_string(WTERMSIG(status)) + ", " +
                strsignal(WTERMSIG(status));
     switch (WEXITSTATUS(status)) {
-    case kNoContext:
-        return "no 3.3 core context could be made";
-    case kTestFailed:
-        return "its first draw did not come out right";
-    case kFault:
-        return "the driver crashed";
-    case kNoRoom:
-        return "no address space is left for the program beside it";
-    default:
-        return "exit status " + std::to_string(WEXITSTATUS(status));
+    case kNoContext: return "no 3.3 core context could be made";
+    case kTestFailed: return "its first draw did not come out right";
+    case kFault: return "the driver crashed";
+    case kNoRoom: return "no address space is left for the program beside it";
+    default: return "exit status " + std::to_string(WEXITSTATUS(status));
     }
 }
 
@@ -166,7 +165,8 @@ std::string checkEnding(int status) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) _exit(kNoCoreContexts);
     // Never the parent's exit handlers, which exit() would run here.
-    XSetIOErrorExitHandler(display, [](Display*, void*) { _exit(kNoCoreContexts); }, nullptr);
+    XSetIOErrorExitHandler(
+        display, [](Display*, void*) { _exit(kNoCoreContexts); }, nullptr);
     int screen = DefaultScreen(display);
     if (!glxUsable(display, screen)) _exit(kNoCoreContexts);
     GLXFBConfig config = anyRgbaConfig(display, screen);

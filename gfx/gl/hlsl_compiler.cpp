@@ -13,13 +13,11 @@
 namespace {
 
 constexpr DWORD kKnownFlags =
-    D3DXSHADER_DEBUG | D3DXSHADER_SKIPVALIDATION | D3DXSHADER_SKIPOPTIMIZATION |
-    D3DXSHADER_PACKMATRIX_ROWMAJOR | D3DXSHADER_PACKMATRIX_COLUMNMAJOR |
-    D3DXSHADER_PARTIALPRECISION | D3DXSHADER_FORCE_VS_SOFTWARE_NOOPT |
+    D3DXSHADER_DEBUG | D3DXSHADER_SKIPVALIDATION | D3DXSHADER_SKIPOPTIMIZATION | D3DXSHADER_PACKMATRIX_ROWMAJOR |
+    D3DXSHADER_PACKMATRIX_COLUMNMAJOR | D3DXSHADER_PARTIALPRECISION | D3DXSHADER_FORCE_VS_SOFTWARE_NOOPT |
     D3DXSHADER_FORCE_PS_SOFTWARE_NOOPT | D3DXSHADER_NO_PRESHADER | D3DXSHADER_AVOID_FLOW_CONTROL |
-    D3DXSHADER_PREFER_FLOW_CONTROL | D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY |
-    D3DXSHADER_IEEE_STRICTNESS | D3DXSHADER_OPTIMIZATION_LEVEL0 | D3DXSHADER_OPTIMIZATION_LEVEL3 |
-    D3DXSHADER_USE_LEGACY_D3DX9_31_DLL;
+    D3DXSHADER_PREFER_FLOW_CONTROL | D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY | D3DXSHADER_IEEE_STRICTNESS |
+    D3DXSHADER_OPTIMIZATION_LEVEL0 | D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_USE_LEGACY_D3DX9_31_DLL;
 
 HlslCompileResult failure(const std::string& file, const std::string& text) {
     CompileMessages messages;
@@ -54,9 +52,8 @@ bool shaderProfileFromName(const char* name, ShaderProfile* out) {
     static const struct {
         const char* name;
         ShaderProfile profile;
-    } profiles[] = {{"ps_2_0", ShaderProfile::ps_2_0},
-                    {"ps_3_0", ShaderProfile::ps_3_0},
-                    {"tx_1_0", ShaderProfile::tx_1_0}};
+    } profiles[] = {
+        {"ps_2_0", ShaderProfile::ps_2_0}, {"ps_3_0", ShaderProfile::ps_3_0}, {"tx_1_0", ShaderProfile::tx_1_0}};
     for (const auto& entry : profiles) {
         if (name && std::strcmp(name, entry.name) == 0) {
             *out = entry.profile;
@@ -84,18 +81,15 @@ HlslCompileResult compileShaderFile(const ShaderFileCompile& compile) {
     }
     IncludeSession includes(compile.include, file);
     std::string error;
-    HlslCompileResult result = readSourceFile(file, &source.text, &error)
-                                   ? compileIsolated(source, includes.source())
-                                   : failure(file, error);
+    HlslCompileResult result =
+        readSourceFile(file, &source.text, &error) ? compileIsolated(source, includes.source()) : failure(file, error);
     noteCompiledFiles(includes.filesOnDisk());
     return result;
 }
 
-HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines,
-                                          LPD3DXINCLUDE pInclude, LPCSTR pFunctionName,
-                                          LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,
-                                          LPD3DXBUFFER* ppErrorMsgs,
-                                          LPD3DXCONSTANTTABLE* ppConstantTable) {
+HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                          LPCSTR pFunctionName, LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                          LPD3DXBUFFER* ppErrorMsgs, LPD3DXCONSTANTTABLE* ppConstantTable) {
     if (ppShader) *ppShader = nullptr;
     if (ppErrorMsgs) *ppErrorMsgs = nullptr;
     if (ppConstantTable) *ppConstantTable = nullptr;

@@ -34,7 +34,8 @@ public:
     }
 
     bool visitBinary(TVisit visit, TIntermBinary* node) override {
-        if (visit != EvPreVisit || node->getOp() != EOpIndexDirectStruct || !isGlobalBlock(node->getLeft())) return true;
+        if (visit != EvPreVisit || node->getOp() != EOpIndexDirectStruct || !isGlobalBlock(node->getLeft()))
+            return true;
         TIntermConstantUnion* index = node->getRight()->getAsConstantUnion();
         const TTypeList* members = node->getLeft()->getType().getStruct();
         if (!index || !members) return false;

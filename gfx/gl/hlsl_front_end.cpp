@@ -15,12 +15,12 @@
 #include "gfx/gl/compile_messages.h"
 #include "gfx/gl/endless_loops.h"
 #include "gfx/gl/error_recovery.h"
-#include "gfx/gl/glslang_log.h"
 #include "gfx/gl/glsl_translation.h"
+#include "gfx/gl/glslang_log.h"
 #include "gfx/gl/hlsl_constant_uses.h"
 #include "gfx/gl/hlsl_glslang_setup.h"
-#include "gfx/gl/hlsl_input_semantics.h"
 #include "gfx/gl/hlsl_includes.h"
+#include "gfx/gl/hlsl_input_semantics.h"
 #include "gfx/gl/hlsl_prepass.h"
 #include "gfx/gl/hlsl_tree_checks.h"
 #include "gfx/gl/loop_bounds.h"
@@ -73,12 +73,10 @@ public:
     PrepassIncluder(const IncludeSource& source, PrepassContext* context, CompileFiles* files)
         : source_(source), context_(context), files_(files) {}
 
-    IncludeResult* includeLocal(const char* headerName, const char* includerName,
-                                size_t depth) override {
+    IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t depth) override {
         return include(IncludeKind::local, headerName, includerName, depth);
     }
-    IncludeResult* includeSystem(const char* headerName, const char* includerName,
-                                 size_t depth) override {
+    IncludeResult* includeSystem(const char* headerName, const char* includerName, size_t depth) override {
         return include(IncludeKind::system, headerName, includerName, depth);
     }
     void releaseInclude(IncludeResult* result) override {
@@ -88,8 +86,7 @@ public:
     }
 
 private:
-    IncludeResult* include(IncludeKind kind, const char* headerName, const char* includerName,
-                           size_t depth) {
+    IncludeResult* include(IncludeKind kind, const char* headerName, const char* includerName, size_t depth) {
         if (!source_) return nullptr;
         // glslang asks again as a system include when a local one fails: it
         // gets the same answer, or the message would be lost.
@@ -199,7 +196,8 @@ DeclaredGlobal declaredGlobal(const glslang::TString& name, const glslang::TSour
 DeclaredGlobals declaredGlobals(glslang::TIntermediate& intermediate, const PrepassContext& prepassed,
                                 const std::string& fallbackFile) {
     DeclaredGlobals globals;
-    glslang::TIntermAggregate* root = intermediate.getTreeRoot() ? intermediate.getTreeRoot()->getAsAggregate() : nullptr;
+    glslang::TIntermAggregate* root =
+        intermediate.getTreeRoot() ? intermediate.getTreeRoot()->getAsAggregate() : nullptr;
     if (!root || root->getSequence().empty()) return globals;
     glslang::TIntermAggregate* linkerObjects = root->getSequence().back()->getAsAggregate();
     if (!linkerObjects || linkerObjects->getOp() != glslang::EOpLinkerObjects) return globals;
@@ -238,7 +236,8 @@ DeclaredGlobals declaredGlobals(glslang::TIntermediate& intermediate, const Prep
         const PrepassDeclaration& declaration = prepassedGlobal.second;
         bool known = false;
         for (const DeclaredGlobal& sampler : globals.samplers) known = known || sampler.name == prepassedGlobal.first;
-        for (const DeclaredGlobal& constant : globals.constants) known = known || constant.name == prepassedGlobal.first;
+        for (const DeclaredGlobal& constant : globals.constants)
+            known = known || constant.name == prepassedGlobal.first;
         if (known || declaration.samplerRegister < 0) continue;
         DeclaredGlobal parameter;
         parameter.name = prepassedGlobal.first;
@@ -262,8 +261,7 @@ constexpr EShMessages kMessages = EShMessages(kHlslReadMessages | EShMsgEnhanced
 
 std::string macroPreamble(const HlslSource& source) {
     std::string preamble;
-    for (const auto& macro : source.macros)
-        preamble += "#define " + macro.first + " " + macro.second + "\n";
+    for (const auto& macro : source.macros) preamble += "#define " + macro.first + " " + macro.second + "\n";
     return preamble;
 }
 
@@ -305,8 +303,8 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
                CompileMessages* found) {
     parse->context = PrepassContext();
     parse->context.rowMajorMatrices = source.rowMajorMatrices;
-    parse->text = prepassHlsl(withEdits(files->texts[source.fileName], source.fileName, files->edits),
-                              source.fileName, &parse->context);
+    parse->text = prepassHlsl(withEdits(files->texts[source.fileName], source.fileName, files->edits), source.fileName,
+                              &parse->context);
     parse->preamble = macroPreamble(source);
     parse->shader = std::make_unique<glslang::TShader>(EShLangFragment);
     const char* strings[] = {parse->text.c_str()};
@@ -319,8 +317,7 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
     parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, kMessages, includer);
     // What the pre-pass refused comes first: glslang's messages may follow
     // from it.
-    found->items.insert(found->items.end(), parse->context.messages.items.begin(),
-                        parse->context.messages.items.end());
+    found->items.insert(found->items.end(), parse->context.messages.items.begin(), parse->context.messages.items.end());
     addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, found);
 }
 
@@ -341,8 +338,8 @@ bool parseAll(const HlslSource& source, const IncludeSource& includes, CompileFi
     return parse->parsed && !messages->hasError();
 }
 
-bool compileToSpirv(const HlslSource& source, const IncludeSource& includes,
-                    std::vector<uint32_t>* spirv, CompileMessages* messages, PrepassContext* prepassed) {
+bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std::vector<uint32_t>* spirv,
+                    CompileMessages* messages, PrepassContext* prepassed) {
     CompileFiles files;
     addAuthorsText(source.fileName, source.text, &files);
     Parse parse;

@@ -40,8 +40,7 @@ bool readSourceFile(const std::string& path, std::string* text, std::string* err
         return false;
     }
     if (text->size() > kMaxSourceBytes) {
-        *error = "'" + path + "' is larger than " + std::to_string(kMaxSourceBytes >> 20) +
-                 " MB; that is not a shader";
+        *error = "'" + path + "' is larger than " + std::to_string(kMaxSourceBytes >> 20) + " MB; that is not a shader";
         return false;
     }
     return true;
@@ -121,12 +120,13 @@ IncludeSession::~IncludeSession() {
 }
 
 IncludeSource IncludeSession::source() {
-    return [this](IncludeKind kind, const std::string& requested, const std::string& includerName,
-                  IncludeFile* out) { return open(kind, requested, includerName, out); };
+    return [this](IncludeKind kind, const std::string& requested, const std::string& includerName, IncludeFile* out) {
+        return open(kind, requested, includerName, out);
+    };
 }
 
-bool IncludeSession::open(IncludeKind kind, const std::string& requested,
-                          const std::string& includerName, IncludeFile* out) {
+bool IncludeSession::open(IncludeKind kind, const std::string& requested, const std::string& includerName,
+                          IncludeFile* out) {
     if (!handler_) {
         std::string path = resolveIncludePath(requested, includerName);
         // A missing include is looked for where it would be, so that its
@@ -141,8 +141,8 @@ bool IncludeSession::open(IncludeKind kind, const std::string& requested,
         if (file.name == includerName) parentData = file.data;
     LPCVOID data = nullptr;
     UINT bytes = 0;
-    HRESULT hr = handler_->Open(kind == IncludeKind::system ? D3DXINC_SYSTEM : D3DXINC_LOCAL,
-                                requested.c_str(), parentData, &data, &bytes);
+    HRESULT hr = handler_->Open(kind == IncludeKind::system ? D3DXINC_SYSTEM : D3DXINC_LOCAL, requested.c_str(),
+                                parentData, &data, &bytes);
     if (hr != S_OK) return false;
     // The handler's name is the one the author wrote; a second include of
     // the same name gets its own entry so that Close sees every Open.

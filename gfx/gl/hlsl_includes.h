@@ -37,8 +37,7 @@ public:
     std::vector<std::string> filesOnDisk() const;
 
 private:
-    bool open(IncludeKind kind, const std::string& requested, const std::string& includerName,
-              IncludeFile* out);
+    bool open(IncludeKind kind, const std::string& requested, const std::string& includerName, IncludeFile* out);
 
     struct OpenedFile {
         std::string name;

@@ -8,7 +8,8 @@
 
 void refuseUnknownInputSemantics(glslang::TIntermediate& intermediate, const PrepassContext& prepassed,
                                  const std::string& fallbackFile, const char* profileName, CompileMessages* messages) {
-    glslang::TIntermAggregate* root = intermediate.getTreeRoot() ? intermediate.getTreeRoot()->getAsAggregate() : nullptr;
+    glslang::TIntermAggregate* root =
+        intermediate.getTreeRoot() ? intermediate.getTreeRoot()->getAsAggregate() : nullptr;
     if (!root || root->getSequence().empty()) return;
     glslang::TIntermAggregate* linkerObjects = root->getSequence().back()->getAsAggregate();
     if (!linkerObjects || linkerObjects->getOp() != glslang::EOpLinkerObjects) return;
@@ -22,7 +23,8 @@ void refuseUnknownInputSemantics(glslang::TIntermediate& intermediate, const Pre
         std::string written = semantic;
         for (char& c : written) c = char(std::toupper(static_cast<unsigned char>(c)));
         auto position = prepassed.semantics.find(written);
-        PrepassDeclaration at = position != prepassed.semantics.end() ? position->second : PrepassDeclaration{fallbackFile};
+        PrepassDeclaration at =
+            position != prepassed.semantics.end() ? position->second : PrepassDeclaration{fallbackFile};
         messages->error(at.file.empty() ? fallbackFile : at.file, at.line, at.column, MessageCode::invalidInputSemantic,
                         "invalid " + std::string(profileName) + " input semantic '" + semantic +
                             "': an input is one of COLORn, TEXCOORDn, VPOS, VFACE, FOG, PSIZE or the other "

@@ -130,7 +130,8 @@ void assignConstructedLvalues(Source& source) {
         for (const Piece& piece : pieces) {
             std::string target;
             for (size_t t = piece.first; t < piece.end; ++t) target += source.word(t);
-            assignments += " " + target + " = tovu_lvalue." + std::string(components + at, size_t(piece.components)) + ";";
+            assignments +=
+                " " + target + " = tovu_lvalue." + std::string(components + at, size_t(piece.components)) + ";";
             at += piece.components;
         }
         source.insertBefore(i, "{ " + source.word(i) + " tovu_lvalue =");

@@ -163,7 +163,7 @@ private:
 bool isMatrixTypeName(const std::string& word) {
     if (word == "matrix") return true;
     static const char* bases[] = {"float", "half", "double", "min16float", "min10float", "int",
-                                  "uint", "bool", "dword", "min16int", "min16uint"};
+                                  "uint",  "bool", "dword",  "min16int",   "min16uint"};
     for (const char* base : bases) {
         size_t length = std::strlen(base);
         if (word.size() != length + 3 || word.compare(0, length, base) != 0) continue;

@@ -38,8 +38,8 @@ bool floatShape(const std::string& type, int* rows, int* columns) {
         *columns = 1;
         if (shape.empty()) return true;
         if (shape.size() == 1 && shape[0] >= '1' && shape[0] <= '4') return true;
-        if (shape.size() == 3 && shape[1] == 'x' && shape[0] >= '1' && shape[0] <= '4' &&
-            shape[2] >= '1' && shape[2] <= '4') {
+        if (shape.size() == 3 && shape[1] == 'x' && shape[0] >= '1' && shape[0] <= '4' && shape[2] >= '1' &&
+            shape[2] <= '4') {
             *rows = shape[0] - '0';
             *columns = shape[2] - '0';
             return true;
@@ -51,7 +51,6 @@ bool floatShape(const std::string& type, int* rows, int* columns) {
     return false;
 }
 
-
 bool isTextureType(const std::string& type) {
     static const char* names[] = {"texture", "texture1d", "texture2d", "texture3d", "texturecube"};
     std::string name = lower(type);
@@ -61,9 +60,8 @@ bool isTextureType(const std::string& type) {
 }
 
 bool isQualifier(const std::string& word) {
-    static const char* words[] = {"static", "uniform", "extern", "const", "shared", "volatile",
-                                  "row_major", "column_major", "precise", "nointerpolation",
-                                  "groupshared"};
+    static const char* words[] = {"static",    "uniform",      "extern",  "const",           "shared",     "volatile",
+                                  "row_major", "column_major", "precise", "nointerpolation", "groupshared"};
     for (const char* known : words)
         if (word == known) return true;
     return false;
@@ -72,14 +70,14 @@ bool isQualifier(const std::string& word) {
 // ---- Declarations ---------------------------------------------------------------
 
 struct Declarator {
-    size_t name;                 // token index
+    size_t name;  // token index
     bool hasInitializer = false;
 };
 
 struct Declaration {
     size_t first;  // token
     bool isStatic = false;
-    size_t type;        // token index
+    size_t type;  // token index
     std::vector<Declarator> declarators;
 };
 
@@ -106,8 +104,8 @@ private:
     // One top-level statement from token i; returns the token after it.
     size_t topLevel(size_t i, std::vector<Declaration>* globals) {
         std::string word = source_.word(i);
-        if (word == "technique" || word == "technique10" || word == "technique11" ||
-            word == "Technique" || word == "pass") {
+        if (word == "technique" || word == "technique10" || word == "technique11" || word == "Technique" ||
+            word == "pass") {
             size_t end = blockEnd(i);
             source_.blank(i, end);
             return end;
@@ -277,8 +275,8 @@ private:
         }
         std::string text = lower(source_.word(reg));
         bool numbered = text.size() >= 2 && std::all_of(text.begin() + 1, text.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-        });
+                            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                        });
         if (!numbered || std::string("bcistu").find(text[0]) == std::string::npos) {
             TextPosition at = source_.position(reg);
             context_->messages.error(fileName_, at.line, at.column, MessageCode::invalidRegister,
@@ -312,8 +310,9 @@ private:
             } else if (text == "register" && source_.is(i + 2, "(") && source_.is(i + 4, ")")) {
                 reg = lower(source_.word(i + 3));
             }
-            if (reg.size() < 2 || reg[0] != 's' ||
-                !std::all_of(reg.begin() + 1, reg.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+            if (reg.size() < 2 || reg[0] != 's' || !std::all_of(reg.begin() + 1, reg.end(), [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                }))
                 continue;
             context_->globals[source_.word(i - 1)].samplerRegister = std::atoi(reg.c_str() + 1);
             if (text != "register") source_.replace(i + 1, "register(" + reg + ")");

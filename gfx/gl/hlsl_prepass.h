@@ -36,12 +36,11 @@ struct PrepassDeclaration {
 
 // Shared by the files of one compile.
 struct PrepassContext {
-    bool rowMajorMatrices = false;  // D3DXSHADER_PACKMATRIX_ROWMAJOR
+    bool rowMajorMatrices = false;                      // D3DXSHADER_PACKMATRIX_ROWMAJOR
     std::map<std::string, PrepassDeclaration> globals;  // by name; a later declaration wins
     // Where each semantic (upper case, as written) first stands after a ':'.
     std::map<std::string, PrepassDeclaration> semantics;
     CompileMessages messages;  // what the era's compiler refused that glslang would take
 };
 
-std::string prepassHlsl(const std::string& text, const std::string& fileName,
-                        PrepassContext* context);
+std::string prepassHlsl(const std::string& text, const std::string& fileName, PrepassContext* context);

@@ -43,7 +43,7 @@ public:
     // The token after the one that closes the bracket opened at i.
     size_t skipBracket(size_t i, const char* open, const char* close) const;
 
-    void blank(size_t first, size_t last);  // tokens first..last-1, newlines kept
+    void blank(size_t first, size_t last);     // tokens first..last-1, newlines kept
     void blankText(size_t begin, size_t end);  // bytes of the text, newlines kept
     void replace(size_t i, const std::string& replacement);
     void insertAfter(size_t i, const std::string& text);

@@ -64,8 +64,7 @@ bool writtenAsCast(const std::string& line, int column, int* start) {
 }
 
 bool isTerminating(TOperator op) {
-    return op == EOpReturn || op == EOpKill || op == EOpTerminateInvocation || op == EOpBreak ||
-           op == EOpContinue;
+    return op == EOpReturn || op == EOpKill || op == EOpTerminateInvocation || op == EOpBreak || op == EOpContinue;
 }
 
 bool isAssignment(TOperator op) { return op >= EOpAssign && op <= EOpRightShiftAssign; }
@@ -108,8 +107,7 @@ public:
         set_.clear();
         ended_ = false;
         for (TIntermNode* child : definition->getSequence())
-            if (TIntermAggregate* part = child->getAsAggregate(); !part || part->getOp() != EOpParameters)
-                visit(child);
+            if (TIntermAggregate* part = child->getAsAggregate(); !part || part->getOp() != EOpParameters) visit(child);
     }
 
 private:
@@ -385,7 +383,8 @@ private:
         if (textureShader_) {
             messages_->error(file, loc.line, name.column, MessageCode::cannotMapExpression,
                              "cannot map expression to tx_1_0 instruction set: a texture shader cannot sample "
-                             "a texture ('" + name.text + "')");
+                             "a texture ('" +
+                                 name.text + "')");
             return;
         }
         TIntermTyped* sampler = node->getSequence().empty() ? nullptr : node->getSequence()[0]->getAsTyped();
@@ -394,8 +393,10 @@ private:
             const char* prefix;
             TSamplerDim dim;
             const char* type;
-        } intrinsics[] = {{"tex1D", Esd1D, "sampler1D"}, {"tex2D", Esd2D, "sampler2D"},
-                          {"tex3D", Esd3D, "sampler3D"}, {"texCUBE", EsdCube, "samplerCUBE"}};
+        } intrinsics[] = {{"tex1D", Esd1D, "sampler1D"},
+                          {"tex2D", Esd2D, "sampler2D"},
+                          {"tex3D", Esd3D, "sampler3D"},
+                          {"texCUBE", EsdCube, "samplerCUBE"}};
         static const char* typeOfDim[] = {"", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE"};
         TSamplerDim dim = sampler->getType().getSampler().dim;
         for (const auto& intrinsic : intrinsics) {
@@ -452,14 +453,14 @@ void missingReturn(TIntermAggregate* definition, const SourceTexts& sources, Com
     if (column > 0) ++line;
     else line = loc.line, column = std::max(1, loc.column);
     messages->error(file, line, column, MessageCode::missingReturn,
-                    "'" + name + "': " + (anyReturn(body) ? "not all control paths return a value"
-                                                          : "function must return a value"));
+                    "'" + name + "': " +
+                        (anyReturn(body) ? "not all control paths return a value" : "function must return a value"));
 }
 
 }  // namespace
 
-void checkHlslTree(TIntermNode* root, const std::string& entryPoint, ShaderProfile profile,
-                   const SourceTexts& sources, CompileMessages* out) {
+void checkHlslTree(TIntermNode* root, const std::string& entryPoint, ShaderProfile profile, const SourceTexts& sources,
+                   CompileMessages* out) {
     if (!root) return;
     CompileMessages found;
     CompileMessages* messages = &found;

@@ -19,5 +19,5 @@ class TIntermNode;
 // Sampling in a texture shader and uninitialized reads count only in the
 // functions that entryPoint reaches, as the era's compiler compiled only
 // those.
-void checkHlslTree(TIntermNode* root, const std::string& entryPoint, ShaderProfile profile,
-                   const SourceTexts& sources, CompileMessages* messages);
+void checkHlslTree(TIntermNode* root, const std::string& entryPoint, ShaderProfile profile, const SourceTexts& sources,
+                   CompileMessages* messages);

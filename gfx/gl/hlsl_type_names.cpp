@@ -9,8 +9,8 @@ namespace {
 
 std::string hlslScalar(const std::string& glslang) {
     if (glslang == "float16_t") return "half";
-    if (glslang == "int" || glslang == "uint" || glslang == "bool" || glslang == "float" ||
-        glslang == "double" || glslang == "string")
+    if (glslang == "int" || glslang == "uint" || glslang == "bool" || glslang == "float" || glslang == "double" ||
+        glslang == "string")
         return glslang;
     return "";
 }
@@ -87,4 +87,3 @@ std::string withHlslTypeNames(const std::string& text, const SourceTexts& source
     }
     return out + text.substr(std::min(at, text.size()));
 }
-

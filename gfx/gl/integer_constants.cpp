@@ -25,7 +25,8 @@ public:
             uint32_t result = SpirvModule::resultId(instruction);
             for (size_t o = 0; o < instruction.operands.size(); ++o) {
                 uint32_t operand = instruction.operands[o];
-                if (operand != result && (o != 0 || !SpirvModule::resultType(instruction))) users_[operand].push_back(i);
+                if (operand != result && (o != 0 || !SpirvModule::resultType(instruction)))
+                    users_[operand].push_back(i);
             }
         }
     }
@@ -51,8 +52,9 @@ MemberReads readsOf(const SpirvModule& module, const Uses& uses, uint32_t blockV
     for (size_t i = 0; i < instructions.size(); ++i) {
         const SpirvInstruction& instruction = instructions[i];
         uint32_t index = 0;
-        if (!isChain(instruction.opcode) || instruction.operands.size() < 4 || instruction.operands[2] != blockVariable ||
-            !module.constantValue(instruction.operands[3], &index) || index != member)
+        if (!isChain(instruction.opcode) || instruction.operands.size() < 4 ||
+            instruction.operands[2] != blockVariable || !module.constantValue(instruction.operands[3], &index) ||
+            index != member)
             continue;
         reads.chains.push_back(i);
         for (size_t user : uses.of(instruction.operands[1]))
@@ -64,7 +66,8 @@ MemberReads readsOf(const SpirvModule& module, const Uses& uses, uint32_t blockV
 // The scalar component type of a member: its OpTypeInt, or null.
 const SpirvInstruction* integerComponent(const SpirvModule& module, uint32_t type) {
     const SpirvInstruction* t = module.definition(type);
-    while (t && (t->opcode == spv::OpTypeArray || t->opcode == spv::OpTypeVector)) t = module.definition(t->operands[1]);
+    while (t && (t->opcode == spv::OpTypeArray || t->opcode == spv::OpTypeVector))
+        t = module.definition(t->operands[1]);
     return t && t->opcode == spv::OpTypeInt ? t : nullptr;
 }
 
@@ -89,7 +92,9 @@ IntegerFile fileOf(const MemberReads& reads, const DeclaredGlobal* declaration, 
 // ---- Types and constants --------------------------------------------------------
 
 uint32_t floatType(SpirvModule* module) { return module->declare(spv::OpTypeFloat, {32}); }
-uint32_t intType(SpirvModule* module, bool isSigned) { return module->declare(spv::OpTypeInt, {32, isSigned ? 1u : 0u}); }
+uint32_t intType(SpirvModule* module, bool isSigned) {
+    return module->declare(spv::OpTypeInt, {32, isSigned ? 1u : 0u});
+}
 
 uint32_t uniformPointer(SpirvModule* module, uint32_t pointee) {
     return module->declare(spv::OpTypePointer, {uint32_t(spv::StorageClassUniform), pointee});
@@ -148,8 +153,7 @@ std::vector<SpirvInstruction> conversion(SpirvModule* module, uint32_t type, uin
                                          bool isBool, FloatArrays* arrays) {
     const SpirvInstruction* component = integerComponent(*module, type);
     bool isSigned = component && component->operands[2] == 1;
-    if (!isBool)
-        return {SpirvInstruction{isSigned ? spv::OpConvertFToS : spv::OpConvertFToU, {type, result, value}}};
+    if (!isBool) return {SpirvInstruction{isSigned ? spv::OpConvertFToS : spv::OpConvertFToU, {type, result, value}}};
     uint32_t conditions = boolsLike(module, type);
     uint32_t elementType = intType(module, isSigned);
     uint32_t zeroFloat = splat(module, asFloat(module, type, arrays), floatType(module), 0);
@@ -268,7 +272,8 @@ bool readFromFlowControlRegisters(SpirvModule* module, uint32_t blockVariable,
         }
         if (registers.empty()) continue;
         // { ivec4 i[16]; } or { uint b[16]; }, one register in 16 bytes.
-        uint32_t element = ints ? module->declare(spv::OpTypeVector, {intType(module, true), 4}) : intType(module, false);
+        uint32_t element =
+            ints ? module->declare(spv::OpTypeVector, {intType(module, true), 4}) : intType(module, false);
         uint32_t length = scalarConstant(module, intType(module, false), uint32_t(registersPerFile));
         uint32_t array = module->newId(), blockType = module->newId(), variable = module->newId();
         module->addGlobal(SpirvInstruction{spv::OpTypeArray, {array, element, length}});

@@ -19,4 +19,3 @@ LiveCounts liveCounts();
 // Called by the layer itself where it creates or deletes.
 void countGlObjects(long delta);
 void countInterfaces(long delta);
-

@@ -286,7 +286,8 @@ bool boundLoops(std::vector<uint32_t>* spirv, std::string* why) {
     if (!bounder.run(why)) return false;
     std::vector<uint32_t> words(spirv->begin(), spirv->begin() + kHeaderWords);
     words[3] = bounder.bound();
-    for (const Instruction& instruction : bounder.result()) words.insert(words.end(), instruction.begin(), instruction.end());
+    for (const Instruction& instruction : bounder.result())
+        words.insert(words.end(), instruction.begin(), instruction.end());
     *spirv = std::move(words);
     return true;
 }

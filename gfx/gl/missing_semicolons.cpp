@@ -14,7 +14,9 @@ struct Token {
     size_t begin, end;
     int line, column;
     bool word() const { return std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_'; }
-    bool number() const { return std::isdigit(static_cast<unsigned char>(text[0])) || (text[0] == '.' && text.size() > 1); }
+    bool number() const {
+        return std::isdigit(static_cast<unsigned char>(text[0])) || (text[0] == '.' && text.size() > 1);
+    }
 };
 
 // Comments, strings and preprocessor lines fall out; what is left are words,
@@ -51,8 +53,8 @@ std::vector<Token> tokens(const std::string& text) {
             size_t begin = at;
             if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
                 (c == '.' && at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])))) {
-                while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_' ||
-                                            text[at] == '.'))
+                while (at < text.size() &&
+                       (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_' || text[at] == '.'))
                     ++at;
                 if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') {  // a word ends at its '.'
                     at = begin;
@@ -68,8 +70,8 @@ std::vector<Token> tokens(const std::string& text) {
             } else {
                 ++at;
             }
-            out.push_back(Token{std::string_view(text).substr(begin, at - begin), begin, at, line,
-                                int(begin - lineStart) + 1});
+            out.push_back(
+                Token{std::string_view(text).substr(begin, at - begin), begin, at, line, int(begin - lineStart) + 1});
             lineHasToken = true;
         }
     }
@@ -77,11 +79,13 @@ std::vector<Token> tokens(const std::string& text) {
 }
 
 bool isKeyword(std::string_view word) {
+    // clang-format off
     static const std::unordered_set<std::string_view> words = {
         "else", "do", "return", "case", "default", "static", "const", "uniform", "extern", "inline", "in", "out",
         "inout", "typedef", "struct", "row_major", "column_major", "precise", "volatile", "shared", "groupshared",
         "nointerpolation", "linear", "centroid", "noperspective", "sample", "if", "for", "while", "switch",
         "discard", "break", "continue", "register", "packoffset", "sampler_state", "technique", "pass", "compile"};
+    // clang-format on
     return words.count(word) > 0;
 }
 
@@ -135,6 +139,7 @@ void findMissingSemicolons(const std::string& text, const std::string& file, Com
         }
         if (t == ")") operandEnded = closed && !closing.control && !closing.cast;
         else if (t == "]") operandEnded = closed && !closing.attribute;
-        else if (t != "++" && t != "--") operandEnded = (token.word() && !isKeyword(t) && !isHlslTypeName(t)) || token.number();
+        else if (t != "++" && t != "--")
+            operandEnded = (token.word() && !isKeyword(t) && !isHlslTypeName(t)) || token.number();
     }
 }

@@ -10,11 +10,11 @@ namespace {
 
 bool isSampling(spv::Op opcode) {
     switch (opcode) {
-    case spv::OpImageSampleImplicitLod: case spv::OpImageSampleExplicitLod:
-    case spv::OpImageSampleProjImplicitLod: case spv::OpImageSampleProjExplicitLod:
-        return true;
-    default:
-        return false;
+    case spv::OpImageSampleImplicitLod:
+    case spv::OpImageSampleExplicitLod:
+    case spv::OpImageSampleProjImplicitLod:
+    case spv::OpImageSampleProjExplicitLod: return true;
+    default: return false;
     }
 }
 
@@ -58,7 +58,8 @@ public:
         size_t at = 5;
         auto widenOperand = [&](bool isInt) {
             uint32_t id = module_->newId();
-            before.push_back({spv::OpCompositeConstruct, {isInt ? ivec2_ : vec2_, id, o[at], isInt ? intZero_ : zero_}});
+            before.push_back(
+                {spv::OpCompositeConstruct, {isInt ? ivec2_ : vec2_, id, o[at], isInt ? intZero_ : zero_}});
             o[at++] = id;
         };
         if (mask & spv::ImageOperandsBiasMask) ++at;

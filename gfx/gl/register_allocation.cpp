@@ -203,9 +203,7 @@ bool findConstantBlock(const SpirvModule& module, uint32_t* variable, uint32_t* 
     return false;
 }
 
-bool isAccessChain(spv::Op opcode) {
-    return opcode == spv::OpAccessChain || opcode == spv::OpInBoundsAccessChain;
-}
+bool isAccessChain(spv::Op opcode) { return opcode == spv::OpAccessChain || opcode == spv::OpInBoundsAccessChain; }
 
 // The used size of every member: the furthest register any access chain
 // into the block reads.
@@ -276,8 +274,8 @@ bool placeFloatConstants(SpirvModule* module, const DeclaredGlobals& globals, co
         for (int r = first; r < first + member.size; ++r) {
             if (r < int(holder.size()) && holder[size_t(r)]) {
                 fail(messages, declaration,
-                     "'" + declaration->name + "' is given register " + registerName('c', r) +
-                         ", which '" + holder[size_t(r)]->name + "' holds already");
+                     "'" + declaration->name + "' is given register " + registerName('c', r) + ", which '" +
+                         holder[size_t(r)]->name + "' holds already");
                 return false;
             }
             if (int(holder.size()) <= r) holder.resize(size_t(r + 1), nullptr);
@@ -330,8 +328,8 @@ bool isSamplerType(const SpirvModule& module, uint32_t type) {
     const SpirvInstruction* t = module.definition(type);
     while (t && (t->opcode == spv::OpTypeArray || t->opcode == spv::OpTypeRuntimeArray))
         t = module.definition(t->operands[1]);
-    return t && (t->opcode == spv::OpTypeSampledImage || t->opcode == spv::OpTypeSampler ||
-                 t->opcode == spv::OpTypeImage);
+    return t &&
+           (t->opcode == spv::OpTypeSampledImage || t->opcode == spv::OpTypeSampler || t->opcode == spv::OpTypeImage);
 }
 
 bool placeSamplers(SpirvModule* module, const DeclaredGlobals& globals, const RegisterLimits& limits,
@@ -350,7 +348,8 @@ bool placeSamplers(SpirvModule* module, const DeclaredGlobals& globals, const Re
         if (!pointer || !isSamplerType(*module, pointer->operands[2])) continue;
         uint32_t id = instruction.operands[1];
         const DeclaredGlobal* declaration = declared(globals.samplers, module->name(id));
-        size_t order = declaration ? size_t(declaration - globals.samplers.data()) : globals.samplers.size() + samplers.size();
+        size_t order =
+            declaration ? size_t(declaration - globals.samplers.data()) : globals.samplers.size() + samplers.size();
         samplers.push_back(Sampler{id, declaration, order});
     }
     std::stable_sort(samplers.begin(), samplers.end(),
@@ -386,8 +385,7 @@ bool allocateRegisters(std::vector<uint32_t>* spirv, const DeclaredGlobals& glob
         return false;
     }
     if (!placeIntegerConstants(&module, globals, limits, messages) ||
-        !placeFloatConstants(&module, globals, limits, messages) ||
-        !placeSamplers(&module, globals, limits, messages))
+        !placeFloatConstants(&module, globals, limits, messages) || !placeSamplers(&module, globals, limits, messages))
         return false;
     readOneDimensionalSamplersAsRows(&module);
     *spirv = module.words();

@@ -31,7 +31,7 @@ struct DeclaredGlobal {
     int explicitIntRegister = -1, explicitBoolRegister = -1;
     bool isBool = false;  // glslang keeps a bool constant as a uint
     ConstantUse use = ConstantUse::none;
-    std::string file;           // where messages about it point
+    std::string file;  // where messages about it point
     int line = 1, column = 1;
 };
 

@@ -25,10 +25,9 @@ bool isKnownProfile(uint32_t profile) {
 
 }  // namespace
 
-std::vector<uint32_t> packShaderContainer(ShaderProfile profile, const uint32_t* spirv,
-                                          size_t wordCount) {
-    ShaderContainerHeader header{kShaderContainerMagic, kShaderContainerVersion, uint32_t(profile),
-                                 uint32_t(wordCount), fnv1a(spirv, wordCount)};
+std::vector<uint32_t> packShaderContainer(ShaderProfile profile, const uint32_t* spirv, size_t wordCount) {
+    ShaderContainerHeader header{kShaderContainerMagic, kShaderContainerVersion, uint32_t(profile), uint32_t(wordCount),
+                                 fnv1a(spirv, wordCount)};
     std::vector<uint32_t> words(kHeaderWords + wordCount + 1);
     std::memcpy(words.data(), &header, sizeof header);
     if (wordCount > 0) std::memcpy(words.data() + kHeaderWords, spirv, wordCount * sizeof(uint32_t));

@@ -35,8 +35,7 @@ struct ShaderContainerView {
 };
 
 // Wraps SPIR-V words into a container: header, words, end token.
-std::vector<uint32_t> packShaderContainer(ShaderProfile profile, const uint32_t* spirv,
-                                          size_t wordCount);
+std::vector<uint32_t> packShaderContainer(ShaderProfile profile, const uint32_t* spirv, size_t wordCount);
 
 // Validates a container of unknown origin. Reads the header first and only
 // then as many words as it announces, so garbage is refused, not followed.

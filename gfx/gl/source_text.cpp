@@ -9,8 +9,8 @@ bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 // Operators of two characters, so that "a <= b" names '<=' and not '<'.
 bool isTwoCharOperator(char a, char b) {
-    static const char* pairs[] = {"<=", ">=", "==", "!=", "&&", "||", "++", "--", "+=", "-=",
-                                  "*=", "/=", "%=", "<<", ">>", "::", "->"};
+    static const char* pairs[] = {
+        "<=", ">=", "==", "!=", "&&", "||", "++", "--", "+=", "-=", "*=", "/=", "%=", "<<", ">>", "::", "->"};
     for (const char* pair : pairs)
         if (pair[0] == a && pair[1] == b) return true;
     return false;
@@ -66,8 +66,8 @@ std::vector<LineToken> lineTokens(const std::string& line) {
         if (c == '/' && at + 1 < line.size() && line[at + 1] == '/') break;
         size_t begin = at;
         if (isWordChar(c)) {
-            while (at < line.size() && (isWordChar(line[at]) || (line[at] == '.' && std::isdigit(
-                                                                   static_cast<unsigned char>(line[begin])))))
+            while (at < line.size() &&
+                   (isWordChar(line[at]) || (line[at] == '.' && std::isdigit(static_cast<unsigned char>(line[begin])))))
                 ++at;
         } else if (at + 1 < line.size() && isTwoCharOperator(c, line[at + 1])) {
             at += 2;
@@ -114,8 +114,8 @@ bool isHlslTypeName(std::string_view word) {
     for (const char* name : words)
         if (word == name) return true;
     if (word.substr(0, 7) == "sampler" || word.substr(0, 7) == "texture") return true;
-    static const char* scalars[] = {"float", "half", "double", "int", "uint", "bool", "dword", "fixed",
-                                    "min16float", "min10float", "min16int", "min16uint"};
+    static const char* scalars[] = {"float", "half",  "double",     "int",        "uint",     "bool",
+                                    "dword", "fixed", "min16float", "min10float", "min16int", "min16uint"};
     auto dimension = [](char c) { return c >= '1' && c <= '4'; };
     for (const char* scalar : scalars) {
         size_t length = std::strlen(scalar);

@@ -10,8 +10,7 @@ constexpr size_t kHeaderWords = 5;
 bool isDecoration(spv::Op opcode) {
     return opcode == spv::OpDecorate || opcode == spv::OpMemberDecorate || opcode == spv::OpDecorateString ||
            opcode == spv::OpMemberDecorateString || opcode == spv::OpDecorationGroup ||
-           opcode == spv::OpGroupDecorate || opcode == spv::OpGroupMemberDecorate ||
-           opcode == spv::OpDecorateId;
+           opcode == spv::OpGroupDecorate || opcode == spv::OpGroupMemberDecorate || opcode == spv::OpDecorateId;
 }
 
 }  // namespace
@@ -110,8 +109,7 @@ bool SpirvModule::decoration(uint32_t id, spv::Decoration decoration, uint32_t* 
     return false;
 }
 
-bool SpirvModule::memberDecoration(uint32_t type, uint32_t member, spv::Decoration decoration,
-                                   uint32_t* value) const {
+bool SpirvModule::memberDecoration(uint32_t type, uint32_t member, spv::Decoration decoration, uint32_t* value) const {
     for (const SpirvInstruction& instruction : instructions_) {
         const auto& o = instruction.operands;
         if (instruction.opcode == spv::OpMemberDecorate && o.size() >= 3 && o[0] == type && o[1] == member &&
@@ -134,8 +132,7 @@ size_t SpirvModule::decorationInsertPoint() const {
             opcode == spv::OpCapability || opcode == spv::OpExtension || opcode == spv::OpExtInstImport ||
             opcode == spv::OpMemoryModel)
             last = i + 1;
-        else if (resultId(instructions_[i]))
-            break;
+        else if (resultId(instructions_[i])) break;
     }
     return last;
 }

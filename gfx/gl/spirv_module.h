@@ -40,8 +40,7 @@ public:
     // The first literal of a decoration of id (or of a member of the struct
     // type id); false when id does not carry it.
     bool decoration(uint32_t id, spv::Decoration decoration, uint32_t* value = nullptr) const;
-    bool memberDecoration(uint32_t type, uint32_t member, spv::Decoration decoration,
-                          uint32_t* value = nullptr) const;
+    bool memberDecoration(uint32_t type, uint32_t member, spv::Decoration decoration, uint32_t* value = nullptr) const;
     // Sets the single literal of a decoration, adding it where it is missing.
     void setDecoration(uint32_t id, spv::Decoration decoration, uint32_t value);
     void setMemberDecoration(uint32_t type, uint32_t member, spv::Decoration decoration, uint32_t value);

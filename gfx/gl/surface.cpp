@@ -43,13 +43,10 @@ bool GlSurface::makeFramebuffer(GLenum attachmentTarget, GLuint attachment) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
     if (attachmentTarget == GL_RENDERBUFFER)
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, attachment);
-    else
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, attachmentTarget, attachment,
-                               GLint(level_));
+    else glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, attachmentTarget, attachment, GLint(level_));
     // Direct3D 9 draws with a depth buffer at least as large as the target;
     // GL draws into the intersection, so a larger one does no harm.
-    if (device_->depthRenderbuffer() && device_->depthWidth() >= width_ &&
-        device_->depthHeight() >= height_) {
+    if (device_->depthRenderbuffer() && device_->depthWidth() >= width_ && device_->depthHeight() >= height_) {
         GLenum point = GL_DEPTH_ATTACHMENT;
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, point, GL_RENDERBUFFER, device_->depthRenderbuffer());
         hasDepth_ = true;

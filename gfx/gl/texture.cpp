@@ -23,9 +23,8 @@ HRESULT checkTextureArguments(const GlDevice& device, const TextureRequest& requ
 
 }  // namespace
 
-HRESULT createTextureStorage(GlDevice* device, GLenum target, UINT width, UINT height, UINT depth,
-                             UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                             HANDLE* sharedHandle, GlTextureCore* out) {
+HRESULT createTextureStorage(GlDevice* device, GLenum target, UINT width, UINT height, UINT depth, UINT levels,
+                             DWORD usage, D3DFORMAT format, D3DPOOL pool, HANDLE* sharedHandle, GlTextureCore* out) {
     const TextureRequest request = {width, height, depth, levels, usage, pool, sharedHandle, target == GL_TEXTURE_3D};
     HRESULT checked = checkTextureArguments(*device, request, format);
     if (FAILED(checked)) return checked;
@@ -52,11 +51,11 @@ HRESULT createTextureStorage(GlDevice* device, GLenum target, UINT width, UINT h
         GLsizei w = GLsizei(levelSize(width, level)), h = GLsizei(levelSize(height, level));
         if (target == GL_TEXTURE_3D)
             glTexImage3D(target, GLint(level), GLint(core.format->internalFormat), w, h,
-                         GLsizei(levelSize(depth, level)), 0, core.format->pixelFormat,
-                         core.format->pixelType, nullptr);
+                         GLsizei(levelSize(depth, level)), 0, core.format->pixelFormat, core.format->pixelType,
+                         nullptr);
         else
-            glTexImage2D(target, GLint(level), GLint(core.format->internalFormat), w, h, 0,
-                         core.format->pixelFormat, core.format->pixelType, nullptr);
+            glTexImage2D(target, GLint(level), GLint(core.format->internalFormat), w, h, 0, core.format->pixelFormat,
+                         core.format->pixelType, nullptr);
     }
     glBindTexture(target, 0);
     if (glGetError() == GL_OUT_OF_MEMORY) {
@@ -85,12 +84,11 @@ GlTextureCore* glTextureCoreOf(IDirect3DBaseTexture9* texture) {
     return nullptr;
 }
 
-HRESULT GlTexture::create(GlDevice* device, UINT Width, UINT Height, UINT Levels, DWORD Usage,
-                          D3DFORMAT Format, D3DPOOL Pool, HANDLE* pSharedHandle,
-                          IDirect3DTexture9** ppTexture) {
+HRESULT GlTexture::create(GlDevice* device, UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                          D3DPOOL Pool, HANDLE* pSharedHandle, IDirect3DTexture9** ppTexture) {
     GlTextureCore core;
-    HRESULT result = createTextureStorage(device, GL_TEXTURE_2D, Width, Height, 1, Levels, Usage, Format,
-                                          Pool, pSharedHandle, &core);
+    HRESULT result = createTextureStorage(device, GL_TEXTURE_2D, Width, Height, 1, Levels, Usage, Format, Pool,
+                                          pSharedHandle, &core);
     if (FAILED(result)) return result;
     GlTexture* texture = new GlTexture();
     texture->core_ = core;

@@ -25,9 +25,8 @@ struct GlTextureCore {
 
 // Checks what CreateTexture and CreateVolumeTexture share, fills in the
 // level count and allocates the GL storage. D3D_OK or the failure code.
-HRESULT createTextureStorage(GlDevice* device, GLenum target, UINT width, UINT height, UINT depth,
-                             UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                             HANDLE* sharedHandle, GlTextureCore* out);
+HRESULT createTextureStorage(GlDevice* device, GLenum target, UINT width, UINT height, UINT depth, UINT levels,
+                             DWORD usage, D3DFORMAT format, D3DPOOL pool, HANDLE* sharedHandle, GlTextureCore* out);
 void deleteTextureStorage(GlTextureCore* core);
 
 // Null when texture is not one of this layer's textures.
@@ -35,9 +34,8 @@ GlTextureCore* glTextureCoreOf(IDirect3DBaseTexture9* texture);
 
 class GlTexture final : public GlObject<IDirect3DTexture9> {
 public:
-    static HRESULT create(GlDevice* device, UINT Width, UINT Height, UINT Levels, DWORD Usage,
-                          D3DFORMAT Format, D3DPOOL Pool, HANDLE* pSharedHandle,
-                          IDirect3DTexture9** ppTexture);
+    static HRESULT create(GlDevice* device, UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                          D3DPOOL Pool, HANDLE* pSharedHandle, IDirect3DTexture9** ppTexture);
 
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }

@@ -49,8 +49,8 @@ HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFuncti
     for (UINT level = 0; level < info.levels; ++level) {
         UINT width = levelSize(info.width, level), height = levelSize(info.height, level);
         // NOTE: rows go up in memory order, so row 0 is Direct3D's top row.
-        glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(width), GLsizei(height),
-                        format->pixelFormat, format->pixelType, levels[level].data());
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(width), GLsizei(height), format->pixelFormat,
+                        format->pixelType, levels[level].data());
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     forgetBoundGlState(pTexture);

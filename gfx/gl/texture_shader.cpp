@@ -94,13 +94,14 @@ struct FillRenderState {
         cull = glIsEnabled(GL_CULL_FACE);
         stencil = glIsEnabled(GL_STENCIL_TEST);
         glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-        for (GLenum cap : {GL_BLEND, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_CULL_FACE, GL_STENCIL_TEST})
-            glDisable(cap);
+        for (GLenum cap : {GL_BLEND, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_CULL_FACE, GL_STENCIL_TEST}) glDisable(cap);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     void restore() const {
-        const std::pair<GLenum, GLboolean> caps[] = {{GL_BLEND, blend}, {GL_DEPTH_TEST, depth},
-                                                     {GL_SCISSOR_TEST, scissor}, {GL_CULL_FACE, cull},
+        const std::pair<GLenum, GLboolean> caps[] = {{GL_BLEND, blend},
+                                                     {GL_DEPTH_TEST, depth},
+                                                     {GL_SCISSOR_TEST, scissor},
+                                                     {GL_CULL_FACE, cull},
                                                      {GL_STENCIL_TEST, stencil}};
         for (const auto& cap : caps)
             if (cap.second) glEnable(cap.first);
@@ -131,8 +132,8 @@ bool makeFillTargets(const GlTextureInfo& info, const GlFormat& format, GLint li
     // The volume's own internal format, so that the shader's result is
     // converted as rendering into the volume would convert it, and the
     // texels then move unchanged.
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format.internalFormat), GLsizei(info.width), GLsizei(slices * info.height),
-                 0, format.pixelFormat, format.pixelType, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format.internalFormat), GLsizei(info.width), GLsizei(slices * info.height), 0,
+                 format.pixelFormat, format.pixelType, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, out->pixels);
@@ -205,8 +206,7 @@ void drawLevels(GLuint program, const GlTextureInfo& info, const GlFormat& forma
             glUniform1i(firstSlice, GLint(first));
             glUniform1f(bandCount, float(count));
             glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(count));
-            glReadPixels(0, 0, GLsizei(width), GLsizei(count * height), format.pixelFormat, format.pixelType,
-                         nullptr);
+            glReadPixels(0, 0, GLsizei(width), GLsizei(count * height), format.pixelFormat, format.pixelType, nullptr);
             glTexSubImage3D(GL_TEXTURE_3D, GLint(level), 0, 0, GLint(first), GLsizei(width), GLsizei(height),
                             GLsizei(count), format.pixelFormat, format.pixelType, nullptr);
         }
@@ -225,19 +225,18 @@ HRESULT WINAPI D3DXCreateTextureShader(const DWORD* pFunction, LPD3DXTEXTURESHAD
     if (ppTextureShader) *ppTextureShader = nullptr;
     if (!pFunction || !ppTextureShader) return D3DERR_INVALIDCALL;
     ShaderContainerView view;
-    if (!readShaderContainer(pFunction, &view) || view.profile != ShaderProfile::tx_1_0)
-        return D3DERR_INVALIDCALL;
+    if (!readShaderContainer(pFunction, &view) || view.profile != ShaderProfile::tx_1_0) return D3DERR_INVALIDCALL;
     GlslShader glsl;
     std::string message;
-    if (!translateToGlsl(view, &glsl, &message, kHighestGlslVersion) || !glsl.samplers.empty()) return D3DERR_INVALIDCALL;
+    if (!translateToGlsl(view, &glsl, &message, kHighestGlslVersion) || !glsl.samplers.empty())
+        return D3DERR_INVALIDCALL;
     const uint32_t* words = reinterpret_cast<const uint32_t*>(pFunction);
     std::vector<uint32_t> container(words, words + shaderContainerSize(view) / sizeof(uint32_t));
     *ppTextureShader = new TextureShader(std::move(container));
     return D3D_OK;
 }
 
-HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture,
-                                       LPD3DXTEXTURESHADER pTextureShader) {
+HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture, LPD3DXTEXTURESHADER pTextureShader) {
     if (!pVolumeTexture || !pTextureShader) return D3DERR_INVALIDCALL;
     GlTextureInfo info;
     if (!glTextureInfoOf(pVolumeTexture, &info) || info.target != GL_TEXTURE_3D) return D3DERR_INVALIDCALL;

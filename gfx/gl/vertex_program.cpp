@@ -52,8 +52,7 @@ std::string sourceOf(const GlslInput& input) {
     std::string swizzle = swizzleFor(input.type);
     if (startsWith(input.semantic, "TEXCOORD", &index) && index < kMaxTextureCoordinateSets)
         return "tovu_texcoord" + std::to_string(index) + swizzle;
-    if (startsWith(input.semantic, "COLOR", &index) && index < 2)
-        return "tovu_color" + std::to_string(index) + swizzle;
+    if (startsWith(input.semantic, "COLOR", &index) && index < 2) return "tovu_color" + std::to_string(index) + swizzle;
     if (input.semantic == "VPOS" || input.semantic == "POSITION")
         return "vec4(tovu_position.xy, tovu_position.z, 1.0)" + swizzle;
     return input.type + "(0.0)";
@@ -62,11 +61,10 @@ std::string sourceOf(const GlslInput& input) {
 // In the fragment shader's GLSL version: the qualifiers of its inputs
 // (sample, for one) must be declared on the outputs too.
 std::string vertexShaderSource(const std::string& versionLine, const std::vector<GlslInput>& inputs) {
-    std::string source =
-        versionLine +
-        "layout(location = 0) in vec4 tovu_position;\n"
-        "layout(location = 1) in vec4 tovu_color0;\n"
-        "layout(location = 2) in vec4 tovu_color1;\n";
+    std::string source = versionLine +
+                         "layout(location = 0) in vec4 tovu_position;\n"
+                         "layout(location = 1) in vec4 tovu_color0;\n"
+                         "layout(location = 2) in vec4 tovu_color1;\n";
     for (int set = 0; set < kMaxTextureCoordinateSets; ++set)
         source += "layout(location = " + std::to_string(kAttribTexcoord0 + set) + ") in vec4 tovu_texcoord" +
                   std::to_string(set) + ";\n";
@@ -115,8 +113,7 @@ GLuint compileGlShader(GLenum stage, const std::string& source, std::string* log
     return 0;
 }
 
-bool linkGlProgram(GLuint vertex, GLuint fragment, const std::string& outputName, std::string* log,
-                   GLuint* out) {
+bool linkGlProgram(GLuint vertex, GLuint fragment, const std::string& outputName, std::string* log, GLuint* out) {
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);

@@ -2,12 +2,12 @@
 
 #include "gfx/gl/device.h"
 
-HRESULT GlVolumeTexture::create(GlDevice* device, UINT Width, UINT Height, UINT Depth, UINT Levels,
-                                DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, HANDLE* pSharedHandle,
+HRESULT GlVolumeTexture::create(GlDevice* device, UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage,
+                                D3DFORMAT Format, D3DPOOL Pool, HANDLE* pSharedHandle,
                                 IDirect3DVolumeTexture9** ppVolumeTexture) {
     GlTextureCore core;
-    HRESULT result = createTextureStorage(device, GL_TEXTURE_3D, Width, Height, Depth, Levels, Usage,
-                                          Format, Pool, pSharedHandle, &core);
+    HRESULT result = createTextureStorage(device, GL_TEXTURE_3D, Width, Height, Depth, Levels, Usage, Format, Pool,
+                                          pSharedHandle, &core);
     if (FAILED(result)) return result;
     GlVolumeTexture* texture = new GlVolumeTexture();
     texture->core_ = core;

@@ -5,8 +5,8 @@
 
 class GlVolumeTexture final : public GlObject<IDirect3DVolumeTexture9> {
 public:
-    static HRESULT create(GlDevice* device, UINT Width, UINT Height, UINT Depth, UINT Levels,
-                          DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, HANDLE* pSharedHandle,
+    static HRESULT create(GlDevice* device, UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage,
+                          D3DFORMAT Format, D3DPOOL Pool, HANDLE* pSharedHandle,
                           IDirect3DVolumeTexture9** ppVolumeTexture);
 
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;

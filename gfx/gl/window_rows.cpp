@@ -85,9 +85,8 @@ bool followWindowRows(std::string* source) {
         declarations += "vec4 tovu_FragCoord;\n";
         // NOTE: gl_FragCoord.y is a row's centre (k + 0.5), so height - y is
         // the centre of the same row counted from the top, exactly.
-        assignments += std::string("    tovu_FragCoord = ") + kWindowHeightUniform +
-                       " > 0.0 ? vec4(gl_FragCoord.x, " + kWindowHeightUniform +
-                       " - gl_FragCoord.y, gl_FragCoord.zw) : gl_FragCoord;\n";
+        assignments += std::string("    tovu_FragCoord = ") + kWindowHeightUniform + " > 0.0 ? vec4(gl_FragCoord.x, " +
+                       kWindowHeightUniform + " - gl_FragCoord.y, gl_FragCoord.zw) : gl_FragCoord;\n";
     }
     if (derivative) {
         declarations += "float tovu_rowDirection;\n";

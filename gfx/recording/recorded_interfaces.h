@@ -13,17 +13,15 @@ class RecordingDirect3D final : public Recorded<IDirect3D9> {
 public:
     RecordingDirect3D() : Recorded("direct3d") {}
     UINT GetAdapterCount() override;
-    HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
-                         DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,
+    HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
+                         D3DPRESENT_PARAMETERS* pPresentationParameters,
                          IDirect3DDevice9** ppReturnedDeviceInterface) override;
 };
 
 class RecordingSurface final : public Recorded<IDirect3DSurface9> {
 public:
     RecordingSurface(RecordingDevice* device, const D3DSURFACE_DESC& desc)
-        : Recorded("surface", true), device(device), desc(desc)
-    {
-    }
+        : Recorded("surface", true), device(device), desc(desc) {}
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override;
     HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
@@ -45,9 +43,7 @@ struct TextureShape {
 class RecordingTexture final : public Recorded<IDirect3DTexture9> {
 public:
     RecordingTexture(RecordingDevice* device, const TextureShape& shape)
-        : Recorded("texture"), device(device), shape(shape)
-    {
-    }
+        : Recorded("texture"), device(device), shape(shape) {}
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override;
     DWORD GetLevelCount() override;
@@ -64,9 +60,7 @@ public:
 class RecordingVolumeTexture final : public Recorded<IDirect3DVolumeTexture9> {
 public:
     RecordingVolumeTexture(RecordingDevice* device, const TextureShape& shape)
-        : Recorded("volume"), device(device), shape(shape)
-    {
-    }
+        : Recorded("volume"), device(device), shape(shape) {}
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override;
     DWORD GetLevelCount() override;
@@ -79,9 +73,7 @@ public:
 class RecordingPixelShader final : public Recorded<IDirect3DPixelShader9> {
 public:
     RecordingPixelShader(RecordingDevice* device, const std::string& source)
-        : Recorded("pixelShader"), device(device), source(source)
-    {
-    }
+        : Recorded("pixelShader"), device(device), source(source) {}
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     HRESULT GetFunction(void* pData, UINT* pSizeOfData) override;
 
@@ -103,10 +95,7 @@ public:
 
 class RecordingTextureShader final : public Recorded<ID3DXTextureShader> {
 public:
-    explicit RecordingTextureShader(const std::string& source)
-        : Recorded("textureShader"), source(source)
-    {
-    }
+    explicit RecordingTextureShader(const std::string& source) : Recorded("textureShader"), source(source) {}
     HRESULT GetFunction(ID3DXBuffer** ppFunction) override;
 
     std::string source;

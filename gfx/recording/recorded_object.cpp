@@ -3,23 +3,19 @@
 #include "gfx/recording/recording_state.h"
 #include "win32/fake/trace.h"
 
-RecordedObject::RecordedObject(const void* interfacePointer, const std::string& kind,
-                               bool ownedByContainer)
-    : objectName(nameNewObject(interfacePointer, kind)), ownedByContainer(ownedByContainer)
-{
+RecordedObject::RecordedObject(const void* interfacePointer, const std::string& kind, bool ownedByContainer)
+    : objectName(nameNewObject(interfacePointer, kind)), ownedByContainer(ownedByContainer) {
     if (ownedByContainer) {
         referenceCount = 0;
     }
 }
 
-ULONG RecordedObject::addReference()
-{
+ULONG RecordedObject::addReference() {
     traceMethod("AddRef()", std::to_string(referenceCount + 1));
     return ++referenceCount;
 }
 
-ULONG RecordedObject::dropReference()
-{
+ULONG RecordedObject::dropReference() {
     if (referenceCount == deviceHolds) {
         traceLine(objectName + "->Release() = " + std::to_string(referenceCount));
         recordingFault(objectName + " released once more than referenced");
@@ -32,29 +28,25 @@ ULONG RecordedObject::dropReference()
     return referenceCount;
 }
 
-void RecordedObject::holdByDevice()
-{
+void RecordedObject::holdByDevice() {
     ++referenceCount;
     ++deviceHolds;
 }
 
-void RecordedObject::letGoByDevice()
-{
+void RecordedObject::letGoByDevice() {
     --deviceHolds;
     if (--referenceCount == 0) {
         lastReferenceGone();
     }
 }
 
-void RecordedObject::traceMethod(const std::string& method, const std::string& result)
-{
+void RecordedObject::traceMethod(const std::string& method, const std::string& result) {
     traceLine(objectName + "->" + method + (result.empty() ? "" : " = " + result));
     if (released()) {
         recordingFault(objectName + "->" + method + " called after its last release");
     }
 }
 
-RecordedObject* recordedObjectOf(const IUnknown* object)
-{
+RecordedObject* recordedObjectOf(const IUnknown* object) {
     return object ? dynamic_cast<RecordedObject*>(const_cast<IUnknown*>(object)) : nullptr;
 }

@@ -45,8 +45,7 @@ private:
 template <class Interface>
 class Recorded : public Interface, public RecordedObject {
 public:
-    HRESULT QueryInterface(REFIID, void** object) override
-    {
+    HRESULT QueryInterface(REFIID, void** object) override {
         if (object) {
             *object = nullptr;
         }
@@ -58,9 +57,7 @@ public:
 
 protected:
     Recorded(const std::string& kind, bool ownedByContainer = false)
-        : RecordedObject(static_cast<Interface*>(this), kind, ownedByContainer)
-    {
-    }
+        : RecordedObject(static_cast<Interface*>(this), kind, ownedByContainer) {}
 };
 
 // The recorded object behind an interface pointer the program holds; null

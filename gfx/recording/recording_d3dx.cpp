@@ -6,25 +6,21 @@
 #include "win32/fake/trace.h"
 
 RecordingBuffer::RecordingBuffer(const std::string& kind, const std::string& text)
-    : Recorded(kind), text(text), storage(text.size() / sizeof(DWORD) + 1, 0)
-{
+    : Recorded(kind), text(text), storage(text.size() / sizeof(DWORD) + 1, 0) {
     memcpy(storage.data(), text.c_str(), text.size());
 }
 
-LPVOID RecordingBuffer::GetBufferPointer()
-{
+LPVOID RecordingBuffer::GetBufferPointer() {
     traceMethod("GetBufferPointer()", "");
     return storage.data();
 }
 
-DWORD RecordingBuffer::GetBufferSize()
-{
+DWORD RecordingBuffer::GetBufferSize() {
     traceMethod("GetBufferSize()", std::to_string(text.size() + 1));
     return (DWORD)text.size() + 1;
 }
 
-HRESULT RecordingTextureShader::GetFunction(ID3DXBuffer** out)
-{
+HRESULT RecordingTextureShader::GetFunction(ID3DXBuffer** out) {
     if (!out) {
         traceMethod("GetFunction()", resultText(D3DERR_INVALIDCALL));
         return D3DERR_INVALIDCALL;
@@ -34,8 +30,7 @@ HRESULT RecordingTextureShader::GetFunction(ID3DXBuffer** out)
     return D3D_OK;
 }
 
-RecordingBuffer* byteCodeBufferAt(const DWORD* function)
-{
+RecordingBuffer* byteCodeBufferAt(const DWORD* function) {
     if (!function) {
         return nullptr;
     }
@@ -48,20 +43,14 @@ RecordingBuffer* byteCodeBufferAt(const DWORD* function)
     return nullptr;
 }
 
-static std::string pointerGiven(const void* pointer)
-{
-    return pointer ? "&" : "null";
-}
+static std::string pointerGiven(const void* pointer) { return pointer ? "&" : "null"; }
 
-HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR file, const D3DXMACRO* defines,
-                                          LPD3DXINCLUDE include, LPCSTR entryPoint,
-                                          LPCSTR profile, DWORD flags, LPD3DXBUFFER* byteCode,
-                                          LPD3DXBUFFER* messages, LPD3DXCONSTANTTABLE* table)
-{
-    std::string call = "D3DXCompileShaderFromFileA(" + quoted(file) + ", " +
-                       pointerGiven(defines) + ", " + pointerGiven(include) + ", " +
-                       quoted(entryPoint) + ", " + quoted(profile) + ", " + hexNumber(flags) +
-                       ", " + pointerGiven(byteCode) + ", " + pointerGiven(messages) + ", " +
+HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR file, const D3DXMACRO* defines, LPD3DXINCLUDE include,
+                                          LPCSTR entryPoint, LPCSTR profile, DWORD flags, LPD3DXBUFFER* byteCode,
+                                          LPD3DXBUFFER* messages, LPD3DXCONSTANTTABLE* table) {
+    std::string call = "D3DXCompileShaderFromFileA(" + quoted(file) + ", " + pointerGiven(defines) + ", " +
+                       pointerGiven(include) + ", " + quoted(entryPoint) + ", " + quoted(profile) + ", " +
+                       hexNumber(flags) + ", " + pointerGiven(byteCode) + ", " + pointerGiven(messages) + ", " +
                        pointerGiven(table) + ")";
     if (byteCode) {
         *byteCode = nullptr;
@@ -88,14 +77,12 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR file, const D3DXMACRO* defines,
     if (messages && script != recording().compiles.end() && script->second.messages) {
         *messages = makeRecorded<RecordingBuffer>("buffer", *script->second.messages);
     }
-    traceLine(call + " = " + resultText(result) + " -> " +
-              nameOf(byteCode ? *byteCode : nullptr) + ", " +
+    traceLine(call + " = " + resultText(result) + " -> " + nameOf(byteCode ? *byteCode : nullptr) + ", " +
               nameOf(messages ? *messages : nullptr));
     return result;
 }
 
-HRESULT WINAPI D3DXCreateTextureShader(const DWORD* function, LPD3DXTEXTURESHADER* out)
-{
+HRESULT WINAPI D3DXCreateTextureShader(const DWORD* function, LPD3DXTEXTURESHADER* out) {
     if (out) {
         *out = nullptr;
     }
@@ -119,8 +106,7 @@ HRESULT WINAPI D3DXCreateTextureShader(const DWORD* function, LPD3DXTEXTURESHADE
 
 // Row by row from the top-left texel, every level, as the platform's fill
 // does; the values of level 0 are kept for the tests.
-static void fillLevels(RecordingTexture* texture, LPD3DXFILL2D callback, LPVOID data)
-{
+static void fillLevels(RecordingTexture* texture, LPD3DXFILL2D callback, LPVOID data) {
     const TextureShape& shape = texture->shape;
     texture->texels.assign((size_t)shape.width * shape.height, D3DXVECTOR4{});
     for (UINT level = 0; level < shape.levels; ++level) {
@@ -141,16 +127,15 @@ static void fillLevels(RecordingTexture* texture, LPD3DXFILL2D callback, LPVOID 
     }
 }
 
-HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 texture, LPD3DXFILL2D callback, LPVOID data)
-{
+HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 texture, LPD3DXFILL2D callback, LPVOID data) {
     auto* recorded = dynamic_cast<RecordingTexture*>(recordedObjectOf(texture));
     // NOTE: tests on Windows show D3DXFillTexture succeeding on default-pool
     // textures, render targets among them (Wine's d3dx9 texture tests,
     // test_D3DXFillTexture).
     bool valid = recorded && callback;
     HRESULT result = valid ? scriptedResult("D3DXFillTexture").value_or(D3D_OK) : D3DERR_INVALIDCALL;
-    traceLine("D3DXFillTexture(" + nameOf(texture) + ", " + (callback ? "callback" : "null") +
-              ", " + nameOf(data) + ") = " + resultText(result));
+    traceLine("D3DXFillTexture(" + nameOf(texture) + ", " + (callback ? "callback" : "null") + ", " + nameOf(data) +
+              ") = " + resultText(result));
     if (recorded && recorded->released()) {
         recordingFault("D3DXFillTexture on the released " + recorded->name());
     }
@@ -160,16 +145,12 @@ HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 texture, LPD3DXFILL2D callback
     return result;
 }
 
-HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 volume,
-                                       LPD3DXTEXTURESHADER shader)
-{
+HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 volume, LPD3DXTEXTURESHADER shader) {
     RecordedObject* recordedVolume = recordedObjectOf(volume);
     RecordedObject* recordedShader = recordedObjectOf(shader);
     bool valid = recordedVolume && recordedShader;
-    HRESULT result = valid ? scriptedResult("D3DXFillVolumeTextureTX").value_or(D3D_OK)
-                           : D3DERR_INVALIDCALL;
-    traceLine("D3DXFillVolumeTextureTX(" + nameOf(volume) + ", " + nameOf(shader) + ") = " +
-              resultText(result));
+    HRESULT result = valid ? scriptedResult("D3DXFillVolumeTextureTX").value_or(D3D_OK) : D3DERR_INVALIDCALL;
+    traceLine("D3DXFillVolumeTextureTX(" + nameOf(volume) + ", " + nameOf(shader) + ") = " + resultText(result));
     for (RecordedObject* used : {recordedVolume, recordedShader}) {
         if (used && used->released()) {
             recordingFault("D3DXFillVolumeTextureTX on the released " + used->name());

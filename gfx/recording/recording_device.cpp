@@ -7,26 +7,19 @@
 
 namespace {
 
-std::string number(uint64_t value)
-{
-    return std::to_string(value);
-}
+std::string number(uint64_t value) { return std::to_string(value); }
 
 // "0 -> texture1": the result and what the out-pointer received.
-std::string madeText(HRESULT result, const void* made)
-{
-    return resultText(result) + " -> " + nameOf(made);
-}
+std::string madeText(HRESULT result, const void* made) { return resultText(result) + " -> " + nameOf(made); }
 
 // Every component that is not 0, as "c0.x=0.5"; the block in one line.
-std::string constantsText(UINT start, const float* data, UINT count)
-{
+std::string constantsText(UINT start, const float* data, UINT count) {
     static const char components[] = "xyzw";
     std::string text = "{";
     for (UINT i = 0; data && i < count * 4; ++i) {
         if (data[i] != 0.0f) {
-            text += (text.size() > 1 ? ", c" : "c") + number(start + i / 4) + "." +
-                    components[i % 4] + "=" + floatText(data[i]);
+            text += (text.size() > 1 ? ", c" : "c") + number(start + i / 4) + "." + components[i % 4] + "=" +
+                    floatText(data[i]);
         }
     }
     return text + "}";
@@ -34,13 +27,11 @@ std::string constantsText(UINT start, const float* data, UINT count)
 
 }  // namespace
 
-RecordingDevice::RecordingDevice(const D3DPRESENT_PARAMETERS& parameters)
-    : Recorded("device"), parameters(parameters)
-{
-    D3DSURFACE_DESC desc = {parameters.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET,
-                            D3DPOOL_DEFAULT, parameters.MultiSampleType,
-                            parameters.MultiSampleQuality, parameters.BackBufferWidth,
-                            parameters.BackBufferHeight};
+RecordingDevice::RecordingDevice(const D3DPRESENT_PARAMETERS& parameters) : Recorded("device"), parameters(parameters) {
+    D3DSURFACE_DESC desc = {parameters.BackBufferFormat, D3DRTYPE_SURFACE,
+                            D3DUSAGE_RENDERTARGET,       D3DPOOL_DEFAULT,
+                            parameters.MultiSampleType,  parameters.MultiSampleQuality,
+                            parameters.BackBufferWidth,  parameters.BackBufferHeight};
     backBuffer = makeRecorded<RecordingSurface>(this, desc);
     renderTarget = backBuffer;
     backBuffer->holdByDevice();
@@ -50,8 +41,7 @@ RecordingDevice::RecordingDevice(const D3DPRESENT_PARAMETERS& parameters)
 }
 
 template <class Interface>
-void RecordingDevice::bind(Interface*& slot, Interface* next)
-{
+void RecordingDevice::bind(Interface*& slot, Interface* next) {
     if (RecordedObject* taken = recordedObjectOf(next)) {
         taken->holdByDevice();
     }
@@ -61,8 +51,7 @@ void RecordingDevice::bind(Interface*& slot, Interface* next)
     slot = next;
 }
 
-void RecordingDevice::lastReferenceGone()
-{
+void RecordingDevice::lastReferenceGone() {
     for (auto& texture : textures) {
         bind<IDirect3DBaseTexture9>(texture, nullptr);
     }
@@ -73,21 +62,15 @@ void RecordingDevice::lastReferenceGone()
     }
 }
 
-HRESULT RecordingDevice::Present(const RECT* source, const RECT* dest, HWND window,
-                                 const RGNDATA* dirty)
-{
+HRESULT RecordingDevice::Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty) {
     HRESULT result = inScene ? D3DERR_INVALIDCALL : scriptedResult("Present").value_or(D3D_OK);
-    traceMethod("Present(" + nameOf(source) + ", " + nameOf(dest) + ", " + nameOf(window) + ", " +
-                    nameOf(dirty) + ")",
+    traceMethod("Present(" + nameOf(source) + ", " + nameOf(dest) + ", " + nameOf(window) + ", " + nameOf(dirty) + ")",
                 resultText(result));
     return result;
 }
 
-HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
-                                       IDirect3DSurface9** out)
-{
-    std::string call = "GetBackBuffer(" + number(swapChain) + ", " + number(index) + ", " +
-                       number(type) + ")";
+HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) {
+    std::string call = "GetBackBuffer(" + number(swapChain) + ", " + number(index) + ", " + number(type) + ")";
     if (out) {
         *out = nullptr;
     }
@@ -106,13 +89,10 @@ HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER
     return result;
 }
 
-HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                       D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out,
-                                       HANDLE* shared)
-{
-    std::string call = "CreateTexture(" + number(width) + ", " + number(height) + ", " +
-                       number(levels) + ", " + number(usage) + ", " + number(format) + ", " +
-                       number(pool) + ", " + nameOf(shared) + ")";
+HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                       D3DPOOL pool, IDirect3DTexture9** out, HANDLE* shared) {
+    std::string call = "CreateTexture(" + number(width) + ", " + number(height) + ", " + number(levels) + ", " +
+                       number(usage) + ", " + number(format) + ", " + number(pool) + ", " + nameOf(shared) + ")";
     if (out) {
         *out = nullptr;
     }
@@ -130,13 +110,12 @@ HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWO
     return result;
 }
 
-HRESULT RecordingDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
-                                             DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                             IDirect3DVolumeTexture9** out, HANDLE* shared)
-{
-    std::string call = "CreateVolumeTexture(" + number(width) + ", " + number(height) + ", " +
-                       number(depth) + ", " + number(levels) + ", " + number(usage) + ", " +
-                       number(format) + ", " + number(pool) + ", " + nameOf(shared) + ")";
+HRESULT RecordingDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                             D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** out,
+                                             HANDLE* shared) {
+    std::string call = "CreateVolumeTexture(" + number(width) + ", " + number(height) + ", " + number(depth) + ", " +
+                       number(levels) + ", " + number(usage) + ", " + number(format) + ", " + number(pool) + ", " +
+                       nameOf(shared) + ")";
     if (out) {
         *out = nullptr;
     }
@@ -154,21 +133,18 @@ HRESULT RecordingDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth
     return result;
 }
 
-HRESULT RecordingDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target)
-{
+HRESULT RecordingDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
     // Direct3D 9 refuses to leave render target 0 empty, and targets other
     // than 0 do not exist here.
     HRESULT result = index != 0 || !target ? D3DERR_INVALIDCALL : D3D_OK;
-    traceMethod("SetRenderTarget(" + number(index) + ", " + nameOf(target) + ")",
-                resultText(result));
+    traceMethod("SetRenderTarget(" + number(index) + ", " + nameOf(target) + ")", resultText(result));
     if (result == D3D_OK) {
         bind(renderTarget, target);
     }
     return result;
 }
 
-HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
-{
+HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** out) {
     HRESULT result = index != 0 || !out ? D3DERR_INVALIDCALL : D3D_OK;
     if (out) {
         *out = result == D3D_OK ? renderTarget : nullptr;
@@ -180,8 +156,7 @@ HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
     return result;
 }
 
-HRESULT RecordingDevice::BeginScene()
-{
+HRESULT RecordingDevice::BeginScene() {
     HRESULT result = inScene ? D3DERR_INVALIDCALL : scriptedResult("BeginScene").value_or(D3D_OK);
     traceMethod("BeginScene()", resultText(result));
     if (result == D3D_OK) {
@@ -190,36 +165,30 @@ HRESULT RecordingDevice::BeginScene()
     return result;
 }
 
-HRESULT RecordingDevice::EndScene()
-{
+HRESULT RecordingDevice::EndScene() {
     HRESULT result = inScene ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("EndScene()", resultText(result));
     inScene = false;
     return result;
 }
 
-bool RecordingDevice::renderTargetHasDepth() const
-{
+bool RecordingDevice::renderTargetHasDepth() const {
     // Read directly: a GetDesc here would enter the trace.
     auto* target = dynamic_cast<RecordingSurface*>(recordedObjectOf(renderTarget));
-    return parameters.EnableAutoDepthStencil && target &&
-           target->description().Width <= parameters.BackBufferWidth &&
+    return parameters.EnableAutoDepthStencil && target && target->description().Width <= parameters.BackBufferWidth &&
            target->description().Height <= parameters.BackBufferHeight;
 }
 
-HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                               float z, DWORD stencil)
-{
+HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     HRESULT result = checkClear(count, rects, flags, z, renderTargetHasDepth(),
                                 depthFormatHasStencil(parameters.AutoDepthStencilFormat));
-    traceMethod("Clear(" + number(count) + ", " + nameOf(rects) + ", " + hexNumber(flags) + ", " +
-                    hexNumber(color) + ", " + floatText(z) + ", " + number(stencil) + ")",
+    traceMethod("Clear(" + number(count) + ", " + nameOf(rects) + ", " + hexNumber(flags) + ", " + hexNumber(color) +
+                    ", " + floatText(z) + ", " + number(stencil) + ")",
                 resultText(result));
     return result;
 }
 
-HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** out)
-{
+HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** out) {
     HRESULT result = !isTextureStage(stage) || !out ? D3DERR_INVALIDCALL : D3D_OK;
     if (out) {
         *out = result == D3D_OK ? textures[stage] : nullptr;
@@ -231,8 +200,7 @@ HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** out)
     return result;
 }
 
-HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
-{
+HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     HRESULT result = isTextureStage(stage) ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetTexture(" + number(stage) + ", " + nameOf(texture) + ")", resultText(result));
     if (result == D3D_OK) {
@@ -241,39 +209,33 @@ HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     return result;
 }
 
-HRESULT RecordingDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
-{
+HRESULT RecordingDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
     bool valid = isSamplerState(sampler, type) && value;
     if (valid) {
         *value = samplerStates[sampler][type];
     }
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
-    traceMethod("GetSamplerState(" + number(sampler) + ", " + number(type) + ")",
-                resultText(result));
+    traceMethod("GetSamplerState(" + number(sampler) + ", " + number(type) + ")", resultText(result));
     return result;
 }
 
-HRESULT RecordingDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
-{
+HRESULT RecordingDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     bool valid = isSamplerState(sampler, type);
     if (valid) {
         samplerStates[sampler][type] = value;
     }
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
-    traceMethod("SetSamplerState(" + number(sampler) + ", " + number(type) + ", " + number(value) +
-                    ")",
+    traceMethod("SetSamplerState(" + number(sampler) + ", " + number(type) + ", " + number(value) + ")",
                 resultText(result));
     return result;
 }
 
-HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives,
-                                         const void* vertices, UINT stride)
-{
+HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) {
     UINT count = verticesOf(type, primitives);
     HRESULT result = checkDrawPrimitiveUP(inScene, type, primitives, vertices, stride);
     bool valid = result == D3D_OK;
-    traceMethod("DrawPrimitiveUP(" + number(type) + ", " + number(primitives) + ", " +
-                    number(count) + " vertices, " + number(stride) + ")",
+    traceMethod("DrawPrimitiveUP(" + number(type) + ", " + number(primitives) + ", " + number(count) + " vertices, " +
+                    number(stride) + ")",
                 resultText(result));
     if (valid) {
         // The floats of every vertex, the stride's tail bytes included.
@@ -283,15 +245,13 @@ HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives,
     return result;
 }
 
-HRESULT RecordingDevice::SetFVF(DWORD format)
-{
+HRESULT RecordingDevice::SetFVF(DWORD format) {
     fvf = format;
     traceMethod("SetFVF(" + number(format) + ")", "0");
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out)
-{
+HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out) {
     if (out) {
         *out = nullptr;
     }
@@ -312,15 +272,13 @@ HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, IDirect3DPixel
     return result;
 }
 
-HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* shader)
-{
+HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
     traceMethod("SetPixelShader(" + nameOf(shader) + ")", "0");
     bind(pixelShader, shader);
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::GetPixelShader(IDirect3DPixelShader9** out)
-{
+HRESULT RecordingDevice::GetPixelShader(IDirect3DPixelShader9** out) {
     if (out) {
         *out = pixelShader;
     }
@@ -332,13 +290,11 @@ HRESULT RecordingDevice::GetPixelShader(IDirect3DPixelShader9** out)
     return result;
 }
 
-HRESULT RecordingDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count)
-{
+HRESULT RecordingDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
     bool valid = data && isConstantRange(start, count);
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetPixelShaderConstantF(" + number(start) + ", " +
-                    constantsText(start, valid ? data : nullptr, count) + ", " + number(count) +
-                    ")",
+                    constantsText(start, valid ? data : nullptr, count) + ", " + number(count) + ")",
                 resultText(result));
     if (valid) {
         // Taken at the call: later changes of the caller's block do not reach
@@ -349,8 +305,7 @@ HRESULT RecordingDevice::SetPixelShaderConstantF(UINT start, const float* data, 
     return result;
 }
 
-HRESULT RecordingDevice::SetPixelShaderConstantI(UINT start, const int* data, UINT count)
-{
+HRESULT RecordingDevice::SetPixelShaderConstantI(UINT start, const int* data, UINT count) {
     bool valid = data && isIntConstantRange(start, count);
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetPixelShaderConstantI(" + number(start) + ", " + number(count) + ")", resultText(result));
@@ -358,8 +313,7 @@ HRESULT RecordingDevice::SetPixelShaderConstantI(UINT start, const int* data, UI
     return result;
 }
 
-HRESULT RecordingDevice::GetPixelShaderConstantI(UINT start, int* data, UINT count)
-{
+HRESULT RecordingDevice::GetPixelShaderConstantI(UINT start, int* data, UINT count) {
     bool valid = data && isIntConstantRange(start, count);
     if (valid) memcpy(data, intConstants[start], count * 4 * sizeof(int));
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
@@ -367,8 +321,7 @@ HRESULT RecordingDevice::GetPixelShaderConstantI(UINT start, int* data, UINT cou
     return result;
 }
 
-HRESULT RecordingDevice::SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count)
-{
+HRESULT RecordingDevice::SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) {
     bool valid = data && isBoolConstantRange(start, count);
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetPixelShaderConstantB(" + number(start) + ", " + number(count) + ")", resultText(result));
@@ -376,8 +329,7 @@ HRESULT RecordingDevice::SetPixelShaderConstantB(UINT start, const BOOL* data, U
     return result;
 }
 
-HRESULT RecordingDevice::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count)
-{
+HRESULT RecordingDevice::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) {
     bool valid = data && isBoolConstantRange(start, count);
     if (valid) memcpy(data, &boolConstants[start], count * sizeof(BOOL));
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
@@ -385,14 +337,12 @@ HRESULT RecordingDevice::GetPixelShaderConstantB(UINT start, BOOL* data, UINT co
     return result;
 }
 
-HRESULT RecordingDevice::GetPixelShaderConstantF(UINT start, float* data, UINT count)
-{
+HRESULT RecordingDevice::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
     bool valid = data && isConstantRange(start, count);
     if (valid) {
         memcpy(data, constants[start], count * 4 * sizeof(float));
     }
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
-    traceMethod("GetPixelShaderConstantF(" + number(start) + ", " + number(count) + ")",
-                resultText(result));
+    traceMethod("GetPixelShaderConstantF(" + number(start) + ", " + number(count) + ")", resultText(result));
     return result;
 }

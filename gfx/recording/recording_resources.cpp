@@ -7,8 +7,7 @@
 #include "gfx/recording/recording_state.h"
 #include "win32/fake/trace.h"
 
-static HRESULT answerDevice(RecordedObject* asker, RecordingDevice* device, IDirect3DDevice9** out)
-{
+static HRESULT answerDevice(RecordedObject* asker, RecordingDevice* device, IDirect3DDevice9** out) {
     if (!out) {
         asker->traceMethod("GetDevice()", resultText(D3DERR_INVALIDCALL));
         return D3DERR_INVALIDCALL;
@@ -19,19 +18,14 @@ static HRESULT answerDevice(RecordedObject* asker, RecordingDevice* device, IDir
     return D3D_OK;
 }
 
-HRESULT RecordingSurface::GetDevice(IDirect3DDevice9** out)
-{
-    return answerDevice(this, device, out);
-}
+HRESULT RecordingSurface::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
 
-D3DRESOURCETYPE RecordingSurface::GetType()
-{
+D3DRESOURCETYPE RecordingSurface::GetType() {
     traceMethod("GetType()", std::to_string(D3DRTYPE_SURFACE));
     return D3DRTYPE_SURFACE;
 }
 
-HRESULT RecordingSurface::GetDesc(D3DSURFACE_DESC* out)
-{
+HRESULT RecordingSurface::GetDesc(D3DSURFACE_DESC* out) {
     if (out) {
         *out = desc;
     }
@@ -40,37 +34,36 @@ HRESULT RecordingSurface::GetDesc(D3DSURFACE_DESC* out)
     return result;
 }
 
-HRESULT RecordingTexture::GetDevice(IDirect3DDevice9** out)
-{
-    return answerDevice(this, device, out);
-}
+HRESULT RecordingTexture::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
 
-D3DRESOURCETYPE RecordingTexture::GetType()
-{
+D3DRESOURCETYPE RecordingTexture::GetType() {
     traceMethod("GetType()", std::to_string(D3DRTYPE_TEXTURE));
     return D3DRTYPE_TEXTURE;
 }
 
-DWORD RecordingTexture::GetLevelCount()
-{
+DWORD RecordingTexture::GetLevelCount() {
     traceMethod("GetLevelCount()", std::to_string(shape.levels));
     return shape.levels;
 }
 
-HRESULT RecordingTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* out)
-{
+HRESULT RecordingTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* out) {
     bool valid = out && level < shape.levels;
     if (valid) {
-        *out = {shape.format, D3DRTYPE_SURFACE, shape.usage, shape.pool, D3DMULTISAMPLE_NONE, 0,
-                levelSize(shape.width, level), levelSize(shape.height, level)};
+        *out = {shape.format,
+                D3DRTYPE_SURFACE,
+                shape.usage,
+                shape.pool,
+                D3DMULTISAMPLE_NONE,
+                0,
+                levelSize(shape.width, level),
+                levelSize(shape.height, level)};
     }
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("GetLevelDesc(" + std::to_string(level) + ")", resultText(result));
     return result;
 }
 
-HRESULT RecordingTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
-{
+HRESULT RecordingTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
     if (out) {
         *out = nullptr;
     }
@@ -82,8 +75,13 @@ HRESULT RecordingTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
     } else {
         if (surfaceLevels.empty()) {
             for (UINT made = 0; made < shape.levels; ++made) {
-                D3DSURFACE_DESC desc = {shape.format, D3DRTYPE_SURFACE, shape.usage, shape.pool,
-                                        D3DMULTISAMPLE_NONE, 0, levelSize(shape.width, made),
+                D3DSURFACE_DESC desc = {shape.format,
+                                        D3DRTYPE_SURFACE,
+                                        shape.usage,
+                                        shape.pool,
+                                        D3DMULTISAMPLE_NONE,
+                                        0,
+                                        levelSize(shape.width, made),
                                         levelSize(shape.height, made)};
                 surfaceLevels.push_back(makeRecorded<RecordingSurface>(device, desc));
             }
@@ -98,29 +96,27 @@ HRESULT RecordingTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out)
     return result;
 }
 
-HRESULT RecordingVolumeTexture::GetDevice(IDirect3DDevice9** out)
-{
-    return answerDevice(this, device, out);
-}
+HRESULT RecordingVolumeTexture::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
 
-D3DRESOURCETYPE RecordingVolumeTexture::GetType()
-{
+D3DRESOURCETYPE RecordingVolumeTexture::GetType() {
     traceMethod("GetType()", std::to_string(D3DRTYPE_VOLUMETEXTURE));
     return D3DRTYPE_VOLUMETEXTURE;
 }
 
-DWORD RecordingVolumeTexture::GetLevelCount()
-{
+DWORD RecordingVolumeTexture::GetLevelCount() {
     traceMethod("GetLevelCount()", std::to_string(shape.levels));
     return shape.levels;
 }
 
-HRESULT RecordingVolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* out)
-{
+HRESULT RecordingVolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* out) {
     bool valid = out && level < shape.levels;
     if (valid) {
-        *out = {shape.format, D3DRTYPE_VOLUME, shape.usage, shape.pool,
-                levelSize(shape.width, level), levelSize(shape.height, level),
+        *out = {shape.format,
+                D3DRTYPE_VOLUME,
+                shape.usage,
+                shape.pool,
+                levelSize(shape.width, level),
+                levelSize(shape.height, level),
                 levelSize(shape.depth, level)};
     }
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
@@ -128,13 +124,9 @@ HRESULT RecordingVolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* out)
     return result;
 }
 
-HRESULT RecordingPixelShader::GetDevice(IDirect3DDevice9** out)
-{
-    return answerDevice(this, device, out);
-}
+HRESULT RecordingPixelShader::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
 
-HRESULT RecordingPixelShader::GetFunction(void* data, UINT* size)
-{
+HRESULT RecordingPixelShader::GetFunction(void* data, UINT* size) {
     if (!size) {
         traceMethod("GetFunction()", resultText(D3DERR_INVALIDCALL));
         return D3DERR_INVALIDCALL;

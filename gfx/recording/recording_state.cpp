@@ -4,14 +4,12 @@
 #include "win32/fake/call_script.h"
 #include "win32/fake/trace.h"
 
-RecordingState& recording()
-{
+RecordingState& recording() {
     static RecordingState instance;
     return instance;
 }
 
-std::optional<HRESULT> scriptedResult(const std::string& call)
-{
+std::optional<HRESULT> scriptedResult(const std::string& call) {
     int32_t result;
     if (takeScriptedOutcome(call, &result)) {
         return (HRESULT)result;
@@ -19,41 +17,28 @@ std::optional<HRESULT> scriptedResult(const std::string& call)
     return std::nullopt;
 }
 
-void recordingFault(const std::string& what)
-{
+void recordingFault(const std::string& what) {
     recording().faults.push_back(what);
     traceLine("FAULT: " + what);
 }
 
-void resetRecording()
-{
-    recording() = RecordingState{};
-}
+void resetRecording() { recording() = RecordingState{}; }
 
-std::vector<std::string> unreleasedObjects()
-{
+std::vector<std::string> unreleasedObjects() {
     std::vector<std::string> unreleased;
     for (auto& object : recording().objects) {
         if (object->programReferences() > 0) {
-            unreleased.push_back(object->name() + " (" +
-                                 std::to_string(object->programReferences()) + ")");
+            unreleased.push_back(object->name() + " (" + std::to_string(object->programReferences()) + ")");
         }
     }
     return unreleased;
 }
 
-std::vector<std::string> recordingFaults()
-{
-    return recording().faults;
-}
+std::vector<std::string> recordingFaults() { return recording().faults; }
 
-void clearRecordingFaults()
-{
-    recording().faults.clear();
-}
+void clearRecordingFaults() { recording().faults.clear(); }
 
-void scriptCompile(const std::string& entryPoint, HRESULT result, const char* messages)
-{
+void scriptCompile(const std::string& entryPoint, HRESULT result, const char* messages) {
     CompileScript script{result, std::nullopt};
     if (messages) {
         script.messages = messages;
@@ -61,8 +46,7 @@ void scriptCompile(const std::string& entryPoint, HRESULT result, const char* me
     recording().compiles[entryPoint] = script;
 }
 
-ULONG recordedReferenceCount(IUnknown* object)
-{
+ULONG recordedReferenceCount(IUnknown* object) {
     RecordedObject* recorded = recordedObjectOf(object);
     return recorded ? recorded->references() : 0;
 }

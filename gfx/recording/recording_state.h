@@ -29,8 +29,7 @@ RecordingState& recording();
 
 // Makes an object that lives until the next reset, whatever its count.
 template <class Object, class... Arguments>
-Object* makeRecorded(Arguments&&... arguments)
-{
+Object* makeRecorded(Arguments&&... arguments) {
     auto object = std::make_unique<Object>(std::forward<Arguments>(arguments)...);
     Object* made = object.get();
     recording().objects.push_back(std::move(object));

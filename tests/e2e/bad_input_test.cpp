@@ -72,9 +72,7 @@ void replaceWithFifo(TemporaryDirectory& directory) {
     directory.removeFile("main.fx");
     ASSERT_EQ(mkfifo(directory.pathOf("main.fx").c_str(), 0644), 0);
 }
-void removeWhateverIsThere(TemporaryDirectory& directory) {
-    std::filesystem::remove_all(directory.pathOf("main.fx"));
-}
+void removeWhateverIsThere(TemporaryDirectory& directory) { std::filesystem::remove_all(directory.pathOf("main.fx")); }
 
 const BadInput kBadInputs[] = {
     {"syntax error",
@@ -103,14 +101,15 @@ const BadInput kBadInputs[] = {
      "Error : main.fx(1,10): error X9000: #include 'main.fx' refused at a nesting depth over 32 (does a file "
      "include itself?)"},
     {"empty file", mainFx(""), "Error : main.fx(1,1): error X3501: 'ps_main': entrypoint not found"},
-    {"binary bytes", mainFx(binaryBytes()), "Error : main.fx(1,2): error X3000: syntax error: a character that is not HLSL"},
+    {"binary bytes", mainFx(binaryBytes()),
+     "Error : main.fx(1,2): error X3000: syntax error: a character that is not HLSL"},
     {"10 MB", mainFx(gradientShaders() + std::string(10u << 20, ' ')),
      "Error : main.fx(1,1): error X9000: 'main.fx' is larger than 4 MB; that is not a shader"},
     {"UTF-8 byte-order mark", mainFx("\xEF\xBB\xBF" + gradientShaders()), kLoaded},
     {"directory named main.fx", replaceWithDirectory,
      "Error : main.fx(1,1): error X9000: cannot read 'main.fx': not a regular file", removeWhateverIsThere},
-    {"FIFO named main.fx", replaceWithFifo, "Error : main.fx(1,1): error X9000: cannot read 'main.fx': not a regular file",
-     removeWhateverIsThere},
+    {"FIFO named main.fx", replaceWithFifo,
+     "Error : main.fx(1,1): error X9000: cannot read 'main.fx': not a regular file", removeWhateverIsThere},
     {"struct holding a sampler as a uniform parameter (crashes glslang)",
      mainFx(fixture("glslang_crashes/sampler_in_struct.fx") + kPlainTextureShader),
      "Error : main.fx(1,1): error X9000: the compiler crashed on this file (", nullptr, false},
@@ -207,9 +206,8 @@ TEST_F(BadFiles, AFileReplacedByRenameWhileItIsReadStillLoadsWhole) {
     bool loaded = true;
     for (int reload = 1; reload <= kReloads && loaded; ++reload) {
         tapF5();
-        loaded = tovu.waitForConsole([&](const std::string& text) {
-            return nonEmptyLines(text.substr(from)).size() >= size_t(reload);
-        });
+        loaded = tovu.waitForConsole(
+            [&](const std::string& text) { return nonEmptyLines(text.substr(from)).size() >= size_t(reload); });
     }
     saving = false;
     editor.join();

@@ -104,8 +104,8 @@ TEST(CompileHelper, KilledWhileIdleIsStartedAgainAndTheReloadLoads) {
 std::string shadersOfDoublingMacros() {
     std::string source = "#define X0 1.0\n";
     for (int i = 1; i <= 30; ++i)
-        source += "#define X" + std::to_string(i) + " (X" + std::to_string(i - 1) + "+X" + std::to_string(i - 1) +
-                  ")\n";
+        source +=
+            "#define X" + std::to_string(i) + " (X" + std::to_string(i - 1) + "+X" + std::to_string(i - 1) + ")\n";
     return source + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return X30; }\n" + gradientShaders();
 }
 
@@ -117,8 +117,9 @@ TEST(CompileHelper, ACompileThatOutgrowsTheMemoryLimitFailsWithItsOwnLine) {
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("memory-limit");
     ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return !nonEmptyLines(t).empty(); }))
         << tovu.report("memory-limit");
-    EXPECT_EQ(nonEmptyLines(tovu.console()),
-              std::vector<std::string>{"Error : main.fx(1,1): error X9000: the compiler ran out of memory (limit 1 GB)"});
+    EXPECT_EQ(
+        nonEmptyLines(tovu.console()),
+        std::vector<std::string>{"Error : main.fx(1,1): error X9000: the compiler ran out of memory (limit 1 GB)"});
 
     tovu.directory().writeFile("main.fx", gradientShaders());
     tovu.desktop().tapKey("F5");

@@ -33,21 +33,20 @@ TEST_P(Ends, WithExitCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tovu, Ends,
-    ::testing::Values(
-        Ending{"Escape",
-               [](DesktopClient& d, unsigned long w) {
-                   d.focus(w);
-                   d.tapKey("Escape");
-               }},
-        Ending{"CloseButton", [](DesktopClient& d, unsigned long w) { d.requestClose(w); }},
-        Ending{"AltF4",
-               [](DesktopClient& d, unsigned long w) {
-                   d.focus(w);
-                   d.pressKey("Alt_L");
-                   d.tapKey("F4");
-                   d.releaseKey("Alt_L");
-               }},
-        Ending{"DestroyedByAnotherClient", [](DesktopClient& d, unsigned long w) { d.destroy(w); }}),
+    ::testing::Values(Ending{"Escape",
+                             [](DesktopClient& d, unsigned long w) {
+                                 d.focus(w);
+                                 d.tapKey("Escape");
+                             }},
+                      Ending{"CloseButton", [](DesktopClient& d, unsigned long w) { d.requestClose(w); }},
+                      Ending{"AltF4",
+                             [](DesktopClient& d, unsigned long w) {
+                                 d.focus(w);
+                                 d.pressKey("Alt_L");
+                                 d.tapKey("F4");
+                                 d.releaseKey("Alt_L");
+                             }},
+                      Ending{"DestroyedByAnotherClient", [](DesktopClient& d, unsigned long w) { d.destroy(w); }}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 TEST(NoDisplay, SaysItCannotCreateTheWindowAndExitsWithOne) {

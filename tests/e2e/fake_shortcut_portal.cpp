@@ -153,8 +153,8 @@ int FakeShortcutPortal::bindShortcuts(sd_bus_message* m) {
         std::string trigger = "Press " + shortcut.properties["preferred_trigger"];
         r = r < 0 ? r
                   : sd_bus_message_append(response, "(sa{sv})", shortcut.id.c_str(), 2, "description", "s",
-                                          shortcut.properties["description"].c_str(), "trigger_description",
-                                          "s", trigger.c_str());
+                                          shortcut.properties["description"].c_str(), "trigger_description", "s",
+                                          trigger.c_str());
     }
     for (int i = 0; i < 4 && r >= 0; ++i) r = sd_bus_message_close_container(response);
     r = r < 0 ? r : sd_bus_send(bus_, response, nullptr);

@@ -19,10 +19,10 @@ namespace tovu::test {
 class FakeShortcutPortal {
 public:
     enum class Answer {
-        bind,                // the desktop binds what was asked, with its preferred triggers
-        refuseBinding,       // the user cancels the desktop's dialog
-        refuseSession,       // the portal ends the session request
-        noShortcutsInterface // a portal whose desktop has no global shortcuts
+        bind,                 // the desktop binds what was asked, with its preferred triggers
+        refuseBinding,        // the user cancels the desktop's dialog
+        refuseSession,        // the portal ends the session request
+        noShortcutsInterface  // a portal whose desktop has no global shortcuts
     };
 
     struct Shortcut {

@@ -13,8 +13,7 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 
 inline bool near(const Rgb& a, const Rgb& b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 // A grid of pixels over the whole picture, its last row and column included.
@@ -29,12 +28,9 @@ inline void forSamplePoints(const std::function<void(int, int)>& visit) {
     }
 }
 
-inline bool hasClientSize(const Screenshot& shot) {
-    return shot.width == kWidth && shot.height == kHeight;
-}
+inline bool hasClientSize(const Screenshot& shot) { return shot.width == kWidth && shot.height == kHeight; }
 
-inline bool showsEverywhere(const Screenshot& shot, const std::function<Rgb(int, int)>& expected,
-                            int tolerance = 1) {
+inline bool showsEverywhere(const Screenshot& shot, const std::function<Rgb(int, int)>& expected, int tolerance = 1) {
     if (!hasClientSize(shot)) return false;
     bool all = true;
     forSamplePoints([&](int x, int y) { all = all && near(shot.at(x, y), expected(x, y), tolerance); });
@@ -42,7 +38,12 @@ inline bool showsEverywhere(const Screenshot& shot, const std::function<Rgb(int,
 }
 
 inline bool isBlack(const Screenshot& shot) {
-    return showsEverywhere(shot, [](int, int) { return Rgb{0, 0, 0}; }, 0);
+    return showsEverywhere(
+        shot,
+        [](int, int) {
+            return Rgb{0, 0, 0};
+        },
+        0);
 }
 
 // The noise texture stretched over the screen, sampled without filtering:

@@ -15,8 +15,8 @@ TEST(Picture, FirstFrameShowsEachPixelsTexelOfTheFloatScene) {
     TovuSession tovu(gradientShaders());
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("first-frame");
     ASSERT_TRUE(tovu.waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); }))
-        << "expected the gradient at 1280x1024, got " << tovu.lastShot().width << "x"
-        << tovu.lastShot().height << "\n" << tovu.report("first-frame");
+        << "expected the gradient at 1280x1024, got " << tovu.lastShot().width << "x" << tovu.lastShot().height << "\n"
+        << tovu.report("first-frame");
     EXPECT_EQ(tovu.console(), "Load Shader.\n");
 }
 
@@ -40,8 +40,8 @@ TEST(Picture, AResizedWindowShowsTheSceneScaledAndAtItsOwnSizeAgainTheSamePixels
         }
         return true;
     };
-    EXPECT_TRUE(tovu.waitForPicture(scaled)) << "expected the gradient scaled to " << width << "x" << height
-                                             << "\n" << tovu.report("resized-scaled");
+    EXPECT_TRUE(tovu.waitForPicture(scaled)) << "expected the gradient scaled to " << width << "x" << height << "\n"
+                                             << tovu.report("resized-scaled");
 
     tovu.desktop().resize(tovu.window(), kWidth, kHeight);
     EXPECT_TRUE(tovu.waitForPicture(atOwnSize)) << tovu.report("resized-back");
@@ -70,7 +70,12 @@ TEST(Picture, SecondsInC0AdvanceWithTheWallClock) {
     EXPECT_GT(advance, expected * 0.6) << "red " << firstRed << " then " << secondRed << " in " << seconds << " s";
     EXPECT_LT(advance, expected * 1.4 + 3) << "red " << firstRed << " then " << secondRed << " in " << seconds << " s";
     // The time is the same for every pixel.
-    EXPECT_TRUE(showsEverywhere(tovu.lastShot(), [&](int, int) { return Rgb{secondRed, 0, 0}; }, 0));
+    EXPECT_TRUE(showsEverywhere(
+        tovu.lastShot(),
+        [&](int, int) {
+            return Rgb{secondRed, 0, 0};
+        },
+        0));
 }
 
 TEST(Picture, F6SwitchesTheNoiseBetweenBlockyAndSmooth) {

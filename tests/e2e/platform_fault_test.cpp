@@ -62,8 +62,7 @@ TEST_P(XServerGoesAway, AndTheProgramEndsSayingSoWithNothingStrayOnItsConsole) {
     TemporaryDirectory directory;
     std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display());
     ProcessRunner& tovu = *running;
-    ASSERT_TRUE(tovu.waitForOutput([](const std::string& t) { return countLines(t, "Load Shader.") >= 1; },
-                                   kPatience))
+    ASSERT_TRUE(tovu.waitForOutput([](const std::string& t) { return countLines(t, "Load Shader.") >= 1; }, kPatience))
         << tovu.standardError();
     {
         ScopedEnvironment environment;
@@ -86,12 +85,12 @@ TEST_P(XServerGoesAway, AndTheProgramEndsSayingSoWithNothingStrayOnItsConsole) {
     for (const std::string& line : lines) EXPECT_EQ(line, "Load Shader.") << console;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tovu, XServerGoesAway,
-    ::testing::Values(ServerLoss{"WhileFramesRun", [](XClient&) { std::this_thread::sleep_for(300ms); }},
-                      // The reload is still compiling or filling when the server goes.
-                      ServerLoss{"DuringAReload", [](XClient& desktop) { desktop.tapKey("F5"); }}),
-    [](const ::testing::TestParamInfo<ServerLoss>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tovu, XServerGoesAway,
+                         ::testing::Values(ServerLoss{"WhileFramesRun",
+                                                      [](XClient&) { std::this_thread::sleep_for(300ms); }},
+                                           // The reload is still compiling or filling when the server goes.
+                                           ServerLoss{"DuringAReload", [](XClient& desktop) { desktop.tapKey("F5"); }}),
+                         [](const ::testing::TestParamInfo<ServerLoss>& info) { return std::string(info.param.name); });
 
 // The server killed at points of the start-up: before the window, during
 // the question for GLX, during the device's first GLX calls, during the
@@ -114,8 +113,7 @@ TEST(StartUp, TheXServerGoingAwayAtAnyPointEndsTheProgramByItself) {
         EXPECT_TRUE(status->code == 0 || status->code == 1) << status->code;
         std::vector<std::string> errors = nonEmptyLines(running->standardError());
         ASSERT_FALSE(errors.empty());
-        EXPECT_NE(std::find(endings.begin(), endings.end(), errors.back()), endings.end())
-            << running->standardError();
+        EXPECT_NE(std::find(endings.begin(), endings.end(), errors.back()), endings.end()) << running->standardError();
         EXPECT_TRUE(onlyTextAndLineEnds(running->standardOutput())) << running->standardOutput();
     }
 }
@@ -183,8 +181,9 @@ TEST(StartUp, ADriverThatCannotStartUnderAMemoryLimitIsTheCreateDeviceLine) {
 // ldexp compiles, but GLSL 3.30 has no ldexp: on a driver held to GLSL 3.30
 // (MESA_GLSL_VERSION_OVERRIDE) the translated shader is refused.
 std::string shadersTheGlDriverRefuses() {
-    return std::string("float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return ldexp(uv.x, 3); }\n"
-                       "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return uv.xyxy; }\n") +
+    return std::string(
+               "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return ldexp(uv.x, 3); }\n"
+               "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return uv.xyxy; }\n") +
            kPlainTextureShader;
 }
 

@@ -34,9 +34,7 @@ inline std::string gradientShaders() {
                "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv) * 0.5; }\n") +
            kPlainTextureShader;
 }
-inline Rgb gradientPixel(int i, int j) {
-    return {toByte(texCoordU(i) * 0.5), toByte(texCoordV(j) * 0.5), 255};
-}
+inline Rgb gradientPixel(int i, int j) { return {toByte(texCoordU(i) * 0.5), toByte(texCoordV(j) * 0.5), 255}; }
 
 // One colour everywhere, passed through the scene target.
 inline std::string flatShaders(double r, double g, double b) {
@@ -63,8 +61,7 @@ constexpr int kNoiseTexelHeight = 16;
 // The third texel of the first row holds draws 9 to 12 of the generator from
 // its seeds: 0.260010570, 0.604463518, -0.594758868 (alpha is not shown).
 inline Rgb firstLoadNoiseTexel2() {
-    return {toByte(0.260010570 * 0.5 + 0.5), toByte(0.604463518 * 0.5 + 0.5),
-            toByte(-0.594758868 * 0.5 + 0.5)};
+    return {toByte(0.260010570 * 0.5 + 0.5), toByte(0.604463518 * 0.5 + 0.5), toByte(-0.594758868 * 0.5 + 0.5)};
 }
 
 // Red rises by a tenth per second of c0.x.

@@ -66,7 +66,8 @@ std::vector<SlowPass> slowPasses() {
     const std::string scene = "sampler2D scene : register(s0);\n";
     return {
         {"Scene",
-         scene + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n" + slowBody() + "    return float4(a, uv, 1);\n}\n" +
+         scene + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n" + slowBody() +
+             "    return float4(a, uv, 1);\n}\n" +
              "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }\n" + kPlainTextureShader,
          "pixel shader ps_main, drawing into a 1280x1024 render target"},
         {"Final",

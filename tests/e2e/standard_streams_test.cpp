@@ -117,7 +117,8 @@ public:
     bool waitFor(const std::function<bool(const std::string&)>& predicate, std::chrono::milliseconds timeout) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!predicate(output_)) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd readable{master_, POLLIN, 0};
             if (poll(&readable, 1, int(left.count())) <= 0) continue;
@@ -145,9 +146,7 @@ private:
 
 // A console line about as long as the compiler's messages get (about 1 KB),
 // on every load: the console fills quickly while F5 is held.
-std::string shadersWithALongError() {
-    return "#error " + std::string(1000, 'x') + "\n" + gradientShaders();
-}
+std::string shadersWithALongError() { return "#error " + std::string(1000, 'x') + "\n" + gradientShaders(); }
 
 const std::regex kDroppedNote("tovu: [0-9]+ console lines? (was|were) dropped while the console was not reading");
 
@@ -162,7 +161,8 @@ bool hasDroppedNote(const std::string& output) {
 bool picturesKeepChanging(TovuSession& tovu) {
     if (!tovu.waitForPicture(hasClientSize)) return false;
     Rgb before = centreOf(tovu.lastShot());
-    return tovu.waitForPicture([&](const Screenshot& shot) { return hasClientSize(shot) && !near(centreOf(shot), before, 2); });
+    return tovu.waitForPicture(
+        [&](const Screenshot& shot) { return hasClientSize(shot) && !near(centreOf(shot), before, 2); });
 }
 
 TEST(StoppedConsole, CtrlSInTheTerminalHoldsUpNoFrameAndLinesDroppedMeanwhileAreCounted) {
@@ -201,7 +201,8 @@ TEST(StoppedConsole, CtrlSInTheTerminalHoldsUpNoFrameAndLinesDroppedMeanwhileAre
     const std::string error = lines[2];
     EXPECT_EQ(error.rfind("Error : main.fx(1,", 0), 0u) << error.substr(0, 200);
     for (size_t i = 2; i < lines.size(); ++i)
-        EXPECT_TRUE(lines[i] == error || std::regex_match(lines[i], kDroppedNote)) << i << ": " << lines[i].substr(0, 200);
+        EXPECT_TRUE(lines[i] == error || std::regex_match(lines[i], kDroppedNote))
+            << i << ": " << lines[i].substr(0, 200);
 
     tovu.desktop().requestClose(tovu.window());
     std::optional<ExitStatus> status = tovu.waitForExit(10s);

@@ -52,7 +52,9 @@ DesktopUser desktopUser(std::string* skip) {
     if (!getpwnam(kUserName)) {
         ProcessRunner useradd({"/usr/sbin/useradd",
                                {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kUserName},
-                               "", {}, {}});
+                               "",
+                               {},
+                               {}});
         useradd.waitForExit(kPatience);
     }
     const passwd* entry = getpwnam(kUserName);
@@ -74,8 +76,12 @@ ProcessOptions asUser(const DesktopUser& user, const Environment& environment, c
     options.workingDirectory = directory;
     if (user.other) {
         options.program = "/usr/bin/setpriv";
-        options.arguments = {"--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.gid),
-                             "--clear-groups", "--", "/usr/bin/env", "-i"};
+        options.arguments = {"--reuid=" + std::to_string(user.uid),
+                             "--regid=" + std::to_string(user.gid),
+                             "--clear-groups",
+                             "--",
+                             "/usr/bin/env",
+                             "-i"};
     } else {
         options.program = "/usr/bin/env";
         options.arguments = {"-i"};
@@ -107,9 +113,7 @@ std::string fileNamed(const std::string& directory, const std::string& prefix, c
     return "";
 }
 
-std::string shaderText(const std::string& comment = "") {
-    return flatShaders(0.2, 0.6, 0.8) + "// " + comment + "\n";
-}
+std::string shaderText(const std::string& comment = "") { return flatShaders(0.2, 0.6, 0.8) + "// " + comment + "\n"; }
 
 void handTo(const DesktopUser& user, const std::string& path) {
     if (user.other) {
@@ -126,8 +130,8 @@ struct SwayDesktop : ::testing::Test {
     std::string xDisplay;
 
     void SetUp() override {
-        for (const char* tool : {"/usr/bin/sway", "/usr/bin/swaymsg", "/usr/bin/Xwayland", "/usr/bin/foot",
-                                 "/usr/bin/wtype"}) {
+        for (const char* tool :
+             {"/usr/bin/sway", "/usr/bin/swaymsg", "/usr/bin/Xwayland", "/usr/bin/foot", "/usr/bin/wtype"}) {
             if (access(tool, X_OK) != 0)
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps test installs it)";
         }
@@ -136,12 +140,12 @@ struct SwayDesktop : ::testing::Test {
         if (!skip.empty()) GTEST_SKIP() << skip;
         handTo(user, runtime.path());
         std::ofstream(runtime.pathOf("sway.conf")) << "xwayland enable\n"
-                                                     "output HEADLESS-1 resolution 1600x1200\n";
-        sway = std::make_unique<ProcessRunner>(asUser(
-            user,
-            {"XDG_RUNTIME_DIR=" + runtime.path(), "HOME=" + runtime.path(), "PATH=/usr/bin:/bin",
-             "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
-            "/usr/bin/sway", {"-c", runtime.pathOf("sway.conf")}));
+                                                      "output HEADLESS-1 resolution 1600x1200\n";
+        sway = std::make_unique<ProcessRunner>(
+            asUser(user,
+                   {"XDG_RUNTIME_DIR=" + runtime.path(), "HOME=" + runtime.path(), "PATH=/usr/bin:/bin",
+                    "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
+                   "/usr/bin/sway", {"-c", runtime.pathOf("sway.conf")}));
         std::string waylandSocket;
         std::string swaySocket;
         ASSERT_TRUE(waitFor([&] {
@@ -221,8 +225,7 @@ TEST_F(SwayDesktop, WithATerminalFocusedEachWayOfSavingIsOneReloadAndF5StillWork
     handTo(user, work.path());
     writeInPieces(work.pathOf("main.fx"), shaderText());
     // Without WAYLAND_DISPLAY: tovu must tell XWayland's server by itself.
-    ProcessRunner tovu(asUser(user,
-                              {"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin"},
+    ProcessRunner tovu(asUser(user, {"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin"},
                               runnableTovu(user, copies), {}, work.path()));
     auto loads = [&] { return countLines(tovu.standardOutput(), kLoaded); };
     auto report = [&] {
@@ -230,8 +233,9 @@ TEST_F(SwayDesktop, WithATerminalFocusedEachWayOfSavingIsOneReloadAndF5StillWork
                sway->standardError().substr(0, 4000);
     };
     ASSERT_TRUE(waitFor([&] { return loads() == 1; })) << report();
-    ASSERT_TRUE(waitFor([&] { return tovu.standardError().find("Wayland session: reload on save") != std::string::npos; }))
-        << report();
+    ASSERT_TRUE(waitFor([&] {
+        return tovu.standardError().find("Wayland session: reload on save") != std::string::npos;
+    })) << report();
     ASSERT_TRUE(waitFor([&] { return tree().find("\"class\": \"tovu\"") != std::string::npos; })) << report();
 
     ASSERT_TRUE(focus("[app_id=\"tovu-test-terminal\"]"));

@@ -46,8 +46,7 @@ bool TovuSession::waitForWindow() {
 }
 
 bool TovuSession::waitForConsoleLines(const std::string& line, int count, std::chrono::milliseconds timeout) {
-    return process_->waitForOutput([&](const std::string& text) { return countLines(text, line) >= count; },
-                                   timeout);
+    return process_->waitForOutput([&](const std::string& text) { return countLines(text, line) >= count; }, timeout);
 }
 
 bool TovuSession::waitForConsole(const std::function<bool(const std::string&)>& predicate,
@@ -71,8 +70,7 @@ bool TovuSession::waitForPicture(const std::function<bool(const Screenshot&)>& c
 }
 
 std::string TovuSession::report(const std::string& name) {
-    std::string text = "console:\n" + process_->standardOutput() + "\nstandard error:\n" +
-                       process_->standardError();
+    std::string text = "console:\n" + process_->standardOutput() + "\nstandard error:\n" + process_->standardError();
     if (lastShot_.width > 0) {
         std::string path = (std::filesystem::temp_directory_path() / ("tovu-e2e-" + name + ".ppm")).string();
         lastShot_.save(path);

@@ -101,9 +101,9 @@ TEST(WaylandKeys, EachWayEditorsSaveIsOneReloadOfTheFinishedFiles) {
     // main.fx was missing: its folder is watched, so its creation loads it;
     // its include is missing in turn, and is looked for where it would be.
     tovu.directory().writeFile("main.fx", includingShaders());
-    ASSERT_TRUE(tovu.waitForConsole(
-        [](const std::string& text) { return countLinesStartingWith(text, "Error : ") == 2; }))
-        << tovu.report("saves");
+    ASSERT_TRUE(tovu.waitForConsole([](const std::string& text) {
+        return countLinesStartingWith(text, "Error : ") == 2;
+    })) << tovu.report("saves");
     writeInPieces(lib + "/colour.fxh", colourDefinition(0.2, 0.6, 0.8));
     ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("saves-created");
     EXPECT_EQ(errors(), 2);
@@ -146,8 +146,7 @@ const NoShortcuts kNoShortcuts[] = {
      "(the desktop portal offers no global shortcuts)"},
     {"SessionRefused", true, true, FakeShortcutPortal::Answer::refuseSession,
      "(the desktop refused a shortcuts session)"},
-    {"BindingRefused", true, true, FakeShortcutPortal::Answer::refuseBinding,
-     "(the binding of F5 and F6 was refused)"},
+    {"BindingRefused", true, true, FakeShortcutPortal::Answer::refuseBinding, "(the binding of F5 and F6 was refused)"},
 };
 
 struct WithoutShortcuts : ::testing::TestWithParam<NoShortcuts> {};
@@ -209,8 +208,9 @@ struct Portal : ::testing::Test {
 };
 
 bool isPathElement(const std::string& token) {
-    return !token.empty() && token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
-                                 std::string::npos;
+    return !token.empty() &&
+           token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+               std::string::npos;
 }
 
 TEST_F(Portal, TovuAsksForASessionAndBindsF5AndF6ToItsWindow) {
@@ -237,8 +237,9 @@ TEST_F(Portal, TovuAsksForASessionAndBindsF5AndF6ToItsWindow) {
     }
     EXPECT_NE(bind->shortcuts[0].id, bind->shortcuts[1].id);
     // The line tells the triggers as the desktop describes them.
-    EXPECT_TRUE(standardErrorHas(*tovu, "Wayland session: F5 and F6 are the desktop's global shortcuts "
-                                        "(F5: Press F5, F6: Press F6)\n"))
+    EXPECT_TRUE(standardErrorHas(*tovu,
+                                 "Wayland session: F5 and F6 are the desktop's global shortcuts "
+                                 "(F5: Press F5, F6: Press F6)\n"))
         << tovu->process().standardError();
 }
 
@@ -289,7 +290,7 @@ TEST_F(Portal, ABusThatGoesAwayReleasesAHeldF5AndLeavesItToSaves) {
     ASSERT_TRUE(waitForLoads(3)) << tovu->report("bus-lost");
     bus.stop();
     ASSERT_TRUE(waitForStandardError(*tovu, std::string(kReloadOnSave) + "; F6 only there too "
-                                                                          "(the session bus went away)"))
+                                                                         "(the session bus went away)"))
         << tovu->report("bus-lost");
     std::this_thread::sleep_for(300ms);
     int atLoss = loads(*tovu);

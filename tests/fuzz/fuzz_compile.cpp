@@ -11,8 +11,8 @@
 // fuzzer (what runs in the helper is out of its sight): what it hands glslang
 // keeps every line where the author wrote it.
 #include <algorithm>
-#include <cstddef>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

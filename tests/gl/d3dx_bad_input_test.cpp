@@ -38,9 +38,10 @@ TEST(D3DXBadInput, FailsCleanlyWithAMessageOrCompiles) {
          "itself?)"},
         {"entry point is a variable", "float4 ps_main;\nfloat4 other() : COLOR { return ps_main; }\n", false,
          "main.fx(1,1): error X3501: 'ps_main': entrypoint not found"},
-        {"infinite loop", "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
-                          "  float4 c = 0; while (true) { c += 0.1; } return c; }\n", false,
-         "main.fx(2,17): error X9000: infinite loop: nothing ever leaves this loop"},
+        {"infinite loop",
+         "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+         "  float4 c = 0; while (true) { c += 0.1; } return c; }\n",
+         false, "main.fx(2,17): error X9000: infinite loop: nothing ever leaves this loop"},
         {"NUL bytes", std::string("float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\0\0 return 1; }\n", 61), true, ""},
     };
     for (const auto& c : cases) {

@@ -59,7 +59,8 @@ BOOL boolValue(int index) { return index % 2 ? TRUE : FALSE; }
 // "c2.y", "t3.x", "s1" or a number.
 float expectedValue(const std::string& term) {
     size_t dot = term.find('.');
-    int component = dot != std::string::npos && dot + 2 == term.size() ? int(std::string("xyzw").find(term[dot + 1])) : -1;
+    int component =
+        dot != std::string::npos && dot + 2 == term.size() ? int(std::string("xyzw").find(term[dot + 1])) : -1;
     int index = std::atoi(term.c_str() + 1);
     if (component >= 0 && term[0] == 'c') return registerValue(index, component);
     if (component >= 0 && term[0] == 't') return texcoordValue(index, component);
@@ -109,8 +110,8 @@ protected:
         IDirect3DTexture9* texture = nullptr;
         IDirect3DSurface9* surface = nullptr;
         makeTarget(1, 1, D3DFMT_A32B32G32R32F, &texture, &surface);
-        IDirect3DPixelShader9* fill = pixelShader("float4 main() : COLOR { return " +
-                                                  std::to_string(stageValue(int(stage))) + "; }\n");
+        IDirect3DPixelShader9* fill =
+            pixelShader("float4 main() : COLOR { return " + std::to_string(stageValue(int(stage))) + "; }\n");
         ASSERT_NE(nullptr, fill);
         ASSERT_EQ(D3D_OK, device_->BeginScene());
         pass(surface, fill, 1, 1);
@@ -122,8 +123,8 @@ protected:
     std::vector<float> draw(const std::string& path, const char* entry, DWORD flags) {
         ID3DXBuffer* code = nullptr;
         ID3DXBuffer* messages = nullptr;
-        HRESULT compiled = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, "ps_3_0", flags,
-                                                      &code, &messages, nullptr);
+        HRESULT compiled = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, "ps_3_0", flags, &code,
+                                                      &messages, nullptr);
         std::string text = messages ? static_cast<const char*>(messages->GetBufferPointer()) : "";
         if (messages) messages->Release();
         EXPECT_EQ(D3D_OK, compiled) << text;
@@ -287,8 +288,7 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
         {"constant_struct.fx", {"c2.y", "c3.x", "c6.x", "c7.x"}},
         {"constant_matrix_packing.fx", {"c3.w", "c2.x", "c7.y", "c5.x"}},
         {"matrix_packing_pragma.fx", {"c5.y", "c7.w", "c10.x", "c2.x"}},
-        {"matrix_packing_flag.fx", {"c5.y", "c3.x", "c7.w", "c6.x"}, "ps_main",
-         D3DXSHADER_PACKMATRIX_ROWMAJOR},
+        {"matrix_packing_flag.fx", {"c5.y", "c3.x", "c7.w", "c6.x"}, "ps_main", D3DXSHADER_PACKMATRIX_ROWMAJOR},
         {"const_without_initializer.fx", {"c3.x", "c3.y", "c0.x", "1"}},
         {"constant_buffer.fx", {"c7.w", "c3.x", "c6.z", "c9.y"}},
     };

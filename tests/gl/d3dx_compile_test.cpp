@@ -26,9 +26,7 @@ bool hasInput(const GlslShader& glsl, const std::string& semantic, const std::st
     return false;
 }
 
-bool reads(const GlslShader& glsl, const std::string& text) {
-    return glsl.source.find(text) != std::string::npos;
-}
+bool reads(const GlslShader& glsl, const std::string& text) { return glsl.source.find(text) != std::string::npos; }
 
 struct IdiomCase {
     const char* file;
@@ -43,14 +41,14 @@ TEST(D3DXCompile, DirectX9IdiomsCompileToWhatTheDeviceFeeds) {
         {"effect_file.fx", "ps_main", "ps_3_0",
          [](const GlslShader& glsl) {
              EXPECT_TRUE(hasSampler(glsl, 1, 2));
-             EXPECT_EQ(glsl.samplers.size(), 1u);  // the texture declaration is gone
+             EXPECT_EQ(glsl.samplers.size(), 1u);                         // the texture declaration is gone
              EXPECT_TRUE(reads(glsl, glsl.constantArrayName + "[0].x"));  // Time : register(c0)
              EXPECT_TRUE(reads(glsl, glsl.constantArrayName + "[1]"));    // Tint, lowest free
          }},
         {"era_idioms.fx", "ps_main", "ps_3_0",
          [](const GlslShader& glsl) {
              EXPECT_TRUE(hasSampler(glsl, 0, 2));
-             EXPECT_TRUE(hasSampler(glsl, 2, 3));  // untyped, read with tex3D
+             EXPECT_TRUE(hasSampler(glsl, 2, 3));                   // untyped, read with tex3D
              EXPECT_TRUE(reads(glsl, "floor(tovu_FragCoord.xy)"));  // VPOS, the pixel's own position
              EXPECT_TRUE(hasInput(glsl, "TEXCOORD0", "vec2"));
              EXPECT_FALSE(glsl.outputName.empty());
@@ -88,7 +86,9 @@ TEST(D3DXCompile, FaultsAreReportedAtTheAuthorsLineInTheFileThatHoldsThem) {
         const char* file;
         const char* firstLine;
     } cases[] = {
-        {"broken_syntax.fx", "broken_syntax.fx(6,5): error X3000: syntax error: unexpected token 'return'; expected ';' after '2.0' (line 5)"},
+        {"broken_syntax.fx",
+         "broken_syntax.fx(6,5): error X3000: syntax error: unexpected token 'return'; expected ';' after '2.0' (line "
+         "5)"},
         {"broken_include.fx", "lib/broken.fxh(3,31): error X3004: undeclared identifier 'undeclaredScale'"},
         {"broken_effect.fx", "broken_effect.fx(9,27): error X3004: undeclared identifier 'missing'"},
     };
@@ -131,13 +131,11 @@ TEST(D3DXCompile, ProfilesAndFlags) {
 TEST(D3DXCompile, NullArgumentsAreRefusedAndOutPointersCleared) {
     ID3DXBuffer* code = reinterpret_cast<ID3DXBuffer*>(1);
     ID3DXBuffer* messages = reinterpret_cast<ID3DXBuffer*>(1);
-    EXPECT_EQ(D3DXCompileShaderFromFileA(nullptr, nullptr, nullptr, "ps_main", "ps_3_0", 0, &code,
-                                         &messages, nullptr),
+    EXPECT_EQ(D3DXCompileShaderFromFileA(nullptr, nullptr, nullptr, "ps_main", "ps_3_0", 0, &code, &messages, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(code, nullptr);
     EXPECT_EQ(messages, nullptr);
-    EXPECT_NE(D3DXCompileShaderFromFileA("main.fx", nullptr, nullptr, nullptr, "ps_3_0", 0, &code,
-                                         &messages, nullptr),
+    EXPECT_NE(D3DXCompileShaderFromFileA("main.fx", nullptr, nullptr, nullptr, "ps_3_0", 0, &code, &messages, nullptr),
               D3D_OK);
 }
 
@@ -162,7 +160,8 @@ TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
         EXPECT_NE(crashed.hr, D3D_OK);
         EXPECT_TRUE(crashed.code.empty());
         // A sanitizer build reports the fault and exits instead of dying of it.
-        EXPECT_EQ(firstLine(crashed.messages).rfind(file + "(1,1): error X9000: the compiler crashed on this file (", 0), 0u)
+        EXPECT_EQ(
+            firstLine(crashed.messages).rfind(file + "(1,1): error X9000: the compiler crashed on this file (", 0), 0u)
             << crashed.messages;
         Compiled next = compileFile("era_idioms.fx", "ps_main", "ps_3_0");
         EXPECT_EQ(next.hr, D3D_OK) << next.messages;
@@ -188,8 +187,7 @@ TEST(D3DXCompile, FormerCompilerCrashesCompileOrFailWithTheirMessage) {
         } else {
             ASSERT_EQ(expectation.rfind(error, 0), 0u) << "no expectation in the first line";
             EXPECT_NE(compiled.hr, D3D_OK);
-            EXPECT_NE(compiled.messages.find(expectation.substr(error.size())), std::string::npos)
-                << compiled.messages;
+            EXPECT_NE(compiled.messages.find(expectation.substr(error.size())), std::string::npos) << compiled.messages;
         }
     }
 }
@@ -203,8 +201,7 @@ public:
     std::vector<std::string> parents;         // parent of each Open, "" for the main file
     int opens = 0, closes = 0;
 
-    HRESULT Open(D3DXINCLUDE_TYPE, LPCSTR pFileName, LPCVOID pParentData, LPCVOID* ppData,
-                 UINT* pBytes) override {
+    HRESULT Open(D3DXINCLUDE_TYPE, LPCSTR pFileName, LPCVOID pParentData, LPCVOID* ppData, UINT* pBytes) override {
         auto file = files.find(pFileName);
         if (file == files.end()) return E_FAIL;
         ++opens;
@@ -222,8 +219,9 @@ public:
 
 TEST(D3DXCompile, AnIncludeHandlerServesEveryIncludeWithItsParent) {
     ScratchDirectory scratch;
-    scratch.write("main.fx", "#include \"outer.fxh\"\n"
-                             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return outer(uv); }\n");
+    scratch.write("main.fx",
+                  "#include \"outer.fxh\"\n"
+                  "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return outer(uv); }\n");
     MemoryInclude include;
     include.files["outer.fxh"] = "#include <inner.fxh>\nfloat4 outer(float2 uv) { return inner(uv); }\n";
     include.files["inner.fxh"] = "float4 inner(float2 uv) { return float4(uv, 0, 1) * Missing; }\n";
@@ -240,8 +238,9 @@ TEST(D3DXCompile, AnIncludeHandlerServesEveryIncludeWithItsParent) {
 
 TEST(D3DXCompile, MacrosReachThePreprocessor) {
     ScratchDirectory scratch;
-    scratch.write("main.fx", "#ifndef SCALE\n#error SCALE is not defined\n#endif\n"
-                             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return SCALE; }\n");
+    scratch.write("main.fx",
+                  "#ifndef SCALE\n#error SCALE is not defined\n#endif\n"
+                  "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return SCALE; }\n");
     const D3DXMACRO defines[] = {{"SCALE", "float4(uv, 0.5, 1)"}, {nullptr, nullptr}};
     Compiled with = compileFile("main.fx", "ps_main", "ps_3_0", kProgramFlags, nullptr, defines);
     EXPECT_EQ(with.hr, D3D_OK) << with.messages;

@@ -19,19 +19,23 @@
 namespace {
 
 // A tab before each fault: the column counts it as one, as the README says.
-const char kWarned[] = "float4 Clock : register(c0);\n"
-                       "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
-                       "\tfloat2 t = Clock.xyz;\n"
-                       "\treturn t.xyxy;\n"
-                       "}\n";
-const char kBroken[] = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
-                       "\treturn fog;\n"
-                       "}\n";
-const char kIncluding[] = "#include \"lib/helper.fxh\"\n"
-                          "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return helper(uv); }\n";
-const char kHelper[] = "float4 helper(float2 uv) {\n"
-                       "    return mist * uv.x;\n"
-                       "}\n";
+const char kWarned[] =
+    "float4 Clock : register(c0);\n"
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+    "\tfloat2 t = Clock.xyz;\n"
+    "\treturn t.xyxy;\n"
+    "}\n";
+const char kBroken[] =
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+    "\treturn fog;\n"
+    "}\n";
+const char kIncluding[] =
+    "#include \"lib/helper.fxh\"\n"
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return helper(uv); }\n";
+const char kHelper[] =
+    "float4 helper(float2 uv) {\n"
+    "    return mist * uv.x;\n"
+    "}\n";
 
 // Where each message must take the editor, counted in the fixtures above:
 // the line, and the column of the token's first byte.
@@ -105,15 +109,16 @@ protected:
 
 // Vim visits each entry of the quickfix list with :cc and says where the
 // cursor is.
-const char kVimVisit[] = "let s:out = []\n"
-                         "for s:i in range(1, len(getqflist()))\n"
-                         "  execute 'silent cc ' . s:i\n"
-                         "  let s:e = getqflist()[s:i - 1]\n"
-                         "  call add(s:out, expand('%:.') . '|' . line('.') . '|' . col('.') . '|' .\n"
-                         "        \\ tolower(s:e.type) . '|' . expand('<cword>'))\n"
-                         "endfor\n"
-                         "call writefile(s:out, 'vim-jumps.txt')\n"
-                         "qall!\n";
+const char kVimVisit[] =
+    "let s:out = []\n"
+    "for s:i in range(1, len(getqflist()))\n"
+    "  execute 'silent cc ' . s:i\n"
+    "  let s:e = getqflist()[s:i - 1]\n"
+    "  call add(s:out, expand('%:.') . '|' . line('.') . '|' . col('.') . '|' .\n"
+    "        \\ tolower(s:e.type) . '|' . expand('<cword>'))\n"
+    "endfor\n"
+    "call writefile(s:out, 'vim-jumps.txt')\n"
+    "qall!\n";
 
 // A fenced block of the README's editor section, word for word: what the
 // test feeds the editors is what a reader copies.
@@ -191,8 +196,8 @@ TEST_F(EditorJump, EmacsCompilationModeWithTheReadmeRule) {
 
 // VS Code's $msCompile problem matcher, from its source
 // (src/vs/workbench/contrib/tasks/common/problemMatcher.ts, microsoft/vscode):
-//   regexp: /^(?:\s*\d+>)?(\S.*)\((\d+|\d+,\d+|\d+,\d+,\d+,\d+)\)\s*:\s+((?:fatal +)?error|warning|info)\s+(\w+\d+)\s*:\s*(.*)$/
-//   file: 1, location: 2, severity: 3, code: 4, message: 5
+//   regexp: /^(?:\s*\d+>)?(\S.*)\((\d+|\d+,\d+|\d+,\d+,\d+,\d+)\)\s*:\s+((?:fatal
+//   +)?error|warning|info)\s+(\w+\d+)\s*:\s*(.*)$/ file: 1, location: 2, severity: 3, code: 4, message: 5
 // with file names taken as absolute: the README's task passes ${file}.
 TEST_F(EditorJump, VsCodesMsCompileMatcher) {
     std::string task = readmeBlock("json");
@@ -212,8 +217,8 @@ TEST_F(EditorJump, VsCodesMsCompileMatcher) {
         std::string sourceLine;
         for (int i = 0; i < lineNumber; ++i) std::getline(text, sourceLine);
         std::string rest = sourceLine.substr(column - 1);
-        std::string token = rest.substr(0, rest.find_first_not_of(
-                                               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"));
+        std::string token =
+            rest.substr(0, rest.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"));
         ASSERT_EQ(file.rfind(directory, 0), 0u) << line;
         seen.push_back(file.substr(directory.size()) + "|" + std::to_string(lineNumber) + "|" + std::to_string(column) +
                        "|" + std::string(1, match[3].str()[0]) + "|" + token);

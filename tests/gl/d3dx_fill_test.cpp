@@ -25,8 +25,8 @@ std::vector<DWORD> compileFixture(const char* file, const char* entry, const cha
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
     HRESULT result = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, profile,
-                                                D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL,
-                                                &code, &messages, nullptr);
+                                                D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL, &code,
+                                                &messages, nullptr);
     std::vector<DWORD> words;
     if (result == D3D_OK && code) {
         const DWORD* begin = static_cast<const DWORD*>(code->GetBufferPointer());
@@ -57,8 +57,7 @@ protected:
     }
 
     IDirect3DVolumeTexture9* volume(UINT size) { return volume(size, size, size, 0); }
-    IDirect3DVolumeTexture9* volume(UINT width, UINT height, UINT depth, UINT levels,
-                                    D3DFORMAT format = D3DFMT_L16) {
+    IDirect3DVolumeTexture9* volume(UINT width, UINT height, UINT depth, UINT levels, D3DFORMAT format = D3DFMT_L16) {
         IDirect3DVolumeTexture9* created = nullptr;
         EXPECT_EQ(D3D_OK, device_->CreateVolumeTexture(width, height, depth, levels, 0, format, D3DPOOL_MANAGED,
                                                        &created, nullptr));
@@ -119,10 +118,11 @@ protected:
     // in the middle of v and w.
     std::vector<float> sampleVolumeAcross(IDirect3DVolumeTexture9* sampled, UINT width) {
         if (!sampleAcross_)
-            sampleAcross_ = pixelShader("sampler3D Volume : register(s2);\n"
-                                        "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
-                                        "    return tex3D(Volume, float3(uv.x, 0.5, 0.5));\n"
-                                        "}\n");
+            sampleAcross_ = pixelShader(
+                "sampler3D Volume : register(s2);\n"
+                "float4 main(float2 uv : TEXCOORD0) : COLOR {\n"
+                "    return tex3D(Volume, float3(uv.x, 0.5, 0.5));\n"
+                "}\n");
         device_->SetTexture(2, sampled);
         std::vector<float> rgba = render(sampleAcross_, width, 1);
         device_->SetTexture(2, nullptr);
@@ -353,7 +353,8 @@ TEST_F(D3DXFillTest, EraIdiomsRenderWhatTheirMathSays) {
 // fixed is float, Time sits in c0 and Tint in the lowest free register c1,
 // and its initial value is the effect's business, not the device's.
 TEST_F(D3DXFillTest, AnEffectFilesPixelShaderReadsItsRegistersAndItsSampler) {
-    IDirect3DTexture9* noise = drawnTexture(4, 4, "float4 main(float2 vpos : VPOS) : COLOR { return float4(vpos, 0, 1); }\n");
+    IDirect3DTexture9* noise =
+        drawnTexture(4, 4, "float4 main(float2 vpos : VPOS) : COLOR { return float4(vpos, 0, 1); }\n");
     IDirect3DPixelShader9* effect = shaderFrom(compileFixture("effect_file.fx", "ps_main", "ps_3_0"));
     ASSERT_TRUE(noise && effect);
     const float constants[2][4] = {{0.25f, 0, 0, 0}, {1.0f, 0.5f, 2.0f, 1.0f}};
@@ -377,9 +378,10 @@ TEST_F(D3DXFillTest, AnEffectFilesPixelShaderReadsItsRegistersAndItsSampler) {
 // A float4x4 global takes four registers, one column each, as Direct3D 9
 // packs matrices by default.
 TEST_F(D3DXFillTest, AMatrixConstantIsReadColumnByColumnFromItsRegisters) {
-    IDirect3DPixelShader9* shader = pixelShader("float4 V : register(c0);\n"
-                                                "float4x4 M : register(c3);\n"
-                                                "float4 main() : COLOR { return mul(M, V); }\n");
+    IDirect3DPixelShader9* shader = pixelShader(
+        "float4 V : register(c0);\n"
+        "float4x4 M : register(c3);\n"
+        "float4 main() : COLOR { return mul(M, V); }\n");
     ASSERT_NE(nullptr, shader);
     // Columns 0..3 in c3..c6: M maps (x, y, z, w) to (w, x, y, z).
     const float registers[7][4] = {{1, 2, 3, 4}, {}, {}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 0}};

@@ -39,11 +39,17 @@ void expectRefusals(const std::initializer_list<Refusal>& cases) {
 // type's components, 24 for float4[2][3] (a trailing comma is allowed).
 TEST(D3DXRefusals, InitializerListsHoldExactlyTheTypesComponents) {
     expectRefusals({
-        {"23 values", "float4 c[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}; return c[1][1];",
+        {"23 values",
+         "float4 c[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}; return "
+         "c[1][1];",
          "too few values"},
-        {"25 values", "float4 c[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}; return c[1][1];",
+        {"25 values",
+         "float4 c[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, "
+         "25}; return c[1][1];",
          "too many values"},
-        {"24 values and a comma", "float4 c[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,}; return c[1][1];",
+        {"24 values and a comma",
+         "float4 c[2][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,}; "
+         "return c[1][1];",
          ""},
         {"an unsized array of 7 values", "float4 a[] = {10, 20, 30, 40, 50, 60, 70}; return a[0];",
          "does not fill a whole number of elements"},

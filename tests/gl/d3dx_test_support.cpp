@@ -16,8 +16,8 @@ Compiled compileFile(const std::string& file, const char* entry, const char* pro
     Compiled result;
     ID3DXBuffer* code = reinterpret_cast<ID3DXBuffer*>(1);
     ID3DXBuffer* messages = reinterpret_cast<ID3DXBuffer*>(1);
-    result.hr = D3DXCompileShaderFromFileA(file.c_str(), defines, include, entry, profile, flags,
-                                           &code, &messages, nullptr);
+    result.hr =
+        D3DXCompileShaderFromFileA(file.c_str(), defines, include, entry, profile, flags, &code, &messages, nullptr);
     if (code) {
         const uint32_t* words = static_cast<const uint32_t*>(code->GetBufferPointer());
         result.code.assign(words, words + code->GetBufferSize() / 4);

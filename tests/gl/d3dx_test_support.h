@@ -19,9 +19,8 @@ struct Compiled {
     std::string messages;
 };
 
-Compiled compileFile(const std::string& file, const char* entry, const char* profile,
-                     DWORD flags = kProgramFlags, ID3DXInclude* include = nullptr,
-                     const D3DXMACRO* defines = nullptr);
+Compiled compileFile(const std::string& file, const char* entry, const char* profile, DWORD flags = kProgramFlags,
+                     ID3DXInclude* include = nullptr, const D3DXMACRO* defines = nullptr);
 
 // The translation that the device would compile; fails the test when there
 // is none.

@@ -24,8 +24,8 @@ struct ToolRun {
 
 // environment: "NAME=value ..." put before the tool, or "".
 ToolRun runTool(const std::string& arguments, const std::string& environment = "") {
-    std::string command = environment + " " + TOVU_COMPILE_TOOL + " " + arguments +
-                          " 2>/tmp/tovu-compile-stderr-" + std::to_string(getpid());
+    std::string command = environment + " " + TOVU_COMPILE_TOOL + " " + arguments + " 2>/tmp/tovu-compile-stderr-" +
+                          std::to_string(getpid());
     ToolRun run{-1, "", 0};
     FILE* pipe = popen(command.c_str(), "r");
     char chunk[4096];
@@ -55,8 +55,10 @@ TEST(TovuCompile, JudgesTheFixturesAsTheProgramDoes) {
         {"mixed_constants.fx ps_main ps_3_0", 0, ""},
         {"includes.fx ps_main ps_3_0", 0, ""},
         {"texture_shader.fx ts_size tx_1_0", 0, ""},
-        {"broken_effect.fx ps_main ps_3_0", 1, "broken_effect.fx(9,27): error X3004: undeclared identifier 'missing'\n"},
-        {"broken_include.fx ps_main ps_3_0", 1, "lib/broken.fxh(3,31): error X3004: undeclared identifier 'undeclaredScale'\n"},
+        {"broken_effect.fx ps_main ps_3_0", 1,
+         "broken_effect.fx(9,27): error X3004: undeclared identifier 'missing'\n"},
+        {"broken_include.fx ps_main ps_3_0", 1,
+         "lib/broken.fxh(3,31): error X3004: undeclared identifier 'undeclaredScale'\n"},
         {"era_idioms.fx ps_mian ps_3_0", 1, "era_idioms.fx(1,1): error X3501: 'ps_mian': entrypoint not found\n"},
     };
     for (const auto& c : cases) {
@@ -70,9 +72,10 @@ TEST(TovuCompile, JudgesTheFixturesAsTheProgramDoes) {
 // said once even where the three compiles share it.
 TEST(TovuCompile, AFileAloneIsCheckedAsTheProgramLoadsIt) {
     ScratchDirectory scratch;
-    const std::string entries = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return SCENE; }\n"
-                                "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return 1; }\n"
-                                "float4 ts_main(float3 p : POSITION, float3 s : PSIZE) : COLOR { return p.x; }\n";
+    const std::string entries =
+        "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return SCENE; }\n"
+        "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return 1; }\n"
+        "float4 ts_main(float3 p : POSITION, float3 s : PSIZE) : COLOR { return p.x; }\n";
     scratch.write("main.fx", "#define SCENE 0.5\n" + entries);
     scratch.write("no_texture_shader.fx", "#define SCENE 0.5\n" + entries.substr(0, entries.rfind("float4 ts_main")));
     scratch.write("broken.fx", "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return fog; }\n");
@@ -116,8 +119,8 @@ TEST(TovuCompile, GlslIsWhatTheDeviceCompiles) {
     ToolRun run = runTool("era_idioms.fx ps_main ps_3_0 --glsl");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.rfind("#version ", 0), 0u) << run.output;
-    for (const char* text : {"uniform sampler3D sampler_s2;", "tovu_in_VPOS = floor(tovu_FragCoord.xy);",
-                             "in vec2 in_TEXCOORD0;"})
+    for (const char* text :
+         {"uniform sampler3D sampler_s2;", "tovu_in_VPOS = floor(tovu_FragCoord.xy);", "in vec2 in_TEXCOORD0;"})
         EXPECT_NE(run.output.find(text), std::string::npos) << text;
     // A texture shader's program is the volume fill's: its inputs computed
     // from the texel the fill draws.
@@ -133,8 +136,9 @@ TEST(TovuCompile, GlslIsWhatTheDeviceCompiles) {
 // the editor can show.
 TEST(TovuCompile, WhatTheDeviceRefusesFails) {
     ScratchDirectory scratch;
-    scratch.write("far.fx", "float4 far : register(c250);\n"
-                            "float4 main(float2 uv : TEXCOORD0) : COLOR { return far; }\n");
+    scratch.write("far.fx",
+                  "float4 far : register(c250);\n"
+                  "float4 main(float2 uv : TEXCOORD0) : COLOR { return far; }\n");
     ToolRun run = runTool(scratch.path() + "/far.fx main ps_3_0");
     EXPECT_EQ(run.status, 1);
     std::string offending;

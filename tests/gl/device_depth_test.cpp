@@ -20,15 +20,18 @@ protected:
     void SetUp() override {
         DeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        flat_ = pixelShader("float4 colour : register(c0);\n"
-                            "float4 main(float2 uv : TEXCOORD0) : COLOR { return colour; }\n");
-        cutLeft_ = pixelShader("float4 colour : register(c0);\n"
-                               "float4 main(float2 uv : TEXCOORD0) : COLOR { clip(uv.x - 0.5); return colour; }\n");
-        farDepth_ = pixelShader("float4 colour : register(c0);\n"
-                                "float4 main(float2 uv : TEXCOORD0, out float depth : DEPTH) : COLOR {\n"
-                                "    depth = 0.75;\n"
-                                "    return colour;\n"
-                                "}\n");
+        flat_ = pixelShader(
+            "float4 colour : register(c0);\n"
+            "float4 main(float2 uv : TEXCOORD0) : COLOR { return colour; }\n");
+        cutLeft_ = pixelShader(
+            "float4 colour : register(c0);\n"
+            "float4 main(float2 uv : TEXCOORD0) : COLOR { clip(uv.x - 0.5); return colour; }\n");
+        farDepth_ = pixelShader(
+            "float4 colour : register(c0);\n"
+            "float4 main(float2 uv : TEXCOORD0, out float depth : DEPTH) : COLOR {\n"
+            "    depth = 0.75;\n"
+            "    return colour;\n"
+            "}\n");
         ASSERT_TRUE(flat_ && cutLeft_ && farDepth_);
         makeTarget(kWidth, kHeight, D3DFMT_A32B32G32R32F, &texture_, &target_);
         ASSERT_EQ(D3D_OK, device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1));
@@ -37,8 +40,8 @@ protected:
 
     // A strip over the pixel rectangle [left, right) x [top, bottom), in the
     // program's corner order (clockwise, kept) or the reverse (culled).
-    void draw(IDirect3DPixelShader9* shader, float colour, float z, UINT left = 0, UINT top = 0,
-              UINT right = kWidth, UINT bottom = kHeight, bool clockwise = true) {
+    void draw(IDirect3DPixelShader9* shader, float colour, float z, UINT left = 0, UINT top = 0, UINT right = kWidth,
+              UINT bottom = kHeight, bool clockwise = true) {
         float x0 = float(left) - 0.5f, y0 = float(top) - 0.5f;
         float x1 = float(right) - 0.5f, y1 = float(bottom) - 0.5f;
         ScreenVertex quad[4] = {{x0, y0, z, 1, 0, 0}, {x1, y0, z, 1, 1, 0}, {x0, y1, z, 1, 0, 1}, {x1, y1, z, 1, 1, 1}};
@@ -71,8 +74,8 @@ TEST_F(DeviceDepthTest, NearPlaneQuadsPassEachOtherAndHideWhatLiesBehind) {
     ASSERT_EQ(D3D_OK, device_->SetRenderTarget(0, target_));
     clearDepth(1.0f);
     draw(flat_, kFirst, 0.0f);
-    draw(flat_, kSecond, 0.0f);   // equal depth passes less-or-equal
-    draw(flat_, kBehind, 0.5f);   // behind the zeros written above
+    draw(flat_, kSecond, 0.0f);  // equal depth passes less-or-equal
+    draw(flat_, kBehind, 0.5f);  // behind the zeros written above
     EXPECT_EQ(0, pixelsOtherThan(kSecond));
 }
 
@@ -91,7 +94,8 @@ TEST_F(DeviceDepthTest, TheTestStaysWhereTheBufferMayHoldMoreThanZero) {
         {"left half at depth 0", [&] { draw(flat_, kFirst, 0.0f, 0, 0, kWidth / 2, kHeight); }},
         {"full quad whose shader discards its left half", [&] { draw(cutLeft_, kFirst, 0.0f); }},
         {"full quad whose shader writes depth 0.75", [&] { draw(farDepth_, kFirst, 0.0f); }},
-        {"full quad in counter-clockwise order, culled", [&] { draw(flat_, kFirst, 0.0f, 0, 0, kWidth, kHeight, false); }},
+        {"full quad in counter-clockwise order, culled",
+         [&] { draw(flat_, kFirst, 0.0f, 0, 0, kWidth, kHeight, false); }},
         {"full quad into a target smaller than the buffer",
          [&] {
              device_->SetRenderTarget(0, smallTarget);
@@ -99,7 +103,8 @@ TEST_F(DeviceDepthTest, TheTestStaysWhereTheBufferMayHoldMoreThanZero) {
              device_->SetRenderTarget(0, target_);
          }},
         {"a clear of a rectangle to 0", [&] { clearDepth(0.0f, 1, &topLeft); }},
-        {"full quad at 0, then a clear to 1", [&] {
+        {"full quad at 0, then a clear to 1",
+         [&] {
              draw(flat_, kFirst, 0.0f);
              clearDepth(1.0f);
          }},

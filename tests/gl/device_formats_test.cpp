@@ -38,8 +38,14 @@ float unorm(float value, float maximum) {
 // (L, L, L, 1).
 using Expectation = void (*)(const float in[4], float out[4]);
 const std::map<D3DFORMAT, Expectation> kSampled = {
-    {D3DFMT_A32B32G32R32F, [](const float in[4], float out[4]) { for (int c = 0; c < 4; ++c) out[c] = in[c]; }},
-    {D3DFMT_A8R8G8B8, [](const float in[4], float out[4]) { for (int c = 0; c < 4; ++c) out[c] = unorm(in[c], 255); }},
+    {D3DFMT_A32B32G32R32F,
+     [](const float in[4], float out[4]) {
+         for (int c = 0; c < 4; ++c) out[c] = in[c];
+     }},
+    {D3DFMT_A8R8G8B8,
+     [](const float in[4], float out[4]) {
+         for (int c = 0; c < 4; ++c) out[c] = unorm(in[c], 255);
+     }},
     {D3DFMT_X8R8G8B8,
      [](const float in[4], float out[4]) {
          for (int c = 0; c < 3; ++c) out[c] = unorm(in[c], 255);
@@ -83,8 +89,9 @@ protected:
         IDirect3DTexture9* target = nullptr;
         IDirect3DSurface9* surface = nullptr;
         makeTarget(kTexels, 1, D3DFMT_A32B32G32R32F, &target, &surface);
-        IDirect3DPixelShader9* shader = pixelShader("sampler2D s : register(s0);\n"
-                                                    "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }\n");
+        IDirect3DPixelShader9* shader = pixelShader(
+            "sampler2D s : register(s0);\n"
+            "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(s, uv); }\n");
         if (!shader || !surface) return {};
         device_->SetTexture(0, texture);
         device_->BeginScene();
@@ -102,7 +109,8 @@ TEST_F(FormatTableTest, EveryRowIsCreatedAsItsUsesSayAndAFilledTextureReadsAsThe
         EXPECT_EQ(row.hasStencil, depthFormatHasStencil(row.format));
         const bool texture = row.uses & kFormatTexture, renderTarget = row.uses & kFormatRenderTarget;
         EXPECT_EQ(texture ? D3D_OK : D3DERR_INVALIDCALL, create(row.format, 0, D3DPOOL_MANAGED));
-        EXPECT_EQ(renderTarget ? D3D_OK : D3DERR_INVALIDCALL, create(row.format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT));
+        EXPECT_EQ(renderTarget ? D3D_OK : D3DERR_INVALIDCALL,
+                  create(row.format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT));
         if (!texture) continue;
         ASSERT_NE(row.storeTexel, nullptr) << "a texture format that a fill cannot write";
         auto expectation = kSampled.find(row.format);

@@ -41,9 +41,7 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return operator new(size, std::nothrow);
-}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
@@ -90,8 +88,8 @@ TEST_F(DeviceFrameTest, AFrameAllocatesNothingCreatesNoGlObjectAndNeverWaits) {
     IDirect3DPixelShader9* finalShader = pixelShader(
         "sampler2D scene : register(s0);\n"
         "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }\n");
-    std::vector<DWORD> zero = compileHlsl("float4 main(float3 p : POSITION, float3 s : PSIZE) : COLOR { return 0; }\n",
-                                          "main", "tx_1_0");
+    std::vector<DWORD> zero =
+        compileHlsl("float4 main(float3 p : POSITION, float3 s : PSIZE) : COLOR { return 0; }\n", "main", "tx_1_0");
     ASSERT_TRUE(scene && finalShader && !zero.empty());
     IDirect3DTexture9* sceneTexture = nullptr;
     IDirect3DSurface9* sceneSurface = nullptr;

@@ -28,20 +28,17 @@ TEST(DeviceCreation, RefusesWhatItCannotHonourAndLeavesTheDeviceNull) {
         void (*change)(D3DPRESENT_PARAMETERS*, UINT* adapter, D3DDEVTYPE*, DWORD* flags, HWND* window);
     };
     const Case cases[] = {
-        {"multisampling", [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*, HWND*) {
-             p->MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
-         }},
+        {"multisampling", [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*,
+                             HWND*) { p->MultiSampleType = D3DMULTISAMPLE_NONMASKABLE; }},
         {"full screen", [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*, HWND*) { p->Windowed = FALSE; }},
-        {"float back buffer", [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*, HWND*) {
-             p->BackBufferFormat = D3DFMT_A32B32G32R32F;
-         }},
-        {"colour depth format", [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*, HWND*) {
-             p->AutoDepthStencilFormat = D3DFMT_L16;
-         }},
-        {"three back buffers", [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*, HWND*) { p->BackBufferCount = 3; }},
-        {"unknown interval", [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*, HWND*) {
-             p->PresentationInterval = 0x10;
-         }},
+        {"float back buffer", [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*,
+                                 HWND*) { p->BackBufferFormat = D3DFMT_A32B32G32R32F; }},
+        {"colour depth format",
+         [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*, HWND*) { p->AutoDepthStencilFormat = D3DFMT_L16; }},
+        {"three back buffers",
+         [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*, HWND*) { p->BackBufferCount = 3; }},
+        {"unknown interval",
+         [](D3DPRESENT_PARAMETERS* p, UINT*, D3DDEVTYPE*, DWORD*, HWND*) { p->PresentationInterval = 0x10; }},
         {"second adapter", [](D3DPRESENT_PARAMETERS*, UINT* a, D3DDEVTYPE*, DWORD*, HWND*) { *a = 1; }},
         {"reference device", [](D3DPRESENT_PARAMETERS*, UINT*, D3DDEVTYPE* t, DWORD*, HWND*) { *t = D3DDEVTYPE_REF; }},
         {"no vertex processing flag", [](D3DPRESENT_PARAMETERS*, UINT*, D3DDEVTYPE*, DWORD* f, HWND*) { *f = 0; }},
@@ -169,8 +166,8 @@ TEST(DeviceLifetime, ReleasingTheDeviceFirstKeepsGlObjectsUntilTheLastResourceGo
     ASSERT_EQ(D3D_OK, direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                              D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device));
     IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(D3D_OK, device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F,
-                                            D3DPOOL_DEFAULT, &target, nullptr));
+    ASSERT_EQ(D3D_OK, device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT,
+                                            &target, nullptr));
     IDirect3DSurface9* backBuffer = nullptr;
     ASSERT_EQ(D3D_OK, device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer));
     device->SetTexture(0, target);

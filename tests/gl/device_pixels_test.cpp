@@ -87,8 +87,8 @@ TEST_F(DevicePixelTest, SecondPassReadsFirstPassTexelsUnflippedWithFloatRangeKep
             const float* p = &rgba[(size_t(j) * kWidth + i) * 4];
             if (p[0] != float(i) - 640.0f || p[1] != float(j) * 3.5f || p[2] != -0.125f || p[3] != 1e6f) {
                 if (wrong++ == 0)
-                    ADD_FAILURE() << "pixel (" << i << ", " << j << ") reads (" << p[0] << ", " << p[1] << ", "
-                                  << p[2] << ", " << p[3] << ")";
+                    ADD_FAILURE() << "pixel (" << i << ", " << j << ") reads (" << p[0] << ", " << p[1] << ", " << p[2]
+                                  << ", " << p[3] << ")";
             }
         }
     }

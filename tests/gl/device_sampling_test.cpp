@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kTexels = 4;   // source textures are 4 texels along the tested axis
-constexpr UINT kSpan = 16;   // destination pixels for coordinates -2 .. 2
+constexpr int kTexels = 4;  // source textures are 4 texels along the tested axis
+constexpr UINT kSpan = 16;  // destination pixels for coordinates -2 .. 2
 
 // The texel a point sample lands on, by Direct3D 9's address rules; -1 for
 // the border colour.
@@ -48,8 +48,8 @@ protected:
     // A volume filled by a texture shader, its full chain when levels is 0.
     IDirect3DVolumeTexture9* filledVolume(UINT size, UINT levels, const char* body) {
         IDirect3DVolumeTexture9* volume = nullptr;
-        EXPECT_EQ(D3D_OK, device_->CreateVolumeTexture(size, size, size, levels, 0, D3DFMT_L16,
-                                                       D3DPOOL_MANAGED, &volume, nullptr));
+        EXPECT_EQ(D3D_OK, device_->CreateVolumeTexture(size, size, size, levels, 0, D3DFMT_L16, D3DPOOL_MANAGED,
+                                                       &volume, nullptr));
         if (!volume) return nullptr;
         keep_.push_back(volume);
         std::string hlsl = std::string("float4 main(float3 p : POSITION, float3 s : PSIZE) : COLOR { ") + body + " }\n";
@@ -64,12 +64,13 @@ protected:
         return volume;
     }
 
-    std::vector<float> sampleAcross(IDirect3DBaseTexture9* texture, const char* lookup, UINT width,
-                                    UINT height, float from, float to) {
-        IDirect3DPixelShader9* shader = pixelShader(std::string("sampler2D flat : register(s0);\n"
-                                                                "sampler3D volume : register(s1);\n"
-                                                                "float4 main(float2 uv : TEXCOORD0) : COLOR { return ") +
-                                                    lookup + "; }\n");
+    std::vector<float> sampleAcross(IDirect3DBaseTexture9* texture, const char* lookup, UINT width, UINT height,
+                                    float from, float to) {
+        IDirect3DPixelShader9* shader =
+            pixelShader(std::string("sampler2D flat : register(s0);\n"
+                                    "sampler3D volume : register(s1);\n"
+                                    "float4 main(float2 uv : TEXCOORD0) : COLOR { return ") +
+                        lookup + "; }\n");
         if (!shader) return {};
         IDirect3DTexture9* target = nullptr;
         IDirect3DSurface9* surface = nullptr;
@@ -94,13 +95,12 @@ TEST_F(DeviceSamplingTest, AddressModesPlaceEveryCoordinateFromMinusTwoToTwo) {
         DWORD mode;
     };
     const Case cases[] = {
-        {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},   {D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR},
-        {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},  {D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER},
-        {D3DSAMP_ADDRESSU, D3DTADDRESS_MIRRORONCE},
-        {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},   {D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR},
-        {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
-        {D3DSAMP_ADDRESSW, D3DTADDRESS_WRAP},   {D3DSAMP_ADDRESSW, D3DTADDRESS_MIRROR},
-        {D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP},  {D3DSAMP_ADDRESSW, D3DTADDRESS_MIRRORONCE},
+        {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},       {D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR},
+        {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP},      {D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER},
+        {D3DSAMP_ADDRESSU, D3DTADDRESS_MIRRORONCE}, {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
+        {D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR},     {D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP},
+        {D3DSAMP_ADDRESSW, D3DTADDRESS_WRAP},       {D3DSAMP_ADDRESSW, D3DTADDRESS_MIRROR},
+        {D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP},      {D3DSAMP_ADDRESSW, D3DTADDRESS_MIRRORONCE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("state " + std::to_string(c.axis) + " mode " + std::to_string(c.mode));
@@ -112,8 +112,8 @@ TEST_F(DeviceSamplingTest, AddressModesPlaceEveryCoordinateFromMinusTwoToTwo) {
         const char* lookup = c.axis == D3DSAMP_ADDRESSU   ? "tex2D(flat, float2(uv.x, 0.625))"
                              : c.axis == D3DSAMP_ADDRESSV ? "tex2D(flat, float2(0.625, uv.x))"
                                                           : "tex3D(volume, float3(0.625, 0.625, uv.x))";
-        std::vector<float> rgba = sampleAcross(w ? static_cast<IDirect3DBaseTexture9*>(volume) : flat, lookup,
-                                               kSpan, 1, -2.0f, 2.0f);
+        std::vector<float> rgba =
+            sampleAcross(w ? static_cast<IDirect3DBaseTexture9*>(volume) : flat, lookup, kSpan, 1, -2.0f, 2.0f);
         ASSERT_EQ(size_t(kSpan) * 4, rgba.size());
         for (UINT i = 0; i < kSpan; ++i) {
             // Pixel i samples at (i + 0.5) / 4 - 2: a texel centre.
@@ -144,9 +144,8 @@ TEST_F(DeviceSamplingTest, LinearFilteringBlendsWherePointAndNoneTakeTheNearestT
     };
     // Pixel i samples u = (i + 0.5) / 4; linear blends with the wrapped
     // neighbour at the edges.
-    const Case cases[] = {{D3DTEXF_NONE, {0, 0, 1, 1}},
-                          {D3DTEXF_POINT, {0, 0, 1, 1}},
-                          {D3DTEXF_LINEAR, {0.25f, 0.25f, 0.75f, 0.75f}}};
+    const Case cases[] = {
+        {D3DTEXF_NONE, {0, 0, 1, 1}}, {D3DTEXF_POINT, {0, 0, 1, 1}}, {D3DTEXF_LINEAR, {0.25f, 0.25f, 0.75f, 0.75f}}};
     for (const Case& c : cases) {
         SCOPED_TRACE("filter " + std::to_string(c.filter));
         setFilters(device_, 0, c.filter);
@@ -172,8 +171,10 @@ TEST_F(DeviceSamplingTest, L16VolumeHasSevenLevelsReadAsLLL1AndMipNoneKeepsTheBa
         DWORD mipFilter;
         float expected;
     };
-    const Case cases[] = {{1, D3DTEXF_NONE, 1.0f / 64},  {1, D3DTEXF_POINT, 1.0f},
-                          {8, D3DTEXF_POINT, 1.0f / 8},  {64, D3DTEXF_POINT, 1.0f / 64},
+    const Case cases[] = {{1, D3DTEXF_NONE, 1.0f / 64},
+                          {1, D3DTEXF_POINT, 1.0f},
+                          {8, D3DTEXF_POINT, 1.0f / 8},
+                          {64, D3DTEXF_POINT, 1.0f / 64},
                           {8, D3DTEXF_NONE, 1.0f / 64}};
     for (const Case& c : cases) {
         SCOPED_TRACE("target " + std::to_string(c.targetSize) + " mip filter " + std::to_string(c.mipFilter));

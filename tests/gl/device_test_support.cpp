@@ -29,8 +29,8 @@ HWND createTestWindow(int width, int height) {
         windowClass.lpszClassName = "tovu device test";
         atom = RegisterClassExA(&windowClass);
     }
-    HWND window = CreateWindowExA(0, "tovu device test", "tovu device test", WS_POPUP, 0, 0, width, height,
-                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateWindowExA(0, "tovu device test", "tovu device test", WS_POPUP, 0, 0, width, height, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window) ShowWindow(window, SW_SHOW);
     return window;
 }
@@ -83,8 +83,8 @@ std::vector<DWORD> compileHlsl(const std::string& hlsl, const char* entry, const
     std::string path = directory.pathOf("shader.fx");
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
-    HRESULT result = D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, profile, 0, &code,
-                                                &messages, nullptr);
+    HRESULT result =
+        D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, profile, 0, &code, &messages, nullptr);
     std::vector<DWORD> words;
     if (SUCCEEDED(result) && code) {
         words.resize(code->GetBufferSize() / sizeof(DWORD));
@@ -139,8 +139,8 @@ IDirect3DPixelShader9* DeviceTest::pixelShader(const std::string& hlsl, const ch
 
 void DeviceTest::makeTarget(UINT width, UINT height, D3DFORMAT format, IDirect3DTexture9** texture,
                             IDirect3DSurface9** surface) {
-    ASSERT_EQ(D3D_OK, device_->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format,
-                                              D3DPOOL_DEFAULT, texture, nullptr));
+    ASSERT_EQ(D3D_OK, device_->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, texture,
+                                             nullptr));
     ASSERT_EQ(D3D_OK, (*texture)->GetSurfaceLevel(0, surface));
     keep_.push_back(*surface);
     keep_.push_back(*texture);
@@ -161,8 +161,8 @@ std::vector<float> DeviceTest::pixelOfPass(IDirect3DSurface9* target, UINT side,
     return std::vector<float>(rgba.begin() + long(at), rgba.begin() + long(at + 4));
 }
 
-void DeviceTest::pass(IDirect3DSurface9* target, IDirect3DPixelShader9* shader, UINT width, UINT height,
-                      float u0, float v0, float u1, float v1) {
+void DeviceTest::pass(IDirect3DSurface9* target, IDirect3DPixelShader9* shader, UINT width, UINT height, float u0,
+                      float v0, float u1, float v1) {
     ASSERT_EQ(D3D_OK, device_->SetRenderTarget(0, target));
     ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0));
     ASSERT_EQ(D3D_OK, device_->SetPixelShader(shader));

@@ -47,8 +47,8 @@ protected:
     void makeTarget(UINT width, UINT height, D3DFORMAT format, IDirect3DTexture9** texture,
                     IDirect3DSurface9** surface);
     // Draws the quad with shader into target (a full pass: clear, draw).
-    void pass(IDirect3DSurface9* target, IDirect3DPixelShader9* shader, UINT width, UINT height,
-              float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+    void pass(IDirect3DSurface9* target, IDirect3DPixelShader9* shader, UINT width, UINT height, float u0 = 0,
+              float v0 = 0, float u1 = 1, float v1 = 1);
     // A scene of one pass over a square float target with c0 set, and what
     // the shader wrote at pixel (1, 1); the test fails when unreadable.
     std::vector<float> pixelOfPass(IDirect3DSurface9* target, UINT side, IDirect3DPixelShader9* shader,

@@ -11,7 +11,7 @@ constexpr UINT kSide = 4;
 
 struct TranslationCase {
     const char* what;
-    const char* hlsl;   // entry main, reading c0 so that nothing folds away
+    const char* hlsl;  // entry main, reading c0 so that nothing folds away
     float c0[4];
     float expected[4];  // at pixel (1, 1)
 };

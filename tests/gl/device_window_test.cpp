@@ -123,8 +123,12 @@ protected:
         float top = -0.5f, bottom = float(kSide) - 0.5f;
         left -= 0.5f;
         right -= 0.5f;
-        drawTriangles({{left, top, z, 1}, {right, top, z, 1}, {left, bottom, z, 1},
-                       {left, bottom, z, 1}, {right, top, z, 1}, {right, bottom, z, 1}});
+        drawTriangles({{left, top, z, 1},
+                       {right, top, z, 1},
+                       {left, bottom, z, 1},
+                       {left, bottom, z, 1},
+                       {right, top, z, 1},
+                       {right, bottom, z, 1}});
     }
 
     // The draws went where this path sends them, and the pixels read back
@@ -142,8 +146,8 @@ protected:
                             std::abs(got[2] - want.b) <= 0.6f / 255;
                 if (!near && wrong++ < 4)
                     ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is (" << got[0] << ", " << got[1]
-                                  << ", " << got[2] << "), expected (" << want.r << ", " << want.g << ", "
-                                  << want.b << ")";
+                                  << ", " << got[2] << "), expected (" << want.r << ", " << want.g << ", " << want.b
+                                  << ")";
             }
         }
         EXPECT_EQ(0, wrong) << what << ": pixels wrong";
@@ -169,14 +173,20 @@ TEST_P(BackBufferPathTest, ShadersSeeDirect3DsRowsTheTopOneFirst) {
         std::function<Rgb(int, int)> expected;
     } cases[] = {
         {"TEXCOORD0", "float4 main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0, 1); }",
-         [](int x, int y) { return Rgb{centre(x), centre(y), 0}; }},
+         [](int x, int y) {
+             return Rgb{centre(x), centre(y), 0};
+         }},
         {"VPOS", "float4 main(float2 p : VPOS) : COLOR { return float4(p / 255.0, 0, 1); }",
-         [](int x, int y) { return Rgb{float(x) / 255, float(y) / 255, 0}; }},
+         [](int x, int y) {
+             return Rgb{float(x) / 255, float(y) / 255, 0};
+         }},
         {"ddx and ddy",
          "float4 main(float2 uv : TEXCOORD0, float2 p : VPOS) : COLOR {\n"
          "    return float4(0.5 + 16 * ddx(uv.x), 0.5 + 16 * ddy(uv.y), 0.5 + 0.25 * ddy(p.y), 1);\n"
          "}",
-         [](int, int) { return Rgb{0.75f, 0.75f, 0.75f}; }},
+         [](int, int) {
+             return Rgb{0.75f, 0.75f, 0.75f};
+         }},
     };
     for (const auto& c : cases) {
         IDirect3DPixelShader9* pixelShader = shader(c.hlsl);
@@ -192,13 +202,17 @@ TEST_P(BackBufferPathTest, CullingDropsCounterClockwiseTrianglesOnScreen) {
     // D3DRS_CULLMODE's default, D3DCULL_CCW, culls the triangles whose
     // vertices run counter-clockwise on screen. The depth buffer cleared to
     // the near plane: draws there need nothing of it.
-    ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_ARGB(255, 0, 0, 0),
-                                     0.0f, 0));
+    ASSERT_EQ(D3D_OK,
+              device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_ARGB(255, 0, 0, 0), 0.0f, 0));
     ASSERT_EQ(D3D_OK, device_->SetPixelShader(shader("float4 main() : COLOR { return float4(1, 1, 0, 1); }")));
     // A quarter pixel off the pixel centres (whole coordinates in Direct3D),
     // so that no centre lies on an edge.
-    drawTriangles({{0.25f, 0.25f, 0, 1}, {32.25f, 0.25f, 0, 1}, {0.25f, 64.25f, 0, 1},     // clockwise, left
-                   {32.25f, 0.25f, 0, 1}, {32.25f, 64.25f, 0, 1}, {64.25f, 0.25f, 0, 1}});  // counter-clockwise
+    drawTriangles({{0.25f, 0.25f, 0, 1},
+                   {32.25f, 0.25f, 0, 1},
+                   {0.25f, 64.25f, 0, 1},  // clockwise, left
+                   {32.25f, 0.25f, 0, 1},
+                   {32.25f, 64.25f, 0, 1},
+                   {64.25f, 0.25f, 0, 1}});  // counter-clockwise
     expectPixels(
         [](int x, int y) {
             bool inClockwise = x >= 1 && y >= 1 && float(x) + float(y) / 2 < 32.375f;
@@ -212,8 +226,8 @@ TEST_P(BackBufferPathTest, ClearRectanglesCountRowsFromTheTop) {
     // With the depth buffer too, whose clear goes elsewhere than the colour's
     // when the colour is in the window.
     const D3DRECT rects[] = {{0, 0, 2, 1}, {60, 62, 64, 64}};
-    ASSERT_EQ(D3D_OK, device_->Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_ARGB(255, 0, 0, 255),
-                                     1.0f, 0));
+    ASSERT_EQ(D3D_OK,
+              device_->Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_ARGB(255, 0, 0, 255), 1.0f, 0));
     expectPixels(
         [](int x, int y) {
             bool cleared = (y == 0 && x < 2) || (y >= 62 && x >= 60);
@@ -228,8 +242,7 @@ VOID WINAPI fillWithCoordinates(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, c
 
 TEST_P(BackBufferPathTest, FixedFunctionDrawsTheTexturesTopRowOnTop) {
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3D_OK,
-              device_->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
+    ASSERT_EQ(D3D_OK, device_->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
     keep_.push_back(texture);
     ASSERT_EQ(D3D_OK, D3DXFillTexture(texture, fillWithCoordinates, nullptr));
     ASSERT_EQ(D3D_OK, device_->SetTexture(0, texture));

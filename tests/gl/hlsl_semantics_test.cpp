@@ -36,8 +36,8 @@ protected:
 
     // The value the first pixel of a full-target pass gets.
     bool draw(const Case& c, Float4* out) {
-        std::string hlsl = std::string(c.globals) + "\nfloat4 main(float2 uv : TEXCOORD0) : COLOR {\n" + c.body +
-                           "\n}\n";
+        std::string hlsl =
+            std::string(c.globals) + "\nfloat4 main(float2 uv : TEXCOORD0) : COLOR {\n" + c.body + "\n}\n";
         IDirect3DPixelShader9* shader = pixelShader(hlsl);
         if (!shader) return false;
         std::vector<Float4> registers(8, Float4{0, 0, 0, 0});
@@ -62,7 +62,8 @@ protected:
             for (int i = 0; i < 4; ++i) {
                 bool same = std::isnan(e[i]) ? std::isnan(g[i]) : std::fabs(g[i] - e[i]) <= c.tolerance;
                 EXPECT_TRUE(same) << "component " << i << " is " << g[i] << ", not " << e[i] << "\n"
-                                  << c.globals << "\n" << c.body;
+                                  << c.globals << "\n"
+                                  << c.body;
             }
         }
     }
@@ -78,21 +79,34 @@ const char* kRegisters = "float4 c[8] : register(c0);";
 // fmod(-0.5, 6.5) = -0.5 and fmod(1.1, 0.3) = 0.2.
 TEST_F(HlslSemanticsTest, RemaindersTakeTheSignOfTheDividend) {
     check({
-        {"fmod of constants", "", "return float4(fmod(-0.5, 6.5), fmod(7, -3), fmod(-5, 3), -42.0 % 5.0);", {},
+        {"fmod of constants",
+         "",
+         "return float4(fmod(-0.5, 6.5), fmod(7, -3), fmod(-5, 3), -42.0 % 5.0);",
+         {},
          {-0.5f, 1, -2, -2}},
-        {"fmod of registers", kRegisters, "return float4(fmod(c[0].x, c[0].y), fmod(c[1].x, c[1].y), 0, 0);",
+        {"fmod of registers",
+         kRegisters,
+         "return float4(fmod(c[0].x, c[0].y), fmod(c[1].x, c[1].y), 0, 0);",
          {{-0.5f, 6.5f, 0, 0}, {1.1f, 0.3f, 0, 0}},
          {-0.5f, 0.2f, 0, 0},
          4e-7f},
-        {"fmod of a vector by a scalar", kRegisters, "return float4(fmod(c[0].xy, c[0].z), 0, 0);",
+        {"fmod of a vector by a scalar",
+         kRegisters,
+         "return float4(fmod(c[0].xy, c[0].z), 0, 0);",
          {{-0.5f, 6.5f, 2, 0}},
          {-0.5f, 0.5f, 0, 0}},
-        {"% on registers, either sign", kRegisters, "return c[0] % c[1];",
+        {"% on registers, either sign",
+         kRegisters,
+         "return c[0] % c[1];",
          {{-42, 42, -7, 7.5f}, {5, -5, -3, 2}},
          {-2, 2, -1, 1.5f}},
-        {"%= on a float", kRegisters, "float w = c[0].x; w %= c[0].y; return w;", {{-5.5f, 2, 0, 0}},
+        {"%= on a float",
+         kRegisters,
+         "float w = c[0].x; w %= c[0].y; return w;",
+         {{-5.5f, 2, 0, 0}},
          {-1.5f, -1.5f, -1.5f, -1.5f}},
-        {"fmod of a matrix", kRegisters,
+        {"fmod of a matrix",
+         kRegisters,
          "float2x2 m = float2x2(c[0].xy, c[0].zw); float2x2 r = fmod(m, 3); return float4(r[0], r[1]);",
          {{-4, 5, -7.5f, 8}},
          {-1, 2, -1.5f, 2}},
@@ -104,13 +118,20 @@ TEST_F(HlslSemanticsTest, RemaindersTakeTheSignOfTheDividend) {
 // lit(1.2, 2, 3) = (1, 1.2, 8, 1).
 TEST_F(HlslSemanticsTest, LitRaisesTheSpecularTermToThePower) {
     check({
-        {"lit(1.2, 2, 3)", kRegisters, "return lit(c[0].x, c[0].y, c[0].z);", {{1.2f, 2, 3, 0}}, {1, 1.2f, 8, 1},
+        {"lit(1.2, 2, 3)",
+         kRegisters,
+         "return lit(c[0].x, c[0].y, c[0].z);",
+         {{1.2f, 2, 3, 0}},
+         {1, 1.2f, 8, 1},
          2e-6f},
-        {"lit(0.5, 0.5, 2)", kRegisters, "return lit(c[0].x, c[0].y, c[0].z);", {{0.5f, 0.5f, 2, 0}},
-         {1, 0.5f, 0.25f, 1}, 1e-6f},
+        {"lit(0.5, 0.5, 2)",
+         kRegisters,
+         "return lit(c[0].x, c[0].y, c[0].z);",
+         {{0.5f, 0.5f, 2, 0}},
+         {1, 0.5f, 0.25f, 1},
+         1e-6f},
         {"a negative n.l", kRegisters, "return lit(c[0].x, c[0].y, c[0].z);", {{-0.1f, 10, 0, 0}}, {1, 0, 0, 1}},
-        {"a negative n.h", kRegisters, "return lit(c[0].x, c[0].y, c[0].z);", {{1.2f, -0.1f, 0, 0}},
-         {1, 1.2f, 0, 1}},
+        {"a negative n.h", kRegisters, "return lit(c[0].x, c[0].y, c[0].z);", {{1.2f, -0.1f, 0, 0}}, {1, 1.2f, 0, 1}},
         {"lit of constants", "", "return lit(1.2, 2, 3) + lit(1.2, 2, 3);", {}, {2, 2.4f, 16, 2}, 4e-6f},
     });
 }
@@ -119,14 +140,24 @@ TEST_F(HlslSemanticsTest, LitRaisesTheSpecularTermToThePower) {
 // that a zero of either sign is taken as +0: atan2(-0, -1) is pi, not -pi.
 TEST_F(HlslSemanticsTest, Atan2TakesZeroOfEitherSignAsPositive) {
     check({
-        {"the four quadrants", kRegisters, "return atan2(c[0], c[1]);",
+        {"the four quadrants",
+         kRegisters,
+         "return atan2(c[0], c[1]);",
          {{1, 5, -3, -1}, {1, -5, -3, 0}},
-         {kPi / 4, 3 * kPi / 4, -3 * kPi / 4, -kPi / 2}, 2e-5f},
-        {"signed zeros", kRegisters, "return atan2(c[0], c[1]);",
+         {kPi / 4, 3 * kPi / 4, -3 * kPi / 4, -kPi / 2},
+         2e-5f},
+        {"signed zeros",
+         kRegisters,
+         "return atan2(c[0], c[1]);",
          {{0, -0.0f, 1e9f, 1e9f}, {-1, -1, 0, -0.0f}},
-         {kPi, kPi, kPi / 2, kPi / 2}, 2e-5f},
-        {"signed zeros of constants", "", "return float4(atan2(-0.0, -1.0), atan2(0.0, -1.0), atan2(1, -0.0), 0);",
-         {}, {kPi, kPi, kPi / 2, 0}, 2e-5f},
+         {kPi, kPi, kPi / 2, kPi / 2},
+         2e-5f},
+        {"signed zeros of constants",
+         "",
+         "return float4(atan2(-0.0, -1.0), atan2(0.0, -1.0), atan2(1, -0.0), 0);",
+         {},
+         {kPi, kPi, kPi / 2, 0},
+         2e-5f},
     });
 }
 
@@ -140,10 +171,9 @@ TEST_F(HlslSemanticsTest, ComponentWiseIntrinsicsTakeMatrices) {
         return std::string(matrix) + " float2x4 r = " + expression + "; return r[0] + 10 * r[1];";
     };
     // r[0] + 10 * r[1], so that both rows show in one float4.
-    const std::string clampBody = body("clamp(m, 0, 1)"), stepBody = body("step(m, 0.5)"),
-                      absBody = body("abs(m)"), signBody = body("sign(m)"), saturateBody = body("saturate(m)"),
-                      maxBody = body("max(m, 0.25)"), lerpBody = body("lerp(m, 1, 0.5)"),
-                      floorBody = body("floor(m)");
+    const std::string clampBody = body("clamp(m, 0, 1)"), stepBody = body("step(m, 0.5)"), absBody = body("abs(m)"),
+                      signBody = body("sign(m)"), saturateBody = body("saturate(m)"), maxBody = body("max(m, 0.25)"),
+                      lerpBody = body("lerp(m, 1, 0.5)"), floorBody = body("floor(m)");
     check({
         {"clamp", kRegisters, clampBody.c_str(), rows, {10, 0.25f, 0.5f, 11}},
         {"step", kRegisters, stepBody.c_str(), rows, {1, 11, 11, 0}},
@@ -162,19 +192,25 @@ TEST_F(HlslSemanticsTest, ComponentWiseIntrinsicsTakeMatrices) {
 TEST_F(HlslSemanticsTest, AnyAndAllTakeEveryShape) {
     const std::vector<Float4> values = {{0, -1, 0, 0}, {1, 1, -1, 0.5f}};
     check({
-        {"scalars", kRegisters, "return float4(any(c[0].x), any(c[0].y), all(c[0].x), all(c[1].w));", values,
+        {"scalars",
+         kRegisters,
+         "return float4(any(c[0].x), any(c[0].y), all(c[0].x), all(c[1].w));",
+         values,
          {0, 1, 0, 1}},
-        {"vectors", kRegisters, "return float4(any(c[0]), any(c[0].xzw), all(c[1]), all(c[0]));", values,
-         {1, 0, 1, 0}},
-        {"matrices", kRegisters,
+        {"vectors", kRegisters, "return float4(any(c[0]), any(c[0].xzw), all(c[1]), all(c[0]));", values, {1, 0, 1, 0}},
+        {"matrices",
+         kRegisters,
          "float2x4 m = float2x4(c[0], c[1]); float2x4 z = float2x4(c[0].xxxx, c[0].zzzz);"
          "float2x2 ones = float2x2(c[1].xy, c[1].zw);"
          "return float4(any(m), any(z), all(m), all(ones));",
-         values, {1, 0, 0, 1}},
-        {"ints and bools", kRegisters,
+         values,
+         {1, 0, 0, 1}},
+        {"ints and bools",
+         kRegisters,
          "int2 i = int2(c[0].xy); bool3 b = bool3(c[1].xy, c[0].x);"
          "return float4(any(i), all(i), any(b), all(b.xy));",
-         values, {1, 0, 1, 1}},
+         values,
+         {1, 0, 1, 1}},
     });
 }
 
@@ -183,33 +219,45 @@ TEST_F(HlslSemanticsTest, AnyAndAllTakeEveryShape) {
 // matrices read from registers.
 TEST_F(HlslSemanticsTest, TransposeAndDeterminantTakeScalarsAndMatrices) {
     check({
-        {"transpose of a 2x3", kRegisters,
+        {"transpose of a 2x3",
+         kRegisters,
          "float2x3 m = float2x3(c[0].xyz, c[1].xyz); float3x2 t = transpose(m); return float4(t[0], t[2]);",
          {{1, 2, 3, 0}, {4, 5, 6, 0}},
          {1, 4, 3, 6}},
         // Column-major, the default, holds a column in each register.
-        {"transpose of a column_major 2x3 constant", "float2x3 m : register(c0);",
+        {"transpose of a column_major 2x3 constant",
+         "float2x3 m : register(c0);",
          "float3x2 t = transpose(m); return float4(t[0], t[2]);",
          {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 6, 0, 0}},
          {1, 4, 3, 6}},
-        {"transpose of a row_major 2x3 constant", "row_major float2x3 m : register(c0);",
+        {"transpose of a row_major 2x3 constant",
+         "row_major float2x3 m : register(c0);",
          "float3x2 t = transpose(m); return float4(t[0], t[2]);",
          {{1, 2, 3, 0}, {4, 5, 6, 0}},
          {1, 4, 3, 6}},
-        {"transpose and determinant of scalars", kRegisters,
+        {"transpose and determinant of scalars",
+         kRegisters,
          "return float4(transpose(c[0].x), determinant(c[0].y), determinant((int)c[0].z), 0);",
          {{9, 2, -3, 0}},
          {9, 2, -3, 0}},
-        {"determinant of a 2x2", "float2x2 m : register(c0);", "return determinant(m);",
+        {"determinant of a 2x2",
+         "float2x2 m : register(c0);",
+         "return determinant(m);",
          {{1, 2, 3, 4}, {5, 6, 7, 8}},
          {-4, -4, -4, -4}},
-        {"determinant of a row_major 2x2", "row_major float2x2 m : register(c0);", "return determinant(m);",
+        {"determinant of a row_major 2x2",
+         "row_major float2x2 m : register(c0);",
+         "return determinant(m);",
          {{1, 2, 3, 4}, {5, 6, 7, 8}},
          {-4, -4, -4, -4}},
-        {"determinant of a 3x3", "float3x3 m : register(c0);", "return determinant(m);",
+        {"determinant of a 3x3",
+         "float3x3 m : register(c0);",
+         "return determinant(m);",
          {{1, 2, 3, 4}, {5, -6, 7, 8}, {9, 10, 11, 12}},
          {192, 192, 192, 192}},
-        {"determinant of a 4x4", "float4x4 m : register(c0);", "return determinant(m);",
+        {"determinant of a 4x4",
+         "float4x4 m : register(c0);",
+         "return determinant(m);",
          {{1, -2, 3, 4}, {5, 6, -7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}},
          {-672, -672, -672, -672}},
     });
@@ -220,18 +268,21 @@ TEST_F(HlslSemanticsTest, TransposeAndDeterminantTakeScalarsAndMatrices) {
 // takes the first row or column.
 TEST_F(HlslSemanticsTest, MulTruncatesTheLongerInnerDimension) {
     check({
-        {"3x3 by 4x4", "",
+        {"3x3 by 4x4",
+         "",
          "float3x3 x = float3x3(1, 2, 3, 4, 5, 6, 7, 8, 9);"
          "float4x4 y = float4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);"
          "return mul(x, y)[1];",
          {},
          {83, 98, 113, 128}},
-        {"float1 by 4x4", kRegisters,
+        {"float1 by 4x4",
+         kRegisters,
          "float4x4 y = float4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);"
          "float1 x = c[0].x; return mul(x, y);",
          {{10, 0, 0, 0}},
          {10, 20, 30, 40}},
-        {"4x4 by float1", kRegisters,
+        {"4x4 by float1",
+         kRegisters,
          "float4x4 x = float4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);"
          "float1 y = c[0].x; return mul(x, y);",
          {{10, 0, 0, 0}},
@@ -245,20 +296,35 @@ TEST_F(HlslSemanticsTest, MulTruncatesTheLongerInnerDimension) {
 // Windows show.
 TEST_F(HlslSemanticsTest, InitializerListsFillTheTypeComponentByComponent) {
     check({
-        {"an unsized array", "", "float4 arr[] = {10, 20, 30, 40, 50, 60, 70, 80}; return arr[1];", {},
+        {"an unsized array",
+         "",
+         "float4 arr[] = {10, 20, 30, 40, 50, 60, 70, 80}; return arr[1];",
+         {},
          {50, 60, 70, 80}},
-        {"brace elision with int literals", "",
-         "float4 a[3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return a[2];", {}, {9, 10, 11, 12}},
-        {"an array of arrays", "",
-         "float2 arr[][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return float4(arr[1][0], arr[1][1]);", {},
+        {"brace elision with int literals",
+         "",
+         "float4 a[3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return a[2];",
+         {},
+         {9, 10, 11, 12}},
+        {"an array of arrays",
+         "",
+         "float2 arr[][3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; return float4(arr[1][0], arr[1][1]);",
+         {},
          {7, 8, 9, 10}},
-        {"nested braces", "",
-         "float4 aaa[3] = {11, {{{12, {13}}, 14}, 21, 22}, 23, {{24, 31, {32, 33}, 34}}}; return aaa[1];", {},
+        {"nested braces",
+         "",
+         "float4 aaa[3] = {11, {{{12, {13}}, 14}, 21, 22}, 23, {{24, 31, {32, 33}, 34}}}; return aaa[1];",
+         {},
          {21, 22, 23, 24}},
-        {"a struct", "struct S { float a; float3 b; };", "S s = {1, 2, 3, 4}; return float4(s.b, s.a);", {},
+        {"a struct",
+         "struct S { float a; float3 b; };",
+         "S s = {1, 2, 3, 4}; return float4(s.b, s.a);",
+         {},
          {2, 3, 4, 1}},
-        {"nested structs", "struct A { float4 aaa; float4 bbb; }; struct B { int3 ccc; A ddd; };",
-         "B val = {11, {12, 13, 21, {{{22}}}, 23}, {{24, 31, 32}}, 33, 34}; return val.ddd.aaa;", {},
+        {"nested structs",
+         "struct A { float4 aaa; float4 bbb; }; struct B { int3 ccc; A ddd; };",
+         "B val = {11, {12, 13, 21, {{{22}}}, 23}, {{24, 31, 32}}, 33, 34}; return val.ddd.aaa;",
+         {},
          {21, 22, 23, 24}},
         {"an unsized array of structs",
          "struct foo { float3 foo1; float4 foo2; }; struct bar { foo aa; int2 bb; float4 cc[2]; };",
@@ -268,12 +334,16 @@ TEST_F(HlslSemanticsTest, InitializerListsFillTheTypeComponentByComponent) {
          {},
          {318, 320, 322, 324}},
         {"a matrix, row by row", "", "float2x2 m = {{1, 2}, 3, 4}; return float4(m[0], m[1]);", {}, {1, 2, 3, 4}},
-        {"values of registers", kRegisters, "float4 v[2] = {c[0].xy, c[1], c[0].zw}; return v[1].wxyz;",
+        {"values of registers",
+         kRegisters,
+         "float4 v[2] = {c[0].xy, c[1], c[0].zw}; return v[1].wxyz;",
          {{1, 2, 3, 4}, {5, 6, 7, 8}},
          {4, 7, 8, 3}},
         {"a static const global",
          "static const float4 table[] = {1, 2, 3, 4, 5, 6, 7, 8}; float4 c[8] : register(c0);",
-         "return table[(int)c[0].x];", {{1, 0, 0, 0}}, {5, 6, 7, 8}},
+         "return table[(int)c[0].x];",
+         {{1, 0, 0, 0}},
+         {5, 6, 7, 8}},
     });
 }
 
@@ -284,18 +354,32 @@ TEST_F(HlslSemanticsTest, InitializerListsFillTheTypeComponentByComponent) {
 TEST_F(HlslSemanticsTest, CastsBetweenTypesOfAsManyComponentsCopyThemInOrder) {
     const std::vector<Float4> values = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     check({
-        {"a float4 to a struct", "struct S { float3 a; float b; };",
-         "float4 c0 = float4(1, 2, 3, 4); S s = (S)c0; return float4(s.b, s.a);", {}, {4, 1, 2, 3}},
-        {"a struct to a float4", "struct S { float a; float3 b; }; float4 c[8] : register(c0);",
-         "S s = {c[0].x, c[0].yzw}; return (float4)s;", values, {1, 2, 3, 4}},
-        {"a struct to a struct", "struct A { float2 x; float2 y; }; struct B { float z; float3 w; };"
+        {"a float4 to a struct",
+         "struct S { float3 a; float b; };",
+         "float4 c0 = float4(1, 2, 3, 4); S s = (S)c0; return float4(s.b, s.a);",
+         {},
+         {4, 1, 2, 3}},
+        {"a struct to a float4",
+         "struct S { float a; float3 b; }; float4 c[8] : register(c0);",
+         "S s = {c[0].x, c[0].yzw}; return (float4)s;",
+         values,
+         {1, 2, 3, 4}},
+        {"a struct to a struct",
+         "struct A { float2 x; float2 y; }; struct B { float z; float3 w; };"
          "float4 c[8] : register(c0);",
-         "A a = {c[1].xy, c[1].zw}; B b = (B)a; return float4(b.w, b.z);", values, {6, 7, 8, 5}},
-        {"a float3x2 to a float2x3", kRegisters,
+         "A a = {c[1].xy, c[1].zw}; B b = (B)a; return float4(b.w, b.z);",
+         values,
+         {6, 7, 8, 5}},
+        {"a float3x2 to a float2x3",
+         kRegisters,
          "float3x2 m = float3x2(c[0].xy, c[0].zw, c[1].xy); float2x3 n = (float2x3)m; return float4(n[1], n[0].x);",
-         values, {4, 5, 6, 1}},
-        {"an array to a float4", kRegisters, "float v[4] = {c[1].x, c[1].y, c[0].z, c[0].w}; return (float4)v;",
-         values, {5, 6, 3, 4}},
+         values,
+         {4, 5, 6, 1}},
+        {"an array to a float4",
+         kRegisters,
+         "float v[4] = {c[1].x, c[1].y, c[0].z, c[0].w}; return (float4)v;",
+         values,
+         {5, 6, 3, 4}},
         {"single", kRegisters, "single x = c[0].y; return x * 2;", values, {4, 4, 4, 4}},
     });
 }
@@ -306,16 +390,28 @@ TEST_F(HlslSemanticsTest, CastsBetweenTypesOfAsManyComponentsCopyThemInOrder) {
 TEST_F(HlslSemanticsTest, CastsDropTheComponentsLeftOver) {
     const std::vector<Float4> values = {{10.4f, 11.4f, 12.4f, 13.4f}, {21, 22, 23.4f, 24.4f}};
     check({
-        {"a float4 to int[3]", kRegisters, "int i[3] = (int[3])c[0]; return float4(i[0], i[1], i[2], i[2]);",
-         values, {10, 11, 12, 12}},
-        {"a float4 to a smaller struct", "struct S { int a; float b[2]; }; float4 c[8] : register(c0);",
-         "S s = (S)c[0]; return float4(s.a, s.a, s.b[0], s.b[1]);", values, {10, 10, 11.4f, 12.4f}, 1e-6f},
-        {"a struct to an int4", "struct S { int2 a; float b[2]; float c; }; float4 k[8] : register(c0);",
-         "S s = {k[1], 25}; return (int4)s;", values, {21, 22, 23, 24}},
-        {"float[6] to int[4]", kRegisters,
+        {"a float4 to int[3]",
+         kRegisters,
+         "int i[3] = (int[3])c[0]; return float4(i[0], i[1], i[2], i[2]);",
+         values,
+         {10, 11, 12, 12}},
+        {"a float4 to a smaller struct",
+         "struct S { int a; float b[2]; }; float4 c[8] : register(c0);",
+         "S s = (S)c[0]; return float4(s.a, s.a, s.b[0], s.b[1]);",
+         values,
+         {10, 10, 11.4f, 12.4f},
+         1e-6f},
+        {"a struct to an int4",
+         "struct S { int2 a; float b[2]; float c; }; float4 k[8] : register(c0);",
+         "S s = {k[1], 25}; return (int4)s;",
+         values,
+         {21, 22, 23, 24}},
+        {"float[6] to int[4]",
+         kRegisters,
          "float f[6] = {c[1].x, c[1].y, c[1].z, c[1].w, 5, 6}; int i[4] = (int[4])f;"
          "return float4(i[0], i[1], i[2], i[3]);",
-         values, {21, 22, 23, 24}},
+         values,
+         {21, 22, 23, 24}},
     });
 }
 

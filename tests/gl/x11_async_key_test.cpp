@@ -10,26 +10,21 @@ namespace {
 
 using std::chrono::milliseconds;
 
-unsigned short keyState(int virtualKey)
-{
-    return static_cast<unsigned short>(GetAsyncKeyState(virtualKey));
-}
+unsigned short keyState(int virtualKey) { return static_cast<unsigned short>(GetAsyncKeyState(virtualKey)); }
 
 struct AsyncKeys : ::testing::Test {
     XClient desktop;
     TestWindow window{"async keys"};
     unsigned long x = 0;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         x = desktop.waitForWindow("async keys", milliseconds(3000));
         ASSERT_NE(x, 0u);
         window.waitFor(WM_SETFOCUS);
     }
 };
 
-TEST_F(AsyncKeys, F5WhileAnotherClientHasTheFocusReadsAsHeldAndPressed)
-{
+TEST_F(AsyncKeys, F5WhileAnotherClientHasTheFocusReadsAsHeldAndPressed) {
     desktop.focusOwnWindow();
     window.waitFor(WM_KILLFOCUS);
     window.seen.clear();
@@ -50,8 +45,7 @@ TEST_F(AsyncKeys, F5WhileAnotherClientHasTheFocusReadsAsHeldAndPressed)
     EXPECT_TRUE(window.only({WM_KEYDOWN, WM_KEYUP}).empty()) << "the keys went to the other window";
 }
 
-TEST_F(AsyncKeys, EitherSideAnswersForTheSideNeutralKey)
-{
+TEST_F(AsyncKeys, EitherSideAnswersForTheSideNeutralKey) {
     struct Case {
         const char* keysym;
         int neutral, pressedSide, otherSide;
@@ -75,8 +69,7 @@ TEST_F(AsyncKeys, EitherSideAnswersForTheSideNeutralKey)
 
 // The polling reads the same connection as the message loop: what it
 // passes over must still reach the window.
-TEST_F(AsyncKeys, PollingTheKeysLosesNoWindowMessage)
-{
+TEST_F(AsyncKeys, PollingTheKeysLosesNoWindowMessage) {
     window.refused.insert(WM_CLOSE);
     window.seen.clear();
     desktop.tapKey("a");
@@ -87,8 +80,7 @@ TEST_F(AsyncKeys, PollingTheKeysLosesNoWindowMessage)
     EXPECT_EQ(key.wParam, WPARAM('A'));
 }
 
-TEST_F(AsyncKeys, KeysOutsideTheTableReadAsUp)
-{
+TEST_F(AsyncKeys, KeysOutsideTheTableReadAsUp) {
     for (int virtualKey : {0, -1, 256, 1000, 0xFF}) {
         EXPECT_EQ(GetAsyncKeyState(virtualKey), 0) << virtualKey;
     }

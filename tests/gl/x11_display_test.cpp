@@ -13,14 +13,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-HWND createWindow()
-{
-    return CreateWindowExA(WS_EX_APPWINDOW, testWindowClass(), "no display", WS_OVERLAPPEDWINDOW,
-                           0, 0, 1280, 1024, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+HWND createWindow() {
+    return CreateWindowExA(WS_EX_APPWINDOW, testWindowClass(), "no display", WS_OVERLAPPEDWINDOW, 0, 0, 1280, 1024,
+                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
-TEST(NoDisplay, WindowIsNullAndNothingElseFails)
-{
+TEST(NoDisplay, WindowIsNullAndNothingElseFails) {
     const char* displays[] = {nullptr, ":4321", "no such display"};
     ASSERT_NE(testWindowClass(), nullptr) << "registration needs no display";
     for (const char* display : displays) {
@@ -39,8 +37,7 @@ TEST(NoDisplay, WindowIsNullAndNothingElseFails)
     }
 }
 
-TEST(DisplayLost, WindowGetsDestroyAndTheProcessCarriesOn)
-{
+TEST(DisplayLost, WindowGetsDestroyAndTheProcessCarriesOn) {
     PrivateXServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", server.display().c_str(), 1);

@@ -20,17 +20,13 @@ constexpr DWORD kReleased = 1u << 31;
 constexpr DWORD kAltContext = 1u << 29;
 constexpr DWORD kExtended = 1u << 24;
 
-DWORD bits(LPARAM lParam)
-{
-    return static_cast<DWORD>(lParam);
-}
+DWORD bits(LPARAM lParam) { return static_cast<DWORD>(lParam); }
 
 struct Keys : ::testing::Test {
     XClient desktop;
     TestWindow window{"keys"};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(desktop.waitForWindow("keys", milliseconds(3000)), 0u);
         window.waitFor(WM_SETFOCUS);
         window.seen.clear();
@@ -38,8 +34,7 @@ struct Keys : ::testing::Test {
 
     // The key messages of everything pressed so far, once the marker key
     // (a Pause tap) has come through behind them.
-    std::vector<SeenMessage> keyMessages()
-    {
+    std::vector<SeenMessage> keyMessages() {
         desktop.tapKey("Pause");
         window.waitFor(WM_KEYUP, VK_PAUSE);
         auto keys = window.only(kKeyMessages);
@@ -50,26 +45,36 @@ struct Keys : ::testing::Test {
 
 // Scan codes are set-1 codes; the keys that set 1 reaches with an E0
 // prefix carry the extended bit instead.
-TEST_F(Keys, EachKeyArrivesWithItsVirtualKeyAndScanCode)
-{
+TEST_F(Keys, EachKeyArrivesWithItsVirtualKeyAndScanCode) {
     struct Case {
         const char* keysym;
         int virtualKey;
         DWORD scanCode;
         bool extended;
     } cases[] = {
-        {"a", 'A', 0x1E, false},         {"z", 'Z', 0x2C, false},
-        {"0", '0', 0x0B, false},         {"5", '5', 0x06, false},
-        {"F1", VK_F1, 0x3B, false},      {"F5", VK_F5, 0x3F, false},
-        {"F6", VK_F6, 0x40, false},      {"F12", VK_F12, 0x58, false},
-        {"Escape", VK_ESCAPE, 0x01, false}, {"Return", VK_RETURN, 0x1C, false},
-        {"space", VK_SPACE, 0x39, false}, {"Tab", VK_TAB, 0x0F, false},
-        {"Up", VK_UP, 0x48, true},       {"Down", VK_DOWN, 0x50, true},
-        {"Left", VK_LEFT, 0x4B, true},   {"Right", VK_RIGHT, 0x4D, true},
-        {"Home", VK_HOME, 0x47, true},   {"Delete", VK_DELETE, 0x53, true},
+        {"a", 'A', 0x1E, false},
+        {"z", 'Z', 0x2C, false},
+        {"0", '0', 0x0B, false},
+        {"5", '5', 0x06, false},
+        {"F1", VK_F1, 0x3B, false},
+        {"F5", VK_F5, 0x3F, false},
+        {"F6", VK_F6, 0x40, false},
+        {"F12", VK_F12, 0x58, false},
+        {"Escape", VK_ESCAPE, 0x01, false},
+        {"Return", VK_RETURN, 0x1C, false},
+        {"space", VK_SPACE, 0x39, false},
+        {"Tab", VK_TAB, 0x0F, false},
+        {"Up", VK_UP, 0x48, true},
+        {"Down", VK_DOWN, 0x50, true},
+        {"Left", VK_LEFT, 0x4B, true},
+        {"Right", VK_RIGHT, 0x4D, true},
+        {"Home", VK_HOME, 0x47, true},
+        {"Delete", VK_DELETE, 0x53, true},
         {"KP_Enter", VK_RETURN, 0x1C, true},
-        {"Shift_L", VK_SHIFT, 0x2A, false}, {"Shift_R", VK_SHIFT, 0x36, false},
-        {"Control_L", VK_CONTROL, 0x1D, false}, {"Control_R", VK_CONTROL, 0x1D, true},
+        {"Shift_L", VK_SHIFT, 0x2A, false},
+        {"Shift_R", VK_SHIFT, 0x36, false},
+        {"Control_L", VK_CONTROL, 0x1D, false},
+        {"Control_R", VK_CONTROL, 0x1D, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keysym);
@@ -87,8 +92,7 @@ TEST_F(Keys, EachKeyArrivesWithItsVirtualKeyAndScanCode)
     }
 }
 
-TEST_F(Keys, AltHeldMakesSystemKeysWithTheContextBit)
-{
+TEST_F(Keys, AltHeldMakesSystemKeysWithTheContextBit) {
     desktop.pressKey("Alt_L");
     desktop.tapKey("x");
     desktop.releaseKey("Alt_L");
@@ -100,7 +104,7 @@ TEST_F(Keys, AltHeldMakesSystemKeysWithTheContextBit)
         int virtualKey;
         bool altContext;
     } expected[] = {
-        {WM_SYSKEYDOWN, VK_MENU, true}, {WM_SYSKEYDOWN, 'X', true}, {WM_SYSKEYUP, 'X', true},
+        {WM_SYSKEYDOWN, VK_MENU, true}, {WM_SYSKEYDOWN, 'X', true},     {WM_SYSKEYUP, 'X', true},
         {WM_SYSKEYUP, VK_MENU, false},  {WM_SYSKEYDOWN, VK_F10, false}, {WM_SYSKEYUP, VK_F10, false},
     };
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -113,8 +117,7 @@ TEST_F(Keys, AltHeldMakesSystemKeysWithTheContextBit)
 
 // A held key repeats as further key-downs with the previous-state bit, and
 // one key-up at the end, as on Windows.
-TEST_F(Keys, AutoRepeatGivesRepeatedKeyDownsAndOneKeyUp)
-{
+TEST_F(Keys, AutoRepeatGivesRepeatedKeyDownsAndOneKeyUp) {
     XkbSetAutoRepeatRate(desktop.display(), XkbUseCoreKbd, 100, 20);
     XSync(desktop.display(), False);
     desktop.pressKey("F5");
@@ -132,8 +135,7 @@ TEST_F(Keys, AutoRepeatGivesRepeatedKeyDownsAndOneKeyUp)
     EXPECT_EQ(keys.back().message, UINT(WM_KEYUP));
 }
 
-TEST_F(Keys, UnmappedKeysAreSkippedAndLaterKeysStillArrive)
-{
+TEST_F(Keys, UnmappedKeysAreSkippedAndLaterKeysStillArrive) {
     // A key the layer gives no virtual key; Xvfb's keymap has it.
     desktop.tapKey("XF86AudioMute");
     desktop.tapKey("q");
@@ -142,8 +144,7 @@ TEST_F(Keys, UnmappedKeysAreSkippedAndLaterKeysStillArrive)
     EXPECT_EQ(keys[0].wParam, WPARAM('Q'));
 }
 
-TEST_F(Keys, TranslateMessageMakesCharactersFromKeyDowns)
-{
+TEST_F(Keys, TranslateMessageMakesCharactersFromKeyDowns) {
     desktop.tapKey("a");
     desktop.pressKey("Shift_L");
     desktop.tapKey("a");

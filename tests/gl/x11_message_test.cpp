@@ -14,8 +14,7 @@ using std::chrono::milliseconds;
 
 const std::set<UINT> kEndingMessages = {WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY};
 
-TEST(Messages, CloseRequestArrivesAsCloseAndTheDefaultDestroysTheWindow)
-{
+TEST(Messages, CloseRequestArrivesAsCloseAndTheDefaultDestroysTheWindow) {
     XClient desktop;
     TestWindow window("closed by the manager");
     unsigned long x = desktop.waitForWindow("closed by the manager", milliseconds(3000));
@@ -29,8 +28,7 @@ TEST(Messages, CloseRequestArrivesAsCloseAndTheDefaultDestroysTheWindow)
     EXPECT_TRUE(eventually([&] { return !desktop.windowExists(x); }, milliseconds(2000)));
 }
 
-TEST(Messages, RefusedCloseKeepsTheWindow)
-{
+TEST(Messages, RefusedCloseKeepsTheWindow) {
     XClient desktop;
     TestWindow window("close refused");
     window.refused.insert(WM_CLOSE);
@@ -44,8 +42,7 @@ TEST(Messages, RefusedCloseKeepsTheWindow)
     EXPECT_NE(window.xWindow(), 0u);
 }
 
-TEST(Messages, WindowDestroyedByAnotherClientArrivesAsDestroy)
-{
+TEST(Messages, WindowDestroyedByAnotherClientArrivesAsDestroy) {
     XClient desktop;
     TestWindow window("destroyed from outside");
     unsigned long x = desktop.waitForWindow("destroyed from outside", milliseconds(3000));
@@ -62,8 +59,7 @@ TEST(Messages, WindowDestroyedByAnotherClientArrivesAsDestroy)
     EXPECT_EQ(window.only({WM_DESTROY}).size(), 1u);
 }
 
-TEST(Messages, AltF4BecomesSysCommandCloseThenCloseThenDestroy)
-{
+TEST(Messages, AltF4BecomesSysCommandCloseThenCloseThenDestroy) {
     XClient desktop;
     TestWindow window("alt f4");
     ASSERT_NE(desktop.waitForWindow("alt f4", milliseconds(3000)), 0u);
@@ -84,8 +80,7 @@ TEST(Messages, AltF4BecomesSysCommandCloseThenCloseThenDestroy)
     EXPECT_EQ(ending[2].message, UINT(WM_DESTROY));
 }
 
-TEST(Messages, F4WithoutAltDoesNotClose)
-{
+TEST(Messages, F4WithoutAltDoesNotClose) {
     XClient desktop;
     TestWindow window("plain f4");
     ASSERT_NE(desktop.waitForWindow("plain f4", milliseconds(3000)), 0u);
@@ -97,8 +92,7 @@ TEST(Messages, F4WithoutAltDoesNotClose)
 
 // Posted messages come first, then the quit request, then input; WM_QUIT
 // comes once per PostQuitMessage.
-TEST(Messages, QuitComesAfterPostedMessagesAndBeforeInput)
-{
+TEST(Messages, QuitComesAfterPostedMessagesAndBeforeInput) {
     XClient desktop;
     TestWindow window("queue order");
     ASSERT_NE(desktop.waitForWindow("queue order", milliseconds(3000)), 0u);
@@ -110,8 +104,7 @@ TEST(Messages, QuitComesAfterPostedMessagesAndBeforeInput)
     ASSERT_EQ(m.message, UINT(WM_KEYDOWN));
     TranslateMessage(&m);  // posts WM_CHAR
     PostQuitMessage(7);
-    ASSERT_TRUE(eventually([&] { return PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) != 0; },
-                           milliseconds(1000)));
+    ASSERT_TRUE(eventually([&] { return PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) != 0; }, milliseconds(1000)));
 
     std::vector<UINT> order;
     std::vector<MSG> all;
@@ -125,8 +118,7 @@ TEST(Messages, QuitComesAfterPostedMessagesAndBeforeInput)
     EXPECT_EQ(all[1].hwnd, nullptr);
 }
 
-TEST(Messages, FiltersSelectByWindowAndRangeButNeverHideQuitByRange)
-{
+TEST(Messages, FiltersSelectByWindowAndRangeButNeverHideQuitByRange) {
     XClient desktop;
     TestWindow window("filters");
     ASSERT_NE(desktop.waitForWindow("filters", milliseconds(3000)), 0u);
@@ -143,8 +135,7 @@ TEST(Messages, FiltersSelectByWindowAndRangeButNeverHideQuitByRange)
     EXPECT_EQ(m.message, UINT(WM_KEYUP));
 
     PostQuitMessage(0);
-    EXPECT_FALSE(PeekMessageA(&m, window.handle(), 0, 0, PM_NOREMOVE))
-        << "WM_QUIT belongs to no window";
+    EXPECT_FALSE(PeekMessageA(&m, window.handle(), 0, 0, PM_NOREMOVE)) << "WM_QUIT belongs to no window";
     ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYUP, WM_KEYUP, PM_NOREMOVE));
     EXPECT_EQ(m.message, UINT(WM_QUIT)) << "the range does not hold it back";
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
@@ -153,8 +144,7 @@ TEST(Messages, FiltersSelectByWindowAndRangeButNeverHideQuitByRange)
     EXPECT_EQ(DispatchMessageA(nullptr), 0);
 }
 
-TEST(Messages, FocusChangesSendImeSetContext)
-{
+TEST(Messages, FocusChangesSendImeSetContext) {
     XClient desktop;
     TestWindow window("focus");
     unsigned long x = desktop.waitForWindow("focus", milliseconds(3000));

@@ -12,8 +12,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-TEST(Program, OpensItsWindowAndEndsOnEscapeWithExitCodeZero)
-{
+TEST(Program, OpensItsWindowAndEndsOnEscapeWithExitCodeZero) {
     XClient desktop;
     TemporaryDirectory directory;
     ProcessRunner program({PROGRAM_WITH_RECORDING, {}, directory.path(), {}, {}});

@@ -29,8 +29,7 @@ struct SaveWatchTest : ::testing::Test {
     TemporaryDirectory directory;
     SaveWatch watch{kSettle};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         writeInPieces(directory.pathOf("main.fx"), "old\n");
         std::string error;
         ASSERT_TRUE(watch.start(&error)) << error;
@@ -39,8 +38,7 @@ struct SaveWatchTest : ::testing::Test {
 
     // How many finished saves the watch reports from now until well past
     // the settle time, polled as the frames would.
-    int savesSeenFrom(Clock::time_point start)
-    {
+    int savesSeenFrom(Clock::time_point start) {
         int saves = 0;
         for (milliseconds t{0}; t <= 4 * kSettle; t += milliseconds(10)) {
             saves += watch.takeFinishedSave(start + t);
@@ -49,8 +47,7 @@ struct SaveWatchTest : ::testing::Test {
     }
 };
 
-TEST_F(SaveWatchTest, EachWayEditorsSaveIsOneSaveAfterTheSettleTime)
-{
+TEST_F(SaveWatchTest, EachWayEditorsSaveIsOneSaveAfterTheSettleTime) {
     Clock::time_point now = Clock::now();
     for (const EditorSave& editor : editorSaves()) {
         SCOPED_TRACE(editor.name);
@@ -63,8 +60,7 @@ TEST_F(SaveWatchTest, EachWayEditorsSaveIsOneSaveAfterTheSettleTime)
     }
 }
 
-TEST_F(SaveWatchTest, TheSettleTimeRunsFromTheLastStepOfTheSaveAndAnOpenWriterHoldsItBack)
-{
+TEST_F(SaveWatchTest, TheSettleTimeRunsFromTheLastStepOfTheSaveAndAnOpenWriterHoldsItBack) {
     // A first part written and closed, then the file opened again for the
     // rest and kept open past the settle time.
     Clock::time_point start = Clock::now();
@@ -84,8 +80,7 @@ TEST_F(SaveWatchTest, TheSettleTimeRunsFromTheLastStepOfTheSaveAndAnOpenWriterHo
     EXPECT_EQ(savesSeenFrom(closed + kSettle), 0);
 }
 
-TEST_F(SaveWatchTest, OtherFilesOfTheDirectoryAndADeleteAloneAreNoSave)
-{
+TEST_F(SaveWatchTest, OtherFilesOfTheDirectoryAndADeleteAloneAreNoSave) {
     Clock::time_point start = Clock::now();
     writeInPieces(directory.pathOf("notes.txt"), "x");
     writeInPieces(directory.pathOf("main.fx.bak"), "x");
@@ -97,8 +92,7 @@ TEST_F(SaveWatchTest, OtherFilesOfTheDirectoryAndADeleteAloneAreNoSave)
     EXPECT_EQ(savesSeenFrom(start + 20 * kSettle), 1) << "created again, it is";
 }
 
-TEST_F(SaveWatchTest, IncludesElsewhereCountAndTheLastSetOfFilesIsTheOneWatched)
-{
+TEST_F(SaveWatchTest, IncludesElsewhereCountAndTheLastSetOfFilesIsTheOneWatched) {
     TemporaryDirectory includes;
     writeInPieces(includes.pathOf("noise.fxh"), "old\n");
     watch.watchFiles({directory.pathOf("main.fx"), includes.pathOf("noise.fxh")});
@@ -116,8 +110,7 @@ TEST_F(SaveWatchTest, IncludesElsewhereCountAndTheLastSetOfFilesIsTheOneWatched)
     EXPECT_EQ(savesSeenFrom(start + 20 * kSettle), 0);
 }
 
-TEST_F(SaveWatchTest, ASymbolicLinkCountsForTheFileItNames)
-{
+TEST_F(SaveWatchTest, ASymbolicLinkCountsForTheFileItNames) {
     TemporaryDirectory elsewhere;
     writeInPieces(elsewhere.pathOf("real.fx"), "old\n");
     ASSERT_EQ(unlink(directory.pathOf("main.fx").c_str()), 0);

@@ -16,32 +16,28 @@ using std::chrono::milliseconds;
 struct ScreenSaver : ::testing::Test {
     XClient desktop;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         // A one-second timeout, and a fresh idle spell from now.
         XSetScreenSaver(desktop.display(), 1, 0, DefaultBlanking, DefaultExposures);
         XForceScreenSaver(desktop.display(), ScreenSaverReset);
         desktop.tapKey("Shift_L");
     }
 
-    bool saverOn()
-    {
+    bool saverOn() {
         XScreenSaverInfo info = {};
         XScreenSaverQueryInfo(desktop.display(), DefaultRootWindow(desktop.display()), &info);
         return info.state == ScreenSaverOn;
     }
 };
 
-TEST_F(ScreenSaver, TimeoutSendsScreenSaveAndTheDefaultStartsTheSaver)
-{
+TEST_F(ScreenSaver, TimeoutSendsScreenSaveAndTheDefaultStartsTheSaver) {
     TestWindow window("saver started");
     SeenMessage command = window.waitFor(WM_SYSCOMMAND, SC_SCREENSAVE, milliseconds(4000));
     EXPECT_EQ(command.lParam, 0);
     EXPECT_TRUE(eventually([&] { return saverOn(); }, milliseconds(1000)));
 }
 
-TEST_F(ScreenSaver, RefusedCommandKeepsTheSaverOffUntilTheWindowIsGone)
-{
+TEST_F(ScreenSaver, RefusedCommandKeepsTheSaverOffUntilTheWindowIsGone) {
     auto window = std::make_unique<TestWindow>("saver refused");
     window->refused.insert(WM_SYSCOMMAND);
     window->waitFor(WM_SYSCOMMAND, SC_SCREENSAVE, milliseconds(4000));
@@ -50,8 +46,7 @@ TEST_F(ScreenSaver, RefusedCommandKeepsTheSaverOffUntilTheWindowIsGone)
     EXPECT_EQ(window->only({WM_SYSCOMMAND}).size(), 1u) << "once per idle spell";
 
     window.reset();
-    EXPECT_TRUE(eventually([&] { return saverOn(); }, milliseconds(3000)))
-        << "the suspension ends with the window";
+    EXPECT_TRUE(eventually([&] { return saverOn(); }, milliseconds(3000))) << "the suspension ends with the window";
 }
 
 }  // namespace

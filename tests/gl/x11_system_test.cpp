@@ -10,23 +10,20 @@
 namespace tovu::test {
 namespace {
 
-uint32_t monotonicMilliseconds()
-{
+uint32_t monotonicMilliseconds() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint32_t>(uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000);
 }
 
-TEST(System, TimeGetTimeIsMonotonicMillisecondsTruncatedTo32Bits)
-{
+TEST(System, TimeGetTimeIsMonotonicMillisecondsTruncatedTo32Bits) {
     uint32_t before = monotonicMilliseconds();
     DWORD t = timeGetTime();
     uint32_t after = monotonicMilliseconds();
     EXPECT_LE(uint32_t(t - before), uint32_t(after - before));
 }
 
-TEST(System, SleepWaitsAtLeastTheTimeGiven)
-{
+TEST(System, SleepWaitsAtLeastTheTimeGiven) {
     for (DWORD ms : {0u, 1u, 25u}) {
         auto start = std::chrono::steady_clock::now();
         DWORD clockStart = timeGetTime();
@@ -37,8 +34,7 @@ TEST(System, SleepWaitsAtLeastTheTimeGiven)
     }
 }
 
-TEST(System, OutputDebugStringWritesOneLineToStandardError)
-{
+TEST(System, OutputDebugStringWritesOneLineToStandardError) {
     testing::internal::CaptureStderr();
     OutputDebugStringA("ERROR : Can't Create Window");
     OutputDebugStringA("");

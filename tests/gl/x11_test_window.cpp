@@ -11,8 +11,7 @@ namespace tovu::test {
 
 namespace {
 
-std::map<HWND, TestWindow*>& windows()
-{
+std::map<HWND, TestWindow*>& windows() {
     static std::map<HWND, TestWindow*> byHandle;
     return byHandle;
 }
@@ -22,8 +21,7 @@ TestWindow* gCreating = nullptr;
 
 }  // namespace
 
-const char* testWindowClass()
-{
+const char* testWindowClass() {
     static const char* name = [] {
         WNDCLASSEXA c = {};
         c.cbSize = sizeof c;
@@ -38,12 +36,10 @@ const char* testWindowClass()
     return name;
 }
 
-TestWindow::TestWindow(const std::string& title, DWORD style, int x, int y, int width,
-                       int height)
-{
+TestWindow::TestWindow(const std::string& title, DWORD style, int x, int y, int width, int height) {
     gCreating = this;
-    handle_ = CreateWindowExA(0, testWindowClass(), title.c_str(), style, x, y, width, height,
-                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    handle_ = CreateWindowExA(0, testWindowClass(), title.c_str(), style, x, y, width, height, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
     gCreating = nullptr;
     if (handle_) {
         windows()[handle_] = this;
@@ -52,8 +48,7 @@ TestWindow::TestWindow(const std::string& title, DWORD style, int x, int y, int 
     }
 }
 
-TestWindow::~TestWindow()
-{
+TestWindow::~TestWindow() {
     refused.clear();
     DestroyWindow(handle_);
     windows().erase(handle_);
@@ -63,14 +58,12 @@ TestWindow::~TestWindow()
     }
 }
 
-unsigned long TestWindow::xWindow() const
-{
+unsigned long TestWindow::xWindow() const {
     const NativeWindow* native = nativeWindowOf(handle_);
     return native ? native->window : 0;
 }
 
-LRESULT CALLBACK TestWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK TestWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto found = windows().find(hWnd);
     TestWindow* self = found != windows().end() ? found->second : gCreating;
     if (self) {
@@ -85,9 +78,7 @@ LRESULT CALLBACK TestWindow::procedure(HWND hWnd, UINT message, WPARAM wParam, L
     return DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-bool TestWindow::pumpUntil(const std::function<bool()>& condition,
-                           std::chrono::milliseconds timeout)
-{
+bool TestWindow::pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     return eventually(
         [&] {
             MSG m;
@@ -104,8 +95,7 @@ bool TestWindow::pumpUntil(const std::function<bool()>& condition,
         timeout);
 }
 
-SeenMessage TestWindow::waitFor(UINT message, long wParam, std::chrono::milliseconds timeout)
-{
+SeenMessage TestWindow::waitFor(UINT message, long wParam, std::chrono::milliseconds timeout) {
     SeenMessage found = {WM_NULL, 0, 0};
     size_t searched = 0;
     pumpUntil(
@@ -120,13 +110,12 @@ SeenMessage TestWindow::waitFor(UINT message, long wParam, std::chrono::millisec
             return false;
         },
         timeout);
-    EXPECT_EQ(found.message, message) << "message 0x" << std::hex << message << " with wParam 0x"
-                                      << wParam << " never arrived";
+    EXPECT_EQ(found.message, message) << "message 0x" << std::hex << message << " with wParam 0x" << wParam
+                                      << " never arrived";
     return found;
 }
 
-std::vector<SeenMessage> TestWindow::only(const std::set<UINT>& kinds) const
-{
+std::vector<SeenMessage> TestWindow::only(const std::set<UINT>& kinds) const {
     std::vector<SeenMessage> picked;
     for (const SeenMessage& s : seen) {
         if (kinds.count(s.message)) {

@@ -22,8 +22,8 @@ struct SeenMessage {
 
 class TestWindow {
 public:
-    explicit TestWindow(const std::string& title, DWORD style = WS_OVERLAPPEDWINDOW, int x = 0,
-                        int y = 0, int width = 320, int height = 240);
+    explicit TestWindow(const std::string& title, DWORD style = WS_OVERLAPPEDWINDOW, int x = 0, int y = 0,
+                        int width = 320, int height = 240);
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;

@@ -10,13 +10,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-LRESULT CALLBACK unusedProcedure(HWND h, UINT m, WPARAM w, LPARAM l)
-{
-    return DefWindowProcA(h, m, w, l);
-}
+LRESULT CALLBACK unusedProcedure(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
-TEST(Classes, RegistrationRefusesWhatWin32Refuses)
-{
+TEST(Classes, RegistrationRefusesWhatWin32Refuses) {
     WNDCLASSEXA good = {};
     good.cbSize = sizeof good;
     good.lpfnWndProc = unusedProcedure;
@@ -49,13 +45,11 @@ TEST(Classes, RegistrationRefusesWhatWin32Refuses)
     otherCase.lpszClassName = "REGISTRATION";
     EXPECT_EQ(RegisterClassExA(&otherCase), 0) << "class names ignore case";
     // A refused registration leaves no class behind to create windows from.
-    EXPECT_EQ(CreateWindowExA(0, "wrong size", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr),
+    EXPECT_EQ(CreateWindowExA(0, "wrong size", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
               nullptr);
 }
 
-TEST(Classes, SystemResourcesAreStableHandlesAndOthersAreNull)
-{
+TEST(Classes, SystemResourcesAreStableHandlesAndOthersAreNull) {
     EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
     EXPECT_EQ(LoadIconA(nullptr, IDI_APPLICATION), LoadIconA(nullptr, IDI_APPLICATION));
     EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
@@ -66,8 +60,7 @@ TEST(Classes, SystemResourcesAreStableHandlesAndOthersAreNull)
 
     EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(1)), nullptr);
     EXPECT_EQ(LoadIconA(nullptr, "no such icon"), nullptr);
-    EXPECT_EQ(LoadIconA(GetModuleHandleA(nullptr), IDI_APPLICATION), nullptr)
-        << "the module has no resources";
+    EXPECT_EQ(LoadIconA(GetModuleHandleA(nullptr), IDI_APPLICATION), nullptr) << "the module has no resources";
     EXPECT_EQ(GetStockObject(-1), nullptr);
     EXPECT_EQ(GetStockObject(1000), nullptr);
     EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
@@ -76,8 +69,7 @@ TEST(Classes, SystemResourcesAreStableHandlesAndOthersAreNull)
 
 // Without a window manager nothing frames the window: the client area is
 // what was asked for, where it was asked for.
-TEST(Windows, ClientAreaPositionTitleAndClassAreWhatWasAsked)
-{
+TEST(Windows, ClientAreaPositionTitleAndClassAreWhatWasAsked) {
     struct Case {
         DWORD style;
         int x, y, width, height;
@@ -120,8 +112,7 @@ TEST(Windows, ClientAreaPositionTitleAndClassAreWhatWasAsked)
     }
 }
 
-TEST(Windows, BackgroundIsTheClassBrush)
-{
+TEST(Windows, BackgroundIsTheClassBrush) {
     XClient desktop;
     TestWindow window("black background", WS_POPUP, 10, 10, 64, 48);
     unsigned long found = desktop.waitForWindow("black background", milliseconds(3000));
@@ -136,8 +127,7 @@ TEST(Windows, BackgroundIsTheClassBrush)
     EXPECT_EQ(nonBlack, 0u);
 }
 
-TEST(Windows, DestroyedWindowIsGoneForEveryone)
-{
+TEST(Windows, DestroyedWindowIsGoneForEveryone) {
     XClient desktop;
     TestWindow window("destroyed");
     unsigned long found = desktop.waitForWindow("destroyed", milliseconds(3000));
@@ -154,11 +144,10 @@ TEST(Windows, DestroyedWindowIsGoneForEveryone)
     EXPECT_EQ(window.only({WM_DESTROY}).size(), 1u);
 }
 
-TEST(Windows, ShowWindowReportsThePreviousVisibility)
-{
+TEST(Windows, ShowWindowReportsThePreviousVisibility) {
     XClient desktop;
-    HWND hidden = CreateWindowExA(0, testWindowClass(), "shown later", WS_POPUP, 0, 0, 50, 50,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND hidden = CreateWindowExA(0, testWindowClass(), "shown later", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                  nullptr, nullptr);
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(desktop.waitForWindow("shown later", milliseconds(200)), 0u)
         << "without WS_VISIBLE the window waits for ShowWindow";
@@ -175,8 +164,7 @@ TEST(Windows, ShowWindowReportsThePreviousVisibility)
     EXPECT_EQ(nativeWindowOf(nullptr), nullptr);
 }
 
-TEST(Windows, ShowCursorCountsAsWin32Does)
-{
+TEST(Windows, ShowCursorCountsAsWin32Does) {
     TestWindow window("cursor");
     EXPECT_EQ(ShowCursor(FALSE), -1);
     EXPECT_EQ(ShowCursor(FALSE), -2);

@@ -25,16 +25,11 @@ const char* __asan_default_options() {
     // reading it ("Tracer caught signal 11"), in about one run of the tiers
     // in three here. Our own thread-locals are in static TLS, which is still
     // scanned; no leak has been seen that only that dynamic TLS held.
-    return "detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
-        TOVU_REPORT_FILES;
+    return "detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0" TOVU_REPORT_FILES;
 }
 
-const char* __lsan_default_options() {
-    return "suppressions=" TOVU_SANITIZER_DIR "/lsan.supp:print_suppressions=0";
-}
+const char* __lsan_default_options() { return "suppressions=" TOVU_SANITIZER_DIR "/lsan.supp:print_suppressions=0"; }
 
-const char* __ubsan_default_options() {
-    return "print_stacktrace=1:halt_on_error=1" TOVU_REPORT_FILES;
-}
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1" TOVU_REPORT_FILES; }
 
 }  // extern "C"

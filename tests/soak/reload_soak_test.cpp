@@ -117,10 +117,8 @@ public:
     }
 
     void prepare(FileState state) {
-        if (state == FileState::missing)
-            directory_.removeFile("main.fx");
-        else
-            directory_.writeFile("main.fx", sourceFor(state));
+        if (state == FileState::missing) directory_.removeFile("main.fx");
+        else directory_.writeFile("main.fx", sourceFor(state));
     }
 
     // One request, one answer line on standard error.
@@ -227,8 +225,8 @@ TEST(Soak, ReloadsOfAGoodABrokenAndAMissingFileLeaveNothingBehind) {
         if (reload >= kWarmUpReloads && ((reload - kWarmUpReloads) % 99 == 0 || reload == reloads)) {
             std::string readings;
             Sample sample = tovu.settledSample(&readings);
-            ASSERT_GE(sample.residentKb, 0) << "reload " << reload << ": no two readings agreed:" << readings
-                                            << "\n" << tovu.process().standardError();
+            ASSERT_GE(sample.residentKb, 0) << "reload " << reload << ": no two readings agreed:" << readings << "\n"
+                                            << tovu.process().standardError();
             trail.emplace_back(reload, sample);
             if (reload == kWarmUpReloads) baseline = sample;
             if (reload == reloads) atEnd = sample;
@@ -238,8 +236,8 @@ TEST(Soak, ReloadsOfAGoodABrokenAndAMissingFileLeaveNothingBehind) {
 
     std::printf("soak: %d reloads in %.1f s (%.0f ms each)\n", reloads, seconds, 1000.0 * seconds / reloads);
     for (const auto& [reload, sample] : trail)
-        std::printf("soak: after reload %d: VmRSS %ld kB, %ld GL objects, %ld interfaces\n", reload,
-                    sample.residentKb, sample.counts.glObjects, sample.counts.interfaces);
+        std::printf("soak: after reload %d: VmRSS %ld kB, %ld GL objects, %ld interfaces\n", reload, sample.residentKb,
+                    sample.counts.glObjects, sample.counts.interfaces);
 
     // Still running, and nothing on standard error but the answers.
     EXPECT_FALSE(tovu.process().waitForExit(0ms)) << tovu.process().standardError();
@@ -250,7 +248,7 @@ TEST(Soak, ReloadsOfAGoodABrokenAndAMissingFileLeaveNothingBehind) {
     ASSERT_GT(baseline.residentKb, 0);
     if (kResidentSizeTells) {
         EXPECT_LE(std::abs(atEnd.residentKb - baseline.residentKb), long(baseline.residentKb * kResidentTolerance))
-        << "VmRSS " << baseline.residentKb << " kB after reload " << kWarmUpReloads << ", " << atEnd.residentKb
+            << "VmRSS " << baseline.residentKb << " kB after reload " << kWarmUpReloads << ", " << atEnd.residentKb
             << " kB after reload " << reloads;
     } else {
         std::printf("soak: resident size not compared under AddressSanitizer\n");

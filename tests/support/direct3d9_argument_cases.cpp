@@ -15,8 +15,8 @@ void expectTextureCases(IDirect3DDevice9* device) {
         D3DPOOL pool;
         bool shared;
         HRESULT expected;
-        DWORD levelCount;              // of a texture made
-        UINT lastWidth, lastHeight;    // of its last level
+        DWORD levelCount;            // of a texture made
+        UINT lastWidth, lastHeight;  // of its last level
     } cases[] = {
         {"a level count of 0 is the chain of the larger edge", 32, 32, 0, 0, D3DPOOL_MANAGED, false, D3D_OK, 6, 1, 1},
         {"a wide texture's chain", 256, 1, 0, 0, D3DPOOL_MANAGED, false, D3D_OK, 9, 1, 1},
@@ -35,8 +35,7 @@ void expectTextureCases(IDirect3DDevice9* device) {
         {"a shared handle", 64, 64, 1, 0, D3DPOOL_MANAGED, true, D3DERR_INVALIDCALL, 0, 0, 0},
         // What this subset does not offer: it has no Lock.
         {"dynamic usage", 64, 64, 1, D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT, false, D3DERR_INVALIDCALL, 0, 0, 0},
-        {"depth-stencil usage", 64, 64, 1, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false, D3DERR_INVALIDCALL, 0, 0,
-         0},
+        {"depth-stencil usage", 64, 64, 1, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false, D3DERR_INVALIDCALL, 0, 0, 0},
         {"system memory", 64, 64, 1, 0, D3DPOOL_SYSTEMMEM, false, D3DERR_INVALIDCALL, 0, 0, 0},
         {"scratch", 64, 64, 1, 0, D3DPOOL_SCRATCH, false, D3DERR_INVALIDCALL, 0, 0, 0},
     };
@@ -44,8 +43,8 @@ void expectTextureCases(IDirect3DDevice9* device) {
         SCOPED_TRACE(std::string("CreateTexture: ") + c.what);
         HANDLE handle = nullptr;
         IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(&handle);
-        EXPECT_EQ(c.expected, device->CreateTexture(c.width, c.height, c.levels, c.usage, D3DFMT_A32B32G32R32F,
-                                                    c.pool, &texture, c.shared ? &handle : nullptr));
+        EXPECT_EQ(c.expected, device->CreateTexture(c.width, c.height, c.levels, c.usage, D3DFMT_A32B32G32R32F, c.pool,
+                                                    &texture, c.shared ? &handle : nullptr));
         if (c.expected != D3D_OK) {
             EXPECT_EQ(nullptr, texture) << "the out-pointer is cleared";
             continue;
@@ -183,12 +182,18 @@ void expectStateCases(IDirect3DDevice9* device) {
         D3DSAMPLERSTATETYPE type;
         DWORD value;
     } defaults[] = {
-        {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP}, {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
-        {D3DSAMP_ADDRESSW, D3DTADDRESS_WRAP}, {D3DSAMP_BORDERCOLOR, 0},
-        {D3DSAMP_MAGFILTER, D3DTEXF_POINT},   {D3DSAMP_MINFILTER, D3DTEXF_POINT},
-        {D3DSAMP_MIPFILTER, D3DTEXF_NONE},    {D3DSAMP_MIPMAPLODBIAS, 0},
-        {D3DSAMP_MAXMIPLEVEL, 0},             {D3DSAMP_MAXANISOTROPY, 1},
-        {D3DSAMP_SRGBTEXTURE, 0},             {D3DSAMP_ELEMENTINDEX, 0},
+        {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},
+        {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
+        {D3DSAMP_ADDRESSW, D3DTADDRESS_WRAP},
+        {D3DSAMP_BORDERCOLOR, 0},
+        {D3DSAMP_MAGFILTER, D3DTEXF_POINT},
+        {D3DSAMP_MINFILTER, D3DTEXF_POINT},
+        {D3DSAMP_MIPFILTER, D3DTEXF_NONE},
+        {D3DSAMP_MIPMAPLODBIAS, 0},
+        {D3DSAMP_MAXMIPLEVEL, 0},
+        {D3DSAMP_MAXANISOTROPY, 1},
+        {D3DSAMP_SRGBTEXTURE, 0},
+        {D3DSAMP_ELEMENTINDEX, 0},
         {D3DSAMP_DMAPOFFSET, 0},
     };
     for (DWORD sampler : {0u, 15u}) {

@@ -32,8 +32,8 @@ PrivateSessionBus::PrivateSessionBus() {
     options.program = "/usr/bin/dbus-daemon";
     options.arguments = {"--config-file=" + path, "--nofork", "--print-address=1"};
     daemon_ = std::make_unique<ProcessRunner>(options);
-    bool printed = daemon_->waitForOutput(
-        [](const std::string& text) { return text.find('\n') != std::string::npos; }, std::chrono::seconds(20));
+    bool printed = daemon_->waitForOutput([](const std::string& text) { return text.find('\n') != std::string::npos; },
+                                          std::chrono::seconds(20));
     std::string output = daemon_->standardOutput();
     if (!printed) throw std::runtime_error("dbus-daemon did not start: " + daemon_->standardError());
     address_ = output.substr(0, output.find_first_of("\r\n"));

@@ -15,8 +15,8 @@ PrivateXServer::PrivateXServer(const std::vector<std::string>& extraArguments) {
     pid_ = fork();
     if (pid_ == 0) {
         close(numberPipe[0]);
-        std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0",
-                                          "1600x1200x24", "-nolisten", "tcp"};
+        std::vector<std::string> words = {
+            "Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"};
         words.insert(words.end(), extraArguments.begin(), extraArguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());

@@ -1,10 +1,10 @@
 #include "tests/support/process_runner.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <linux/capability.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -50,8 +50,7 @@ ProcessRunner::ProcessRunner(const ProcessOptions& options) {
         throw std::runtime_error(std::string("openpty: ") + strerror(errno));
     int errorPipe[2];
     int execReport[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0 || pipe2(execReport, O_CLOEXEC) != 0 ||
-        pipe2(wakeFd_, O_CLOEXEC) != 0)
+    if (pipe2(errorPipe, O_CLOEXEC) != 0 || pipe2(execReport, O_CLOEXEC) != 0 || pipe2(wakeFd_, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + strerror(errno));
 
     std::vector<char*> argv;
@@ -121,9 +120,8 @@ void ProcessRunner::readOutput() {
     bool errorOpen = true;
     char buffer[4096];
     while (outputOpen || errorOpen) {
-        pollfd fds[3] = {{outputOpen ? outputFd_ : -1, POLLIN, 0},
-                         {errorOpen ? errorFd_ : -1, POLLIN, 0},
-                         {wakeFd_[0], POLLIN, 0}};
+        pollfd fds[3] = {
+            {outputOpen ? outputFd_ : -1, POLLIN, 0}, {errorOpen ? errorFd_ : -1, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
         if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -161,8 +159,7 @@ std::string ProcessRunner::standardError() const {
 bool ProcessRunner::waitForOutput(const std::function<bool(const std::string&)>& predicate,
                                   std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return predicate(output_) || outputEnded_; }) &&
-           predicate(output_);
+    return changed_.wait_for(lock, timeout, [&] { return predicate(output_) || outputEnded_; }) && predicate(output_);
 }
 
 bool ProcessRunner::reap(bool block) {

@@ -51,8 +51,7 @@ public:
 
     // True as soon as the predicate holds for the output collected so far;
     // false when the timeout passes or the output ended without it holding.
-    bool waitForOutput(const std::function<bool(const std::string&)>& predicate,
-                       std::chrono::milliseconds timeout);
+    bool waitForOutput(const std::function<bool(const std::string&)>& predicate, std::chrono::milliseconds timeout);
 
     // The status once the child has ended; nothing when it still runs after
     // the timeout. Standard output and error are complete when it returns.

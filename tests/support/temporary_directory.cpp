@@ -15,8 +15,7 @@ TemporaryDirectory::TemporaryDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tovu-test-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    if (!mkdtemp(name.data()))
-        throw std::runtime_error(std::string("mkdtemp: ") + strerror(errno));
+    if (!mkdtemp(name.data())) throw std::runtime_error(std::string("mkdtemp: ") + strerror(errno));
     path_ = name.data();
 }
 
@@ -35,8 +34,6 @@ void TemporaryDirectory::writeFile(const std::string& name, const std::string& c
     std::filesystem::rename(partial, pathOf(name));
 }
 
-void TemporaryDirectory::removeFile(const std::string& name) const {
-    std::filesystem::remove(pathOf(name));
-}
+void TemporaryDirectory::removeFile(const std::string& name) const { std::filesystem::remove(pathOf(name)); }
 
 }  // namespace tovu::test

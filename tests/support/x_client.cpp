@@ -16,13 +16,9 @@ constexpr auto kFocusTimeout = std::chrono::milliseconds(2000);
 
 // Windows the test looks at may vanish under it; that is a result, not an
 // end of the test process.
-int ignoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
-Window findByTitle(Display* display, Window parent, const std::string& title)
-{
+Window findByTitle(Display* display, Window parent, const std::string& title) {
     Window root = 0;
     Window parentOut = 0;
     Window* children = nullptr;
@@ -35,8 +31,7 @@ Window findByTitle(Display* display, Window parent, const std::string& title)
         char* name = nullptr;
         XWindowAttributes attributes;
         if (XFetchName(display, children[i], &name) && name && title == name &&
-            XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable) {
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
             found = children[i];
         }
         if (name) {
@@ -53,8 +48,7 @@ Window findByTitle(Display* display, Window parent, const std::string& title)
 }
 
 // A channel scaled to eight bits, whatever its width in the visual.
-uint8_t channel(unsigned long pixel, unsigned long mask)
-{
+uint8_t channel(unsigned long pixel, unsigned long mask) {
     if (!mask) {
         return 0;
     }
@@ -65,8 +59,7 @@ uint8_t channel(unsigned long pixel, unsigned long mask)
 
 }  // namespace
 
-bool RgbImage::savePpm(const std::string& path) const
-{
+bool RgbImage::savePpm(const std::string& path) const {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         return false;
@@ -76,8 +69,7 @@ bool RgbImage::savePpm(const std::string& path) const
     return std::fclose(file) == 0 && written;
 }
 
-XClient::XClient()
-{
+XClient::XClient() {
     display_ = XOpenDisplay(nullptr);
     if (!display_) {
         throw std::runtime_error("the test cannot open the X display");
@@ -85,50 +77,40 @@ XClient::XClient()
     XSetErrorHandler(ignoreXError);
 }
 
-XClient::~XClient()
-{
-    XCloseDisplay(display_);
-}
+XClient::~XClient() { XCloseDisplay(display_); }
 
-unsigned long XClient::waitForWindow(const std::string& title, std::chrono::milliseconds timeout)
-{
+unsigned long XClient::waitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
     Window found = 0;
-    eventually([&] { return (found = findByTitle(display_, DefaultRootWindow(display_), title)); },
-               timeout);
+    eventually([&] { return (found = findByTitle(display_, DefaultRootWindow(display_), title)); }, timeout);
     return found;
 }
 
-bool XClient::windowExists(unsigned long window)
-{
+bool XClient::windowExists(unsigned long window) {
     XWindowAttributes attributes;
     XSync(display_, False);
     return XGetWindowAttributes(display_, window, &attributes) != 0;
 }
 
-WindowGeometry XClient::geometry(unsigned long window)
-{
+WindowGeometry XClient::geometry(unsigned long window) {
     WindowGeometry g;
     XWindowAttributes attributes;
     Window child = 0;
     if (XGetWindowAttributes(display_, window, &attributes)) {
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &g.x, &g.y,
-                              &child);
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
         g.width = attributes.width;
         g.height = attributes.height;
     }
     return g;
 }
 
-std::string XClient::textProperty(unsigned long window, const char* property)
-{
+std::string XClient::textProperty(unsigned long window, const char* property) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0, remaining = 0;
     unsigned char* data = nullptr;
     std::string text;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 1024,
-                           False, AnyPropertyType, &type, &format, &items, &remaining,
-                           &data) == Success &&
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &items, &remaining, &data) == Success &&
         format == 8 && data) {
         text.assign(reinterpret_cast<const char*>(data), items);
     }
@@ -138,16 +120,14 @@ std::string XClient::textProperty(unsigned long window, const char* property)
     return text;
 }
 
-std::vector<long> XClient::longProperty(unsigned long window, const char* property)
-{
+std::vector<long> XClient::longProperty(unsigned long window, const char* property) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0, remaining = 0;
     unsigned char* data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 64,
-                           False, AnyPropertyType, &type, &format, &items, &remaining,
-                           &data) == Success &&
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 64, False, AnyPropertyType,
+                           &type, &format, &items, &remaining, &data) == Success &&
         format == 32 && data) {
         const long* longs = reinterpret_cast<const long*>(data);
         values.assign(longs, longs + items);
@@ -158,8 +138,7 @@ std::vector<long> XClient::longProperty(unsigned long window, const char* proper
     return values;
 }
 
-unsigned XClient::keycodeOf(const char* keysym)
-{
+unsigned XClient::keycodeOf(const char* keysym) {
     KeySym sym = XStringToKeysym(keysym);
     KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
     if (!code) {
@@ -168,36 +147,27 @@ unsigned XClient::keycodeOf(const char* keysym)
     return code;
 }
 
-void XClient::fakeKey(const char* keysym, bool press)
-{
+void XClient::fakeKey(const char* keysym, bool press) {
     XTestFakeKeyEvent(display_, keycodeOf(keysym), press ? True : False, CurrentTime);
     XFlush(display_);
     XSync(display_, False);
 }
 
-void XClient::pressKey(const char* keysym)
-{
-    fakeKey(keysym, true);
-}
+void XClient::pressKey(const char* keysym) { fakeKey(keysym, true); }
 
-void XClient::releaseKey(const char* keysym)
-{
-    fakeKey(keysym, false);
-}
+void XClient::releaseKey(const char* keysym) { fakeKey(keysym, false); }
 
 // Press and release go out in one batch: sent as two round trips, a test
 // descheduled between them leaves the key down for as long as it sleeps, and
 // a program that acts on a held key in every frame rightly acts more than once.
-void XClient::tapKey(const char* keysym)
-{
+void XClient::tapKey(const char* keysym) {
     unsigned keycode = keycodeOf(keysym);
     XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
     XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
     XSync(display_, False);
 }
 
-unsigned long XClient::focusOwnWindow()
-{
+unsigned long XClient::focusOwnWindow() {
     if (!ownWindow_) {
         Window root = DefaultRootWindow(display_);
         ownWindow_ = XCreateSimpleWindow(display_, root, 1300, 10, 120, 80, 0, 0, 0xFFFFFF);
@@ -205,33 +175,31 @@ unsigned long XClient::focusOwnWindow()
         XSelectInput(display_, ownWindow_, StructureNotifyMask);
         XMapRaised(display_, ownWindow_);
         XSync(display_, False);
-        eventually([&] {
-            XWindowAttributes attributes;
-            return XGetWindowAttributes(display_, ownWindow_, &attributes) &&
-                   attributes.map_state == IsViewable;
-        }, kFocusTimeout);
+        eventually(
+            [&] {
+                XWindowAttributes attributes;
+                return XGetWindowAttributes(display_, ownWindow_, &attributes) && attributes.map_state == IsViewable;
+            },
+            kFocusTimeout);
     }
     focus(ownWindow_);
     return ownWindow_;
 }
 
-void XClient::focus(unsigned long window)
-{
+void XClient::focus(unsigned long window) {
     XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
     XSync(display_, False);
     eventually([&] { return focusedWindow() == window; }, kFocusTimeout);
 }
 
-unsigned long XClient::focusedWindow()
-{
+unsigned long XClient::focusedWindow() {
     Window focused = 0;
     int revert = 0;
     XGetInputFocus(display_, &focused, &revert);
     return focused;
 }
 
-void XClient::requestClose(unsigned long window)
-{
+void XClient::requestClose(unsigned long window) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -243,8 +211,7 @@ void XClient::requestClose(unsigned long window)
     XSync(display_, False);
 }
 
-bool XClient::answersPing(unsigned long window, std::chrono::milliseconds timeout)
-{
+bool XClient::answersPing(unsigned long window, std::chrono::milliseconds timeout) {
     Window root = DefaultRootWindow(display_);
     XSelectInput(display_, root, SubstructureNotifyMask);
     Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
@@ -262,35 +229,34 @@ bool XClient::answersPing(unsigned long window, std::chrono::milliseconds timeou
     event.xclient.data.l[2] = static_cast<long>(window);
     XSendEvent(display_, window, False, NoEventMask, &event);
     XSync(display_, False);
-    bool answered = eventually([&] {
-        XEvent reply;
-        while (XCheckTypedWindowEvent(display_, root, ClientMessage, &reply)) {
-            if (reply.xclient.message_type == protocols && static_cast<Atom>(reply.xclient.data.l[0]) == ping &&
-                reply.xclient.data.l[1] == stamp && static_cast<Window>(reply.xclient.data.l[2]) == window)
-                return true;
-        }
-        return false;
-    }, timeout);
+    bool answered = eventually(
+        [&] {
+            XEvent reply;
+            while (XCheckTypedWindowEvent(display_, root, ClientMessage, &reply)) {
+                if (reply.xclient.message_type == protocols && static_cast<Atom>(reply.xclient.data.l[0]) == ping &&
+                    reply.xclient.data.l[1] == stamp && static_cast<Window>(reply.xclient.data.l[2]) == window)
+                    return true;
+            }
+            return false;
+        },
+        timeout);
     XSelectInput(display_, root, NoEventMask);
     return answered;
 }
 
-void XClient::destroy(unsigned long window)
-{
+void XClient::destroy(unsigned long window) {
     XDestroyWindow(display_, window);
     XSync(display_, False);
 }
 
-void XClient::resize(unsigned long window, int width, int height)
-{
+void XClient::resize(unsigned long window, int width, int height) {
     XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(display_, False);
 }
 
-RgbImage XClient::capture(unsigned long window, int x, int y, int width, int height)
-{
-    XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+RgbImage XClient::capture(unsigned long window, int x, int y, int width, int height) {
+    XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
     if (!image) {
         throw std::runtime_error("the window's pixels cannot be read");
     }

@@ -8,8 +8,7 @@ namespace tovu::test {
 
 // Polls every few milliseconds; returns the condition's last value.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout)
-{
+bool eventually(Condition condition, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (condition()) {

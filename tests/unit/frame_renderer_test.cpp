@@ -8,8 +8,7 @@ const char* const invalidCall = "0x8876086c";
 
 class FrameRendererTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProgramTest::SetUp();
         startLoadedDevice();
     }
@@ -18,21 +17,17 @@ protected:
     static float uploadedSeconds() { return recordedConstantUpload().at(0); }
 };
 
-TEST_F(FrameRendererTest, DrawnFrameMakesBothPassesInOrder)
-{
+TEST_F(FrameRendererTest, DrawnFrameMakesBothPassesInOrder) {
     fakeScriptTimes({1000, 1000});
     renderFrame();
     Lines expected = {
-        "GetAsyncKeyState(116) = 0x0",
-        "GetAsyncKeyState(117) = 0x0",
-        "device1->BeginScene() = 0",
-        "timeGetTime() = 1000",
-        "timeGetTime() = 1000",
+        "GetAsyncKeyState(116) = 0x0", "GetAsyncKeyState(117) = 0x0", "device1->BeginScene() = 0",
+        "timeGetTime() = 1000",        "timeGetTime() = 1000",
     };
     for (int sampler = 0; sampler < 3; ++sampler) {
         for (int state : {D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER}) {
-            expected.push_back("device1->SetSamplerState(" + std::to_string(sampler) + ", " +
-                               std::to_string(state) + ", 0) = 0");
+            expected.push_back("device1->SetSamplerState(" + std::to_string(sampler) + ", " + std::to_string(state) +
+                               ", 0) = 0");
         }
     }
     // The clear names the stencil, which the D16 surface lacks: the device
@@ -62,19 +57,17 @@ TEST_F(FrameRendererTest, DrawnFrameMakesBothPassesInOrder)
     EXPECT_EQ(recordedPixelShader(), resourceSet.finalPixelShader);
 }
 
-TEST_F(FrameRendererTest, QuadCoversTheTargetsWithTexelCentres)
-{
+TEST_F(FrameRendererTest, QuadCoversTheTargetsWithTexelCentres) {
     renderFrame();
     EXPECT_EQ(recordedDrawVertices(), (std::vector<float>{
-                                          -0.5f, -0.5f, 0.0f, 1.0f, 0.0f, 0.0f,     //
-                                          1279.5f, -0.5f, 0.0f, 1.0f, 1.0f, 0.0f,   //
-                                          -0.5f, 1023.5f, 0.0f, 1.0f, 0.0f, 1.0f,   //
-                                          1279.5f, 1023.5f, 0.0f, 1.0f, 1.0f, 1.0f, //
+                                          -0.5f,   -0.5f,   0.0f, 1.0f, 0.0f, 0.0f,  //
+                                          1279.5f, -0.5f,   0.0f, 1.0f, 1.0f, 0.0f,  //
+                                          -0.5f,   1023.5f, 0.0f, 1.0f, 0.0f, 1.0f,  //
+                                          1279.5f, 1023.5f, 0.0f, 1.0f, 1.0f, 1.0f,  //
                                       }));
 }
 
-TEST_F(FrameRendererTest, FiltersFollowFilterEnabledOnAllNineStates)
-{
+TEST_F(FrameRendererTest, FiltersFollowFilterEnabledOnAllNineStates) {
     for (INT enabled : {0, 1}) {
         filterEnabled = enabled;
         renderFrame();
@@ -88,8 +81,7 @@ TEST_F(FrameRendererTest, FiltersFollowFilterEnabledOnAllNineStates)
     }
 }
 
-TEST_F(FrameRendererTest, F6FlipsFilteringInEveryCallThatSeesItPressed)
-{
+TEST_F(FrameRendererTest, F6FlipsFilteringInEveryCallThatSeesItPressed) {
     // Down now, a tap since the last query, not pressed, down now again.
     fakeScriptKeyStates(VK_F6, {(SHORT)0x8000, 0x0001, 0, (SHORT)0x8001});
     const INT expected[] = {1, 0, 0, 1};
@@ -100,8 +92,7 @@ TEST_F(FrameRendererTest, F6FlipsFilteringInEveryCallThatSeesItPressed)
     EXPECT_EQ(recordedSamplerState(2, D3DSAMP_MIPFILTER), (DWORD)D3DTEXF_LINEAR);
 }
 
-TEST_F(FrameRendererTest, F5ReloadsInEveryCallThatSeesItPressed)
-{
+TEST_F(FrameRendererTest, F5ReloadsInEveryCallThatSeesItPressed) {
     // A tap since the last query alone, not pressed, down now, down now again.
     fakeScriptKeyStates(VK_F5, {0x0001, 0, (SHORT)0x8000, (SHORT)0x8001});
     const int loadsAfter[] = {1, 1, 2, 3};
@@ -111,8 +102,7 @@ TEST_F(FrameRendererTest, F5ReloadsInEveryCallThatSeesItPressed)
     }
 }
 
-TEST_F(FrameRendererTest, ConstantsAreUploadedWholeBeforeTheClockAdvances)
-{
+TEST_F(FrameRendererTest, ConstantsAreUploadedWholeBeforeTheClockAdvances) {
     // First frame: the clock starts at 1000 and reads 1005.
     fakeScriptTimes({1000, 1005, 1021, 1040});
     const float expected[] = {0.0f, 5.0f / 1000.0f, 5.0f / 1000.0f + 16.0f / 1000.0f};
@@ -129,8 +119,7 @@ TEST_F(FrameRendererTest, ConstantsAreUploadedWholeBeforeTheClockAdvances)
     EXPECT_EQ(traceCount("device1->SetPixelShaderConstantF"), 3);
 }
 
-TEST_F(FrameRendererTest, SkippedAndRefusedFramesDoNotStopTheClock)
-{
+TEST_F(FrameRendererTest, SkippedAndRefusedFramesDoNotStopTheClock) {
     fakeScriptTimes({1000, 1000});
     renderFrame();
     // Refused: BeginScene fails, the clock is not read.
@@ -154,8 +143,7 @@ TEST_F(FrameRendererTest, SkippedAndRefusedFramesDoNotStopTheClock)
     EXPECT_EQ(pixelConstantBlock.registers[0].x, 2.0f + 10.0f / 1000.0f);
 }
 
-TEST_F(FrameRendererTest, ElapsedStaysSmallAcrossTheMillisecondWrap)
-{
+TEST_F(FrameRendererTest, ElapsedStaysSmallAcrossTheMillisecondWrap) {
     frameClock = {0xFFFFFFF0u, TRUE};
     fakeScriptTimes({0x10});
     renderFrame();
@@ -163,8 +151,7 @@ TEST_F(FrameRendererTest, ElapsedStaysSmallAcrossTheMillisecondWrap)
     EXPECT_EQ(frameClock.lastTick, 0x10u);
 }
 
-TEST_F(FrameRendererTest, SecondsAccumulateInSinglePrecision)
-{
+TEST_F(FrameRendererTest, SecondsAccumulateInSinglePrecision) {
     struct Case {
         float before;
         DWORD elapsed;
@@ -185,8 +172,7 @@ TEST_F(FrameRendererTest, SecondsAccumulateInSinglePrecision)
     }
 }
 
-TEST_F(FrameRendererTest, RefusedSceneWritesItsLineAndStillEndsAndPresents)
-{
+TEST_F(FrameRendererTest, RefusedSceneWritesItsLineAndStillEndsAndPresents) {
     scriptOutcome("BeginScene", 1, D3DERR_INVALIDCALL);
     renderFrame();
     EXPECT_EQ(fakeTrace(), (Lines{
@@ -200,8 +186,7 @@ TEST_F(FrameRendererTest, RefusedSceneWritesItsLineAndStillEndsAndPresents)
     EXPECT_FALSE(frameClock.started);
 }
 
-TEST(FrameWithoutSceneShader, DrawsNothingYetF6StillFlips)
-{
+TEST(FrameWithoutSceneShader, DrawsNothingYetF6StillFlips) {
     resetProgramState();
     resetFakeWin32();
     fakeScriptKeyStates(VK_F6, {(SHORT)0x8000});
@@ -211,8 +196,7 @@ TEST(FrameWithoutSceneShader, DrawsNothingYetF6StillFlips)
     resetProgramState();
 }
 
-TEST_F(FrameRendererTest, F5ReloadsFirstAndResetsNeitherClockNorFiltering)
-{
+TEST_F(FrameRendererTest, F5ReloadsFirstAndResetsNeitherClockNorFiltering) {
     fakeScriptTimes({1000, 1250});
     renderFrame();
     filterEnabled = 1;
@@ -231,14 +215,13 @@ TEST_F(FrameRendererTest, F5ReloadsFirstAndResetsNeitherClockNorFiltering)
     EXPECT_EQ(nameOf(resourceSet.scenePixelShader), "pixelShader3");
 }
 
-TEST_F(FrameRendererTest, PartlyLoadedSetSkipsThePassesWithoutTheirHandles)
-{
+TEST_F(FrameRendererTest, PartlyLoadedSetSkipsThePassesWithoutTheirHandles) {
     scriptCompile("ps_main_f", E_FAIL, "main.fx(7,3): error: final");
     loadShaderSet();
     clearTrace();
     renderFrame();
-    EXPECT_EQ(traceLinesWith({"BeginScene", "SetRenderTarget", "Clear", "Draw", "SetPixelShader(",
-                              "SetTexture", "EndScene", "Present"}),
+    EXPECT_EQ(traceLinesWith({"BeginScene", "SetRenderTarget", "Clear", "Draw", "SetPixelShader(", "SetTexture",
+                              "EndScene", "Present"}),
               (Lines{
                   "device1->BeginScene() = 0",
                   "device1->SetPixelShader(pixelShader3) = 0",

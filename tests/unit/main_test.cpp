@@ -23,8 +23,7 @@ const Lines startUp = {
 
 using MainTest = ProgramTest;
 
-TEST_F(MainTest, StartsUpLoadsRunsAndTearsDownInOrder)
-{
+TEST_F(MainTest, StartsUpLoadsRunsAndTearsDownInOrder) {
     postAfter("UpdateWindow", 1, WM_KEYDOWN, VK_ESCAPE, 0x10001);
     EXPECT_EQ(runProgram(), 0);
 
@@ -79,15 +78,11 @@ struct StartFailure {
     const char* notCalled;
 };
 
-void PrintTo(const StartFailure& failure, std::ostream* out)
-{
-    *out << failure.failingCall;
-}
+void PrintTo(const StartFailure& failure, std::ostream* out) { *out << failure.failingCall; }
 
 class MainStartFailureTest : public ProgramTest, public testing::WithParamInterface<StartFailure> {};
 
-TEST_P(MainStartFailureTest, EndsWithExitCode1AndLeavesNothingHeld)
-{
+TEST_P(MainStartFailureTest, EndsWithExitCode1AndLeavesNothingHeld) {
     const StartFailure& failure = GetParam();
     scriptOutcome(failure.failingCall, 1, E_FAIL);
     EXPECT_EQ(runProgram(), 1);
@@ -107,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"RegisterClassExA",
                      {"GetModuleHandleA(null) = module", startUp[1].substr(0, startUp[1].size() - 6) + "0x0"},
                      "CreateWindowExA"},
-        StartFailure{"CreateWindowExA", {"OutputDebugStringA(\"ERROR : Can't Create Window\")"},
-                     "Direct3DCreate9"},
+        StartFailure{"CreateWindowExA", {"OutputDebugStringA(\"ERROR : Can't Create Window\")"}, "Direct3DCreate9"},
         StartFailure{"Direct3DCreate9",
                      {"Direct3DCreate9(32) = null", "OutputDebugStringA(\"ERROR : Direct3DCreate9\")"},
                      "CreateDevice"},
@@ -118,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "D3DXCompileShaderFromFileA"}),
     [](const testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.failingCall); });
 
-TEST_F(MainTest, DrainDispatchesInQueueOrderWithLateArrivalsBeforeTheFrame)
-{
+TEST_F(MainTest, DrainDispatchesInQueueOrderWithLateArrivalsBeforeTheFrame) {
     postAfter("UpdateWindow", 1, WM_KEYDOWN, 'A', 1);
     postAfter("UpdateWindow", 1, WM_KEYDOWN, 'B', 1);
     // A message that arrives while the drain dispatches 'A' is handled in the
@@ -140,8 +133,7 @@ TEST_F(MainTest, DrainDispatchesInQueueOrderWithLateArrivalsBeforeTheFrame)
               }));
 }
 
-TEST_F(MainTest, EveryPassWithoutMessagesRendersAndSleeps)
-{
+TEST_F(MainTest, EveryPassWithoutMessagesRendersAndSleeps) {
     postAfter("device1->Present", 3, WM_QUIT);
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(traceLinesWith({"PeekMessageA", "Present", "Sleep", "device1->Release"}),
@@ -162,8 +154,7 @@ TEST_F(MainTest, EveryPassWithoutMessagesRendersAndSleeps)
               }));
 }
 
-TEST_F(MainTest, NothingIsDispatchedAfterWmQuitWhateverItsCode)
-{
+TEST_F(MainTest, NothingIsDispatchedAfterWmQuitWhateverItsCode) {
     postAfter("UpdateWindow", 1, WM_KEYDOWN, 'A', 1);
     postAfter("UpdateWindow", 1, WM_QUIT, 7);
     postAfter("UpdateWindow", 1, WM_KEYDOWN, 'B', 1);
@@ -178,8 +169,7 @@ TEST_F(MainTest, NothingIsDispatchedAfterWmQuitWhateverItsCode)
     EXPECT_EQ(fakeQueuedMessageCount(), 1u);
 }
 
-TEST_F(MainTest, AltF4ClosesThroughTheSystemMenuAndTheWindowStays)
-{
+TEST_F(MainTest, AltF4ClosesThroughTheSystemMenuAndTheWindowStays) {
     // Bit 29 of lParam: Alt is down.
     postAfter("UpdateWindow", 1, WM_SYSKEYDOWN, VK_F4, 0x203E0001);
     EXPECT_EQ(runProgram(), 0);
@@ -195,8 +185,7 @@ TEST_F(MainTest, AltF4ClosesThroughTheSystemMenuAndTheWindowStays)
     EXPECT_FALSE(fakeWindowInfo(mainWindow).destroyed);
 }
 
-TEST_F(MainTest, RepeatedEscapePostsOneRequestEachAndTheLoopEndsAtTheFirstQuit)
-{
+TEST_F(MainTest, RepeatedEscapePostsOneRequestEachAndTheLoopEndsAtTheFirstQuit) {
     postAfter("UpdateWindow", 1, WM_KEYDOWN, VK_ESCAPE, 0x10001);
     postAfter("UpdateWindow", 1, WM_KEYDOWN, VK_ESCAPE, 0x40010001);
     EXPECT_EQ(runProgram(), 0);
@@ -204,16 +193,14 @@ TEST_F(MainTest, RepeatedEscapePostsOneRequestEachAndTheLoopEndsAtTheFirstQuit)
     EXPECT_EQ(traceCount("Sleep(1)"), 1);
 }
 
-TEST_F(MainTest, WindowDestroyedFromOutsideEndsTheProgram)
-{
+TEST_F(MainTest, WindowDestroyedFromOutsideEndsTheProgram) {
     postAfter("UpdateWindow", 1, WM_DESTROY);
     EXPECT_EQ(runProgram(), 0);
     EXPECT_EQ(traceCount("PostQuitMessage(0)"), 1);
     EXPECT_EQ(traceCount("Sleep(1)"), 1);
 }
 
-TEST_F(MainTest, FullScreenSettingHidesTheCursorAndUsesAPopupWindow)
-{
+TEST_F(MainTest, FullScreenSettingHidesTheCursorAndUsesAPopupWindow) {
     presentParameters.Windowed = FALSE;
     postAfter("UpdateWindow", 1, WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_EQ(runProgram(), 0);

@@ -20,21 +20,19 @@ struct Draw {
 
 // The first twelve draws from the seeds: acc after the step and the value.
 const Draw firstDraws[] = {
-    {234568, 9.15530109e-05f},      {1359258, 6.10353425e-04f},     {3608639, 1.67847192e-03f},
-    {8341969, 3.87574430e-03f},     {19167887, 8.91115982e-03f},    {44428362, 2.06604637e-02f},
-    {103291281, 4.80958484e-02f},   {240185006, 0.111816749f},      {558400818, 0.260010570f},
-    {1298123723, 0.604463518f},     {-1277212757, -0.594758868f},   {-1574517603, -0.733217537f},
+    {234568, 9.15530109e-05f},    {1359258, 6.10353425e-04f},   {3608639, 1.67847192e-03f},
+    {8341969, 3.87574430e-03f},   {19167887, 8.91115982e-03f},  {44428362, 2.06604637e-02f},
+    {103291281, 4.80958484e-02f}, {240185006, 0.111816749f},    {558400818, 0.260010570f},
+    {1298123723, 0.604463518f},   {-1277212757, -0.594758868f}, {-1574517603, -0.733217537f},
 };
 
-TEST_F(NoiseGeneratorTest, StartsFromItsSeeds)
-{
+TEST_F(NoiseGeneratorTest, StartsFromItsSeeds) {
     EXPECT_EQ(noiseGenerator.acc, 1);
     EXPECT_EQ(noiseGenerator.inc, 234567);
     EXPECT_EQ(noiseGenerator.drift, 890123);
 }
 
-TEST_F(NoiseGeneratorTest, FirstTexelsFromTheSeeds)
-{
+TEST_F(NoiseGeneratorTest, FirstTexelsFromTheSeeds) {
     // Draw 11 is the first negative one: the arithmetic shift floors there,
     // where a division truncating towards zero would give -19488.
     for (int texel = 0; texel < 3; ++texel) {
@@ -60,8 +58,7 @@ TEST_F(NoiseGeneratorTest, FirstTexelsFromTheSeeds)
     EXPECT_EQ(noiseGenerator.drift, -573698726);
 }
 
-TEST_F(NoiseGeneratorTest, EveryDrawOfTheFirstTwelveMatchesAccAfterItsStep)
-{
+TEST_F(NoiseGeneratorTest, EveryDrawOfTheFirstTwelveMatchesAccAfterItsStep) {
     for (const Draw& expected : firstDraws) {
         float value = nextNoiseValue();
         EXPECT_EQ(noiseGenerator.acc, expected.acc);
@@ -69,8 +66,7 @@ TEST_F(NoiseGeneratorTest, EveryDrawOfTheFirstTwelveMatchesAccAfterItsStep)
     }
 }
 
-TEST_F(NoiseGeneratorTest, OneBuildIs16384DrawsAndTheNextContinues)
-{
+TEST_F(NoiseGeneratorTest, OneBuildIs16384DrawsAndTheNextContinues) {
     for (int draw = 0; draw < 16384; ++draw) {
         float value = nextNoiseValue();
         ASSERT_GE(value, -1.0000031f);
@@ -88,16 +84,14 @@ TEST_F(NoiseGeneratorTest, OneBuildIs16384DrawsAndTheNextContinues)
     EXPECT_EQ(secondBuild.w, 0.224182814f);
 }
 
-TEST_F(NoiseGeneratorTest, ValueIsTheSignedUpperHalfOverTheDivisor)
-{
+TEST_F(NoiseGeneratorTest, ValueIsTheSignedUpperHalfOverTheDivisor) {
     struct Case {
         int accAfterStep;
         float value;
     };
     const Case cases[] = {
-        {-65536, -3.05176727e-05f}, {-1, -3.05176727e-05f},  {0, 0.0f},
-        {65535, 0.0f},              {65536, 3.05176727e-05f}, {INT_MIN, -1.0000031f},
-        {INT_MAX, 0.999972522f},
+        {-65536, -3.05176727e-05f}, {-1, -3.05176727e-05f},  {0, 0.0f}, {65535, 0.0f}, {65536, 3.05176727e-05f},
+        {INT_MIN, -1.0000031f},     {INT_MAX, 0.999972522f},
     };
     for (const Case& c : cases) {
         // With inc and drift 0, the step leaves acc as it is.
@@ -106,8 +100,7 @@ TEST_F(NoiseGeneratorTest, ValueIsTheSignedUpperHalfOverTheDivisor)
     }
 }
 
-TEST_F(NoiseGeneratorTest, WrapsInsteadOfOverflowing)
-{
+TEST_F(NoiseGeneratorTest, WrapsInsteadOfOverflowing) {
     noiseGenerator = {INT_MAX, 1, INT_MAX};
     nextNoiseValue();
     EXPECT_EQ(noiseGenerator.acc, INT_MIN);

@@ -16,29 +16,23 @@ struct ProgramSnapshot {
 
 // Taken at the first reset, before any test has run the program: the values
 // that static initialization gave.
-const ProgramSnapshot& initialState()
-{
-    static const ProgramSnapshot snapshot = {windowClass, presentParameters, noiseGenerator,
-                                             filterEnabled, frameClock, pixelConstantBlock};
+const ProgramSnapshot& initialState() {
+    static const ProgramSnapshot snapshot = {windowClass,   presentParameters, noiseGenerator,
+                                             filterEnabled, frameClock,        pixelConstantBlock};
     return snapshot;
 }
 
 struct MainLoopRunsOn {};
 
-bool startsWith(const std::string& line, const std::string& prefix)
-{
+bool startsWith(const std::string& line, const std::string& prefix) {
     return line.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace
 
-const WNDCLASSEXA& windowClassBeforeMain()
-{
-    return initialState().windowClass;
-}
+const WNDCLASSEXA& windowClassBeforeMain() { return initialState().windowClass; }
 
-void resetProgramState()
-{
+void resetProgramState() {
     const ProgramSnapshot& initial = initialState();
     windowClass = initial.windowClass;
     presentParameters = initial.presentParameters;
@@ -51,8 +45,7 @@ void resetProgramState()
     mainWindow = nullptr;
 }
 
-void ProgramTest::SetUp()
-{
+void ProgramTest::SetUp() {
     observed_.reset();
     resetProgramState();
     resetRecording();
@@ -60,8 +53,7 @@ void ProgramTest::SetUp()
     startConsoleCapture();
 }
 
-void ProgramTest::TearDown()
-{
+void ProgramTest::TearDown() {
     stopConsoleCapture();
     EXPECT_EQ(recordingFaults(), std::vector<std::string>{});
     if (HasFailure()) {
@@ -72,8 +64,7 @@ void ProgramTest::TearDown()
     }
 }
 
-int ProgramTest::runProgram()
-{
+int ProgramTest::runProgram() {
     observed().passes = 0;
     char name[] = "tovu";
     char* argv[] = {name, nullptr};
@@ -85,30 +76,27 @@ int ProgramTest::runProgram()
     }
 }
 
-void ProgramTest::startDevice()
-{
+void ProgramTest::startDevice() {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     RegisterClassExA(&windowClass);
-    mainWindow = CreateWindowExA(0, windowClassName, windowClassName, WS_OVERLAPPEDWINDOW, 0, 0,
-                                 1280, 1024, nullptr, nullptr, windowClass.hInstance, nullptr);
+    mainWindow = CreateWindowExA(0, windowClassName, windowClassName, WS_OVERLAPPEDWINDOW, 0, 0, 1280, 1024, nullptr,
+                                 nullptr, windowClass.hInstance, nullptr);
     graphicsContext.direct3d = Direct3DCreate9(D3D_SDK_VERSION);
     graphicsContext.direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mainWindow,
-                                           D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                           &presentParameters, &graphicsContext.device);
+                                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentParameters,
+                                           &graphicsContext.device);
     ASSERT_NE(graphicsContext.device, nullptr);
     clearTrace();
 }
 
-void ProgramTest::startLoadedDevice()
-{
+void ProgramTest::startLoadedDevice() {
     startDevice();
     loadShaderSet();
     ASSERT_NE(resourceSet.noiseVolume, nullptr);
     clearTrace();
 }
 
-ProgramTest::Observed& ProgramTest::observed()
-{
+ProgramTest::Observed& ProgramTest::observed() {
     if (!observed_) {
         observed_ = std::make_shared<Observed>();
         auto watched = observed_;
@@ -121,8 +109,7 @@ ProgramTest::Observed& ProgramTest::observed()
             for (PendingPost& post : watched->posts) {
                 if (startsWith(line, post.prefix) && ++post.seen == post.nth) {
                     HWND target = post.message.message == WM_QUIT ? nullptr : fakeLastWindow();
-                    fakePostMessage(target, post.message.message, post.message.wParam,
-                                    post.message.lParam);
+                    fakePostMessage(target, post.message.message, post.message.wParam, post.message.lParam);
                 }
             }
         });
@@ -130,9 +117,7 @@ ProgramTest::Observed& ProgramTest::observed()
     return *observed_;
 }
 
-void ProgramTest::postAfter(const std::string& prefix, int nth, UINT message, WPARAM wParam,
-                            LPARAM lParam)
-{
+void ProgramTest::postAfter(const std::string& prefix, int nth, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG posted = {};
     posted.message = message;
     posted.wParam = wParam;
@@ -140,8 +125,7 @@ void ProgramTest::postAfter(const std::string& prefix, int nth, UINT message, WP
     observed().posts.push_back({prefix, nth, 0, posted});
 }
 
-std::vector<std::string> traceLinesWith(const std::vector<std::string>& needles)
-{
+std::vector<std::string> traceLinesWith(const std::vector<std::string>& needles) {
     std::vector<std::string> found;
     for (const std::string& line : fakeTrace()) {
         for (const std::string& needle : needles) {
@@ -154,36 +138,29 @@ std::vector<std::string> traceLinesWith(const std::vector<std::string>& needles)
     return found;
 }
 
-std::vector<std::string> traceUntil(const std::string& prefix)
-{
+std::vector<std::string> traceUntil(const std::string& prefix) {
     const auto& trace = fakeTrace();
-    auto last = std::find_if(trace.begin(), trace.end(),
-                             [&](const std::string& line) { return startsWith(line, prefix); });
+    auto last =
+        std::find_if(trace.begin(), trace.end(), [&](const std::string& line) { return startsWith(line, prefix); });
     return std::vector<std::string>(trace.begin(), last == trace.end() ? last : last + 1);
 }
 
-std::vector<std::string> traceFrom(const std::string& prefix)
-{
+std::vector<std::string> traceFrom(const std::string& prefix) {
     const auto& trace = fakeTrace();
-    auto first = std::find_if(trace.begin(), trace.end(),
-                              [&](const std::string& line) { return startsWith(line, prefix); });
+    auto first =
+        std::find_if(trace.begin(), trace.end(), [&](const std::string& line) { return startsWith(line, prefix); });
     return std::vector<std::string>(first, trace.end());
 }
 
-int traceCount(const std::string& prefix)
-{
+int traceCount(const std::string& prefix) {
     const auto& trace = fakeTrace();
     return (int)std::count_if(trace.begin(), trace.end(),
                               [&](const std::string& line) { return startsWith(line, prefix); });
 }
 
-bool traceHas(const std::string& prefix)
-{
-    return traceCount(prefix) > 0;
-}
+bool traceHas(const std::string& prefix) { return traceCount(prefix) > 0; }
 
-int consoleLines(const std::string& text)
-{
+int consoleLines(const std::string& text) {
     std::string escaped;
     for (char c : text) {
         escaped += c == '\n' ? std::string("\\n") : std::string(1, c);

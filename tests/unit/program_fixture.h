@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "resources/graphics_context.h"
 #include "app/main.h"
 #include "app/window.h"
 #include "frame/frame_renderer.h"
 #include "gfx/recording/recording.h"
+#include "resources/graphics_context.h"
 #include "resources/noise_generator.h"
 #include "resources/resource_set.h"
 #include "resources/shader_set.h"
@@ -46,8 +46,7 @@ protected:
     void startLoadedDevice();
     // Posts a message after the nth traced line that starts with prefix: to
     // the window made last, or to the thread for WM_QUIT. Several may wait.
-    void postAfter(const std::string& prefix, int nth, UINT message, WPARAM wParam = 0,
-                   LPARAM lParam = 0);
+    void postAfter(const std::string& prefix, int nth, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
 private:
     struct PendingPost {

@@ -9,14 +9,12 @@ using Lines = std::vector<std::string>;
 
 class RecordingFakesTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProgramTest::SetUp();
         startDevice();
         device = graphicsContext.device;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         releaseGraphics();
         EXPECT_EQ(unreleasedObjects(), expectedLeaks);
         ProgramTest::TearDown();
@@ -30,15 +28,12 @@ struct FillCall {
 };
 std::vector<FillCall> fillCalls;
 
-VOID WINAPI recordFillCall(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord,
-                           const D3DXVECTOR2* texelSize, LPVOID)
-{
+VOID WINAPI recordFillCall(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2* texelSize, LPVOID) {
     fillCalls.push_back({texCoord->x, texCoord->y, texelSize->x, texelSize->y});
     *out = {(float)fillCalls.size(), 0, 0, 0};
 }
 
-TEST_F(RecordingFakesTest, FillVisitsRowByRowFromTheTopLeftWithTexelCentres)
-{
+TEST_F(RecordingFakesTest, FillVisitsRowByRowFromTheTopLeftWithTexelCentres) {
     IDirect3DTexture9* texture = nullptr;
     device->CreateTexture(4, 2, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &texture, nullptr);
     fillCalls.clear();
@@ -57,24 +52,18 @@ TEST_F(RecordingFakesTest, FillVisitsRowByRowFromTheTopLeftWithTexelCentres)
 
 // Tests on Windows show D3DXFillTexture writing default-pool textures and
 // render targets as well as managed ones (Wine's d3dx9 texture tests).
-TEST_F(RecordingFakesTest, FillWritesADefaultPoolRenderTargetToo)
-{
+TEST_F(RecordingFakesTest, FillWritesADefaultPoolRenderTargetToo) {
     IDirect3DTexture9* target = nullptr;
-    device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT,
-                          &target, nullptr);
+    device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT, &target, nullptr);
     fillCalls.clear();
     EXPECT_EQ(D3DXFillTexture(target, recordFillCall, nullptr), D3D_OK);
     EXPECT_EQ(fillCalls.size(), 16u);
     target->Release();
 }
 
-TEST_F(RecordingFakesTest, DeviceAnswersTheArgumentCasesAsTheGlDeviceDoes)
-{
-    expectDirect3D9ArgumentRules(device);
-}
+TEST_F(RecordingFakesTest, DeviceAnswersTheArgumentCasesAsTheGlDeviceDoes) { expectDirect3D9ArgumentRules(device); }
 
-TEST_F(RecordingFakesTest, DeviceHoldsWhatIsBoundAndRefusesWhatDirect3DRefuses)
-{
+TEST_F(RecordingFakesTest, DeviceHoldsWhatIsBoundAndRefusesWhatDirect3DRefuses) {
     IDirect3DTexture9* texture = nullptr;
     device->CreateTexture(8, 8, 0, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &texture, nullptr);
     EXPECT_EQ(recordedTextureDesc(texture).levels, 4u);
@@ -92,13 +81,11 @@ TEST_F(RecordingFakesTest, DeviceHoldsWhatIsBoundAndRefusesWhatDirect3DRefuses)
     EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
 }
 
-TEST_F(RecordingFakesTest, ReportsWhatWasNeverReleasedAndReleasesTooMany)
-{
+TEST_F(RecordingFakesTest, ReportsWhatWasNeverReleasedAndReleasesTooMany) {
     IDirect3DTexture9* kept = nullptr;
     IDirect3DTexture9* overReleased = nullptr;
     device->CreateTexture(4, 4, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &kept, nullptr);
-    device->CreateTexture(4, 4, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &overReleased,
-                          nullptr);
+    device->CreateTexture(4, 4, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &overReleased, nullptr);
     overReleased->Release();
     overReleased->Release();
     EXPECT_EQ(recordingFaults(), Lines{"texture2 released once more than referenced"});
@@ -106,8 +93,7 @@ TEST_F(RecordingFakesTest, ReportsWhatWasNeverReleasedAndReleasesTooMany)
     clearRecordingFaults();
 }
 
-TEST_F(RecordingFakesTest, QuitComesAfterThePostedMessages)
-{
+TEST_F(RecordingFakesTest, QuitComesAfterThePostedMessages) {
     PostQuitMessage(3);
     fakePostMessage(mainWindow, WM_KEYDOWN, 'A', 0);
     MSG message = {};

@@ -4,23 +4,20 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string compileLine(const char* entryPoint, const char* profile, const std::string& result)
-{
-    return std::string("D3DXCompileShaderFromFileA(\"main.fx\", null, null, \"") + entryPoint +
-           "\", \"" + profile + "\", 0x8400, &, &, null) = " + result;
+std::string compileLine(const char* entryPoint, const char* profile, const std::string& result) {
+    return std::string("D3DXCompileShaderFromFileA(\"main.fx\", null, null, \"") + entryPoint + "\", \"" + profile +
+           "\", 0x8400, &, &, null) = " + result;
 }
 
 class ShaderSetTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProgramTest::SetUp();
         startDevice();
     }
 
     // Which handles are set, in the ResourceSet's release order.
-    static Lines handlesSet()
-    {
+    static Lines handlesSet() {
         Lines set;
         const std::pair<const char*, void*> handles[] = {
             {"volumeTextureShader", resourceSet.volumeTextureShader},
@@ -41,25 +38,25 @@ protected:
     }
 };
 
-TEST_F(ShaderSetTest, LoadCompilesCreatesAndReportsBeforeTheBuild)
-{
+TEST_F(ShaderSetTest, LoadCompilesCreatesAndReportsBeforeTheBuild) {
     loadShaderSet();
-    EXPECT_EQ(traceUntil("device1->GetBackBuffer"), (Lines{
-                              compileLine("ps_main", "ps_3_0", "0 -> buffer1, null"),
-                              "buffer1->GetBufferPointer()",
-                              "device1->CreatePixelShader(ps_main/ps_3_0) = 0 -> pixelShader1",
-                              "buffer1->Release() = 0",
-                              compileLine("ps_main_f", "ps_3_0", "0 -> buffer2, null"),
-                              "buffer2->GetBufferPointer()",
-                              "device1->CreatePixelShader(ps_main_f/ps_3_0) = 0 -> pixelShader2",
-                              "buffer2->Release() = 0",
-                              compileLine("ts_main", "tx_1_0", "0 -> buffer3, null"),
-                              "buffer3->GetBufferPointer()",
-                              "D3DXCreateTextureShader(ts_main/tx_1_0) = 0 -> textureShader1",
-                              "buffer3->Release() = 0",
-                              "console \"Load Shader.\\n\"",
-                              "device1->GetBackBuffer(0, 0, 0) = 0 -> surface1",
-                          }));
+    EXPECT_EQ(traceUntil("device1->GetBackBuffer"),
+              (Lines{
+                  compileLine("ps_main", "ps_3_0", "0 -> buffer1, null"),
+                  "buffer1->GetBufferPointer()",
+                  "device1->CreatePixelShader(ps_main/ps_3_0) = 0 -> pixelShader1",
+                  "buffer1->Release() = 0",
+                  compileLine("ps_main_f", "ps_3_0", "0 -> buffer2, null"),
+                  "buffer2->GetBufferPointer()",
+                  "device1->CreatePixelShader(ps_main_f/ps_3_0) = 0 -> pixelShader2",
+                  "buffer2->Release() = 0",
+                  compileLine("ts_main", "tx_1_0", "0 -> buffer3, null"),
+                  "buffer3->GetBufferPointer()",
+                  "D3DXCreateTextureShader(ts_main/tx_1_0) = 0 -> textureShader1",
+                  "buffer3->Release() = 0",
+                  "console \"Load Shader.\\n\"",
+                  "device1->GetBackBuffer(0, 0, 0) = 0 -> surface1",
+              }));
     EXPECT_EQ(recordedShaderSource(resourceSet.scenePixelShader), "ps_main/ps_3_0");
     EXPECT_EQ(recordedShaderSource(resourceSet.finalPixelShader), "ps_main_f/ps_3_0");
     EXPECT_EQ(recordedShaderSource(resourceSet.volumeTextureShader), "ts_main/tx_1_0");
@@ -72,20 +69,16 @@ struct LoadFailure {
     const char* failingCall;   // else the call scripted to fail or hand out null
     int nth;
     HRESULT outcome;
-    const char* messages;      // the failing step's compile messages, or null
+    const char* messages;  // the failing step's compile messages, or null
     Lines console;
     Lines handlesSet;
 };
 
-void PrintTo(const LoadFailure& failure, std::ostream* out)
-{
-    *out << failure.what;
-}
+void PrintTo(const LoadFailure& failure, std::ostream* out) { *out << failure.what; }
 
 class ShaderSetFailureTest : public ShaderSetTest, public testing::WithParamInterface<LoadFailure> {};
 
-TEST_P(ShaderSetFailureTest, StopsAtTheFailingStepWithOneLine)
-{
+TEST_P(ShaderSetFailureTest, StopsAtTheFailingStepWithOneLine) {
     const LoadFailure& failure = GetParam();
     if (failure.failingEntry) {
         scriptCompile(failure.failingEntry, E_FAIL, failure.messages);
@@ -107,45 +100,101 @@ TEST_P(ShaderSetFailureTest, StopsAtTheFailingStepWithOneLine)
     EXPECT_EQ(unreleasedObjects(), (Lines{"direct3d1 (1)", "device1 (1)"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, ShaderSetFailureTest,
-    testing::Values(
-        // The compiler's text as it stands, its own line end included.
-        LoadFailure{"SceneCompile", "ps_main", nullptr, 0, 0, "main.fx(3,1): error: oops\n",
-                    {"console \"Error : main.fx(3,1): error: oops\\n\"", "console \"\\n\""}, {}},
-        LoadFailure{"SceneCompileWithoutMessage", "ps_main", nullptr, 0, 0, nullptr,
-                    {"console \"Error : compile of ps_main failed with no message\\n\""}, {}},
-        LoadFailure{"SceneCreation", nullptr, "CreatePixelShader", 1, D3DERR_INVALIDCALL, nullptr,
-                    {"console \"Error : could not create the pixel shader of ps_main\\n\""}, {}},
-        LoadFailure{"SceneCreationAfterWarnings", nullptr, "CreatePixelShader", 1,
-                    D3DERR_INVALIDCALL, "main.fx(9,2): warning: w",
-                    {"console \"Error : main.fx(9,2): warning: w\\n\""}, {}},
-        LoadFailure{"SceneCreationAfterAnEmptyMessageBuffer", nullptr, "CreatePixelShader", 1,
-                    D3DERR_INVALIDCALL, "",
-                    {"console \"Error : could not create the pixel shader of ps_main\\n\""}, {}},
-        LoadFailure{"FinalCompile", "ps_main_f", nullptr, 0, 0, "main.fx(20,4): error: final",
-                    {"console \"Error : main.fx(20,4): error: final\\n\""}, {"scenePixelShader"}},
-        LoadFailure{"FinalCreation", nullptr, "CreatePixelShader", 2, D3DERR_INVALIDCALL, nullptr,
-                    {"console \"Error : could not create the pixel shader of ps_main_f\\n\""},
-                    {"scenePixelShader"}},
-        LoadFailure{"TextureCompile", "ts_main", nullptr, 0, 0, "main.fx(1,1): error: no ts_main",
-                    {"console \"Error : main.fx(1,1): error: no ts_main\\n\""},
-                    {"scenePixelShader", "finalPixelShader"}},
-        LoadFailure{"TextureCreation", nullptr, "D3DXCreateTextureShader", 1, D3DERR_INVALIDCALL,
-                    nullptr,
-                    {"console \"Error : could not create the texture shader of ts_main\\n\""},
-                    {"scenePixelShader", "finalPixelShader"}},
-        // A positive result is a failure too: only 0 is success.
-        LoadFailure{"SceneCompileWithPositiveResult", nullptr, "D3DXCompileShaderFromFileA", 1, 1,
-                    nullptr, {"console \"Error : compile of ps_main failed with no message\\n\""},
-                    {}},
-        LoadFailure{"SceneCompileWithoutByteCode", nullptr, "D3DXCompileShaderFromFileA", 1,
-                    D3D_OK, nullptr,
-                    {"console \"Error : compile of ps_main gave no byte code\\n\""}, {}}),
-    [](const testing::TestParamInfo<LoadFailure>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(EveryStep, ShaderSetFailureTest,
+                         testing::Values(
+                             // The compiler's text as it stands, its own line end included.
+                             LoadFailure{"SceneCompile",
+                                         "ps_main",
+                                         nullptr,
+                                         0,
+                                         0,
+                                         "main.fx(3,1): error: oops\n",
+                                         {"console \"Error : main.fx(3,1): error: oops\\n\"", "console \"\\n\""},
+                                         {}},
+                             LoadFailure{"SceneCompileWithoutMessage",
+                                         "ps_main",
+                                         nullptr,
+                                         0,
+                                         0,
+                                         nullptr,
+                                         {"console \"Error : compile of ps_main failed with no message\\n\""},
+                                         {}},
+                             LoadFailure{"SceneCreation",
+                                         nullptr,
+                                         "CreatePixelShader",
+                                         1,
+                                         D3DERR_INVALIDCALL,
+                                         nullptr,
+                                         {"console \"Error : could not create the pixel shader of ps_main\\n\""},
+                                         {}},
+                             LoadFailure{"SceneCreationAfterWarnings",
+                                         nullptr,
+                                         "CreatePixelShader",
+                                         1,
+                                         D3DERR_INVALIDCALL,
+                                         "main.fx(9,2): warning: w",
+                                         {"console \"Error : main.fx(9,2): warning: w\\n\""},
+                                         {}},
+                             LoadFailure{"SceneCreationAfterAnEmptyMessageBuffer",
+                                         nullptr,
+                                         "CreatePixelShader",
+                                         1,
+                                         D3DERR_INVALIDCALL,
+                                         "",
+                                         {"console \"Error : could not create the pixel shader of ps_main\\n\""},
+                                         {}},
+                             LoadFailure{"FinalCompile",
+                                         "ps_main_f",
+                                         nullptr,
+                                         0,
+                                         0,
+                                         "main.fx(20,4): error: final",
+                                         {"console \"Error : main.fx(20,4): error: final\\n\""},
+                                         {"scenePixelShader"}},
+                             LoadFailure{"FinalCreation",
+                                         nullptr,
+                                         "CreatePixelShader",
+                                         2,
+                                         D3DERR_INVALIDCALL,
+                                         nullptr,
+                                         {"console \"Error : could not create the pixel shader of ps_main_f\\n\""},
+                                         {"scenePixelShader"}},
+                             LoadFailure{"TextureCompile",
+                                         "ts_main",
+                                         nullptr,
+                                         0,
+                                         0,
+                                         "main.fx(1,1): error: no ts_main",
+                                         {"console \"Error : main.fx(1,1): error: no ts_main\\n\""},
+                                         {"scenePixelShader", "finalPixelShader"}},
+                             LoadFailure{"TextureCreation",
+                                         nullptr,
+                                         "D3DXCreateTextureShader",
+                                         1,
+                                         D3DERR_INVALIDCALL,
+                                         nullptr,
+                                         {"console \"Error : could not create the texture shader of ts_main\\n\""},
+                                         {"scenePixelShader", "finalPixelShader"}},
+                             // A positive result is a failure too: only 0 is success.
+                             LoadFailure{"SceneCompileWithPositiveResult",
+                                         nullptr,
+                                         "D3DXCompileShaderFromFileA",
+                                         1,
+                                         1,
+                                         nullptr,
+                                         {"console \"Error : compile of ps_main failed with no message\\n\""},
+                                         {}},
+                             LoadFailure{"SceneCompileWithoutByteCode",
+                                         nullptr,
+                                         "D3DXCompileShaderFromFileA",
+                                         1,
+                                         D3D_OK,
+                                         nullptr,
+                                         {"console \"Error : compile of ps_main gave no byte code\\n\""},
+                                         {}}),
+                         [](const testing::TestParamInfo<LoadFailure>& info) { return std::string(info.param.what); });
 
-TEST_F(ShaderSetTest, WarningsOfASuccessfulLoadAreNotShown)
-{
+TEST_F(ShaderSetTest, WarningsOfASuccessfulLoadAreNotShown) {
     scriptCompile("ps_main", D3D_OK, "main.fx(2,2): warning: unused");
     scriptCompile("ts_main", D3D_OK, "main.fx(8,2): warning: slow");
     loadShaderSet();
@@ -153,8 +202,7 @@ TEST_F(ShaderSetTest, WarningsOfASuccessfulLoadAreNotShown)
     EXPECT_EQ(handlesSet().size(), 8u);
 }
 
-TEST_F(ShaderSetTest, FailedReloadReleasesTheWorkingSetFirst)
-{
+TEST_F(ShaderSetTest, FailedReloadReleasesTheWorkingSetFirst) {
     loadShaderSet();
     scriptCompile("ps_main", E_FAIL, "main.fx(1,1): error: broken");
     clearTrace();
@@ -177,8 +225,7 @@ TEST_F(ShaderSetTest, FailedReloadReleasesTheWorkingSetFirst)
     EXPECT_EQ(handlesSet(), Lines{});
 }
 
-TEST_F(ShaderSetTest, TwoLoadsAreTwoCompleteLoads)
-{
+TEST_F(ShaderSetTest, TwoLoadsAreTwoCompleteLoads) {
     loadShaderSet();
     loadShaderSet();
     EXPECT_EQ(traceCount("D3DXCompileShaderFromFileA"), 6);
@@ -187,8 +234,7 @@ TEST_F(ShaderSetTest, TwoLoadsAreTwoCompleteLoads)
     EXPECT_EQ(nameOf(resourceSet.scenePixelShader), "pixelShader3");
 }
 
-TEST_F(ShaderSetTest, ReleaseGoesInItsOrderAndASecondReleaseCallsNothing)
-{
+TEST_F(ShaderSetTest, ReleaseGoesInItsOrderAndASecondReleaseCallsNothing) {
     loadShaderSet();
     clearTrace();
     releaseResources();
@@ -208,8 +254,7 @@ TEST_F(ShaderSetTest, ReleaseGoesInItsOrderAndASecondReleaseCallsNothing)
     EXPECT_EQ(fakeTrace(), Lines{});
 }
 
-TEST(ReleaseWithoutDevice, FindsEveryHandleNullAndCallsNothing)
-{
+TEST(ReleaseWithoutDevice, FindsEveryHandleNullAndCallsNothing) {
     resetProgramState();
     resetFakeWin32();
     releaseResources();

@@ -6,15 +6,13 @@ using Lines = std::vector<std::string>;
 
 class TargetsAndTexturesTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProgramTest::SetUp();
         startDevice();
     }
 };
 
-TEST_F(TargetsAndTexturesTest, BuildMakesItsCallsInOrderWithTheirValues)
-{
+TEST_F(TargetsAndTexturesTest, BuildMakesItsCallsInOrderWithTheirValues) {
     loadShaderSet();
     EXPECT_EQ(traceFrom("console \"Load Shader."),
               (Lines{
@@ -37,8 +35,7 @@ TEST_F(TargetsAndTexturesTest, BuildMakesItsCallsInOrderWithTheirValues)
               }));
 }
 
-TEST_F(TargetsAndTexturesTest, AfterALoadTheStagesAndAddressModesAreInForce)
-{
+TEST_F(TargetsAndTexturesTest, AfterALoadTheStagesAndAddressModesAreInForce) {
     loadShaderSet();
     EXPECT_EQ(resourceSet.backBufferSurface, recordedBackBuffer());
     RecordedTextureDesc volume = recordedTextureDesc(resourceSet.noiseVolume);
@@ -63,8 +60,7 @@ TEST_F(TargetsAndTexturesTest, AfterALoadTheStagesAndAddressModesAreInForce)
     }
 }
 
-void expectTexel(IDirect3DTexture9* texture, UINT x, UINT y, D3DXVECTOR4 expected)
-{
+void expectTexel(IDirect3DTexture9* texture, UINT x, UINT y, D3DXVECTOR4 expected) {
     D3DXVECTOR4 texel = recordedTexel(texture, x, y);
     EXPECT_EQ(texel.x, expected.x) << "texel " << x << ", " << y;
     EXPECT_EQ(texel.y, expected.y) << "texel " << x << ", " << y;
@@ -72,28 +68,22 @@ void expectTexel(IDirect3DTexture9* texture, UINT x, UINT y, D3DXVECTOR4 expecte
     EXPECT_EQ(texel.w, expected.w) << "texel " << x << ", " << y;
 }
 
-TEST_F(TargetsAndTexturesTest, EachBuildFillsTheNoiseTextureWithTheNext16384Draws)
-{
+TEST_F(TargetsAndTexturesTest, EachBuildFillsTheNoiseTextureWithTheNext16384Draws) {
     loadShaderSet();
     EXPECT_EQ(recordedFillCalls(resourceSet.noiseTexture), 4096);
     // The fill goes row by row from the top-left texel.
-    expectTexel(resourceSet.noiseTexture, 0, 0,
-                {9.15530109e-05f, 6.10353425e-04f, 1.67847192e-03f, 3.87574430e-03f});
-    expectTexel(resourceSet.noiseTexture, 1, 0,
-                {8.91115982e-03f, 2.06604637e-02f, 4.80958484e-02f, 0.111816749f});
-    expectTexel(resourceSet.noiseTexture, 2, 0,
-                {0.260010570f, 0.604463518f, -0.594758868f, -0.733217537f});
+    expectTexel(resourceSet.noiseTexture, 0, 0, {9.15530109e-05f, 6.10353425e-04f, 1.67847192e-03f, 3.87574430e-03f});
+    expectTexel(resourceSet.noiseTexture, 1, 0, {8.91115982e-03f, 2.06604637e-02f, 4.80958484e-02f, 0.111816749f});
+    expectTexel(resourceSet.noiseTexture, 2, 0, {0.260010570f, 0.604463518f, -0.594758868f, -0.733217537f});
     EXPECT_EQ(noiseGenerator.acc, -1614518279);
     EXPECT_EQ(noiseGenerator.inc, -86315722);
     EXPECT_EQ(noiseGenerator.drift, -1121283899);
 
     loadShaderSet();
-    expectTexel(resourceSet.noiseTexture, 0, 0,
-                {-0.792025089f, 0.645631850f, 0.769167364f, 0.224182814f});
+    expectTexel(resourceSet.noiseTexture, 0, 0, {-0.792025089f, 0.645631850f, 0.769167364f, 0.224182814f});
 }
 
-TEST_F(TargetsAndTexturesTest, LoadThatStopsBeforeTheBuildDrawsNoNoise)
-{
+TEST_F(TargetsAndTexturesTest, LoadThatStopsBeforeTheBuildDrawsNoNoise) {
     scriptCompile("ts_main", E_FAIL, "main.fx(1,1): error: ts");
     loadShaderSet();
     EXPECT_EQ(noiseGenerator.acc, 1);
@@ -101,8 +91,7 @@ TEST_F(TargetsAndTexturesTest, LoadThatStopsBeforeTheBuildDrawsNoNoise)
     EXPECT_EQ(noiseGenerator.drift, 890123);
 }
 
-TEST_F(TargetsAndTexturesTest, FailedReloadLeavesStagesOneAndTwoHeldByTheDevice)
-{
+TEST_F(TargetsAndTexturesTest, FailedReloadLeavesStagesOneAndTwoHeldByTheDevice) {
     loadShaderSet();
     IDirect3DTexture9* noise = resourceSet.noiseTexture;
     IDirect3DVolumeTexture9* volume = resourceSet.noiseVolume;
@@ -124,16 +113,12 @@ struct CreationFailure {
     const char* missing;
 };
 
-void PrintTo(const CreationFailure& failure, std::ostream* out)
-{
-    *out << failure.call;
-}
+void PrintTo(const CreationFailure& failure, std::ostream* out) { *out << failure.call; }
 
 class TargetsAndTexturesFailureTest : public TargetsAndTexturesTest,
                                       public testing::WithParamInterface<CreationFailure> {};
 
-TEST_P(TargetsAndTexturesFailureTest, NeverCallsThroughTheMissingResourceAndGoesOn)
-{
+TEST_P(TargetsAndTexturesFailureTest, NeverCallsThroughTheMissingResourceAndGoesOn) {
     const CreationFailure& failure = GetParam();
     scriptOutcome(failure.call, failure.nth, E_OUTOFMEMORY);
     loadShaderSet();
@@ -162,16 +147,15 @@ TEST_P(TargetsAndTexturesFailureTest, NeverCallsThroughTheMissingResourceAndGoes
     EXPECT_EQ(traceCount("device1->SetSamplerState"), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachCreation, TargetsAndTexturesFailureTest,
-    testing::Values(CreationFailure{"GetBackBuffer", 1, nullptr, "backBufferSurface"},
-                    CreationFailure{"CreateTexture", 1, "GetSurfaceLevel", "sceneTexture"},
-                    CreationFailure{"GetSurfaceLevel", 1, nullptr, "sceneSurface"},
-                    CreationFailure{"CreateTexture", 2, "D3DXFillTexture", "noiseTexture"},
-                    CreationFailure{"CreateVolumeTexture", 1, "D3DXFillVolumeTextureTX",
-                                    "noiseVolume"}),
-    [](const testing::TestParamInfo<CreationFailure>& info) {
-        return std::string(info.param.call) + std::to_string(info.param.nth);
-    });
+INSTANTIATE_TEST_SUITE_P(EachCreation, TargetsAndTexturesFailureTest,
+                         testing::Values(CreationFailure{"GetBackBuffer", 1, nullptr, "backBufferSurface"},
+                                         CreationFailure{"CreateTexture", 1, "GetSurfaceLevel", "sceneTexture"},
+                                         CreationFailure{"GetSurfaceLevel", 1, nullptr, "sceneSurface"},
+                                         CreationFailure{"CreateTexture", 2, "D3DXFillTexture", "noiseTexture"},
+                                         CreationFailure{"CreateVolumeTexture", 1, "D3DXFillVolumeTextureTX",
+                                                         "noiseVolume"}),
+                         [](const testing::TestParamInfo<CreationFailure>& info) {
+                             return std::string(info.param.call) + std::to_string(info.param.nth);
+                         });
 
 }  // namespace

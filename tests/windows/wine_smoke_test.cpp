@@ -41,9 +41,15 @@ TEST(WineSmoke, StartsPrintsItsLineAndEndsWithZeroOnClose) {
     // NOTE: on a terminal, Wine's console redraws it (cursor moves for
     // spaces and line ends); through a pipe it passes the program's bytes.
     options.program = "/bin/bash";
-    options.arguments = {"-c", "set -o pipefail; \"$@\" | cat", "wine-through-a-pipe",
-                         "/usr/bin/env", "WINEPREFIX=" + work.pathOf("prefix"), "WINEDEBUG=-all",
-                         "WINEDLLOVERRIDES=mscoree,mshtml=", TOVU_WINE, TOVU_WINDOWS_EXE};
+    options.arguments = {"-c",
+                         "set -o pipefail; \"$@\" | cat",
+                         "wine-through-a-pipe",
+                         "/usr/bin/env",
+                         "WINEPREFIX=" + work.pathOf("prefix"),
+                         "WINEDEBUG=-all",
+                         "WINEDLLOVERRIDES=mscoree,mshtml=",
+                         TOVU_WINE,
+                         TOVU_WINDOWS_EXE};
     options.workingDirectory = work.path();
     ProcessRunner tovu(options);
 
@@ -53,8 +59,7 @@ TEST(WineSmoke, StartsPrintsItsLineAndEndsWithZeroOnClose) {
     ASSERT_NE(window, 0u) << tovu.standardError();
     const bool printed = tovu.waitForOutput(
         [](const std::string& out) {
-            return out.find("Load Shader.") != std::string::npos ||
-                   out.find("Error : ") != std::string::npos;
+            return out.find("Load Shader.") != std::string::npos || out.find("Error : ") != std::string::npos;
         },
         30s);
     const std::string text = tovu.standardOutput();

@@ -7,12 +7,9 @@ constexpr LPARAM kAltHeldBit = LPARAM(1) << 29;
 
 }  // namespace
 
-LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     switch (Msg) {
-    case WM_CLOSE:
-        DestroyWindow(hWnd);
-        return 0;
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & kAltHeldBit)) {
             postMessage(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -20,12 +17,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            sendMessageNow(hWnd, WM_CLOSE, 0, 0);
-            break;
-        case SC_SCREENSAVE:
-            startScreenSaver();
-            break;
+        case SC_CLOSE: sendMessageNow(hWnd, WM_CLOSE, 0, 0); break;
+        case SC_SCREENSAVE: startScreenSaver(); break;
         }
         return 0;
     default:

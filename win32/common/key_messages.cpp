@@ -7,8 +7,7 @@ namespace {
 
 constexpr size_t kRecentCharacterLimit = 64;
 
-LPARAM keyLParam(const KeyInfo& key, bool altHeld, bool wasDown, bool released)
-{
+LPARAM keyLParam(const KeyInfo& key, bool altHeld, bool wasDown, bool released) {
     DWORD bits = 1;  // repeat count
     bits |= DWORD(key.scanCode) << 16;
     bits |= DWORD(key.extended) << 24;
@@ -18,13 +17,9 @@ LPARAM keyLParam(const KeyInfo& key, bool altHeld, bool wasDown, bool released)
     return static_cast<LPARAM>(bits);
 }
 
-bool isAlt(int virtualKey)
-{
-    return sideNeutralKey(virtualKey) == VK_MENU;
-}
+bool isAlt(int virtualKey) { return sideNeutralKey(virtualKey) == VK_MENU; }
 
-void rememberCharacter(const MSG& keyMessage, unsigned char character)
-{
+void rememberCharacter(const MSG& keyMessage, unsigned char character) {
     auto& recent = gWin32.recentCharacters;
     recent.push_back({keyMessage, character});
     if (recent.size() > kRecentCharacterLimit) {
@@ -34,31 +29,24 @@ void rememberCharacter(const MSG& keyMessage, unsigned char character)
 
 }  // namespace
 
-int sideNeutralKey(int virtualKey)
-{
+int sideNeutralKey(int virtualKey) {
     switch (virtualKey) {
     case VK_LSHIFT:
-    case VK_RSHIFT:
-        return VK_SHIFT;
+    case VK_RSHIFT: return VK_SHIFT;
     case VK_LCONTROL:
-    case VK_RCONTROL:
-        return VK_CONTROL;
+    case VK_RCONTROL: return VK_CONTROL;
     case VK_LMENU:
-    case VK_RMENU:
-        return VK_MENU;
-    default:
-        return virtualKey;
+    case VK_RMENU: return VK_MENU;
+    default: return virtualKey;
     }
 }
 
-void queueKeyMessage(HWND window, const KeyTransition& t)
-{
+void queueKeyMessage(HWND window, const KeyTransition& t) {
     const int virtualKey = t.key.virtualKey;
     // The state is the one before this event, so Alt's own press is added.
     const bool altHeld = isAlt(virtualKey) ? t.pressed : t.altBefore;
     const bool system = t.altBefore || isAlt(virtualKey) || virtualKey == VK_F10;
-    UINT message = t.pressed ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                             : (system ? WM_SYSKEYUP : WM_KEYUP);
+    UINT message = t.pressed ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     MSG m = newMessage(window, message, static_cast<WPARAM>(sideNeutralKey(virtualKey)),
                        keyLParam(t.key, altHeld, t.pressed ? t.wasDown : true, !t.pressed));
     queueInputMessage(m);
@@ -67,8 +55,7 @@ void queueKeyMessage(HWND window, const KeyTransition& t)
     }
 }
 
-BOOL WINAPI TranslateMessage(const MSG* lpMsg)
-{
+BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
     if (!lpMsg) {
         return FALSE;
     }
@@ -79,10 +66,9 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
     auto& recent = gWin32.recentCharacters;
     for (auto it = recent.begin(); it != recent.end(); ++it) {
         const MSG& k = it->keyMessage;
-        if (k.hwnd == lpMsg->hwnd && k.message == message && k.wParam == lpMsg->wParam &&
-            k.lParam == lpMsg->lParam && k.time == lpMsg->time) {
-            postMessage(lpMsg->hwnd, message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
-                        it->character, lpMsg->lParam);
+        if (k.hwnd == lpMsg->hwnd && k.message == message && k.wParam == lpMsg->wParam && k.lParam == lpMsg->lParam &&
+            k.time == lpMsg->time) {
+            postMessage(lpMsg->hwnd, message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, it->character, lpMsg->lParam);
             recent.erase(it);
             break;
         }

@@ -11,17 +11,14 @@ namespace {
 // Thread messages only, as Win32 reads a filter window of -1.
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
-bool passesFilter(const MSG& m, HWND hWnd, UINT first, UINT last)
-{
+bool passesFilter(const MSG& m, HWND hWnd, UINT first, UINT last) {
     if (hWnd == kThreadMessagesOnly ? m.hwnd != nullptr : hWnd && m.hwnd != hWnd) {
         return false;
     }
     return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
 }
 
-bool takeFrom(std::deque<MSG>& queue, LPMSG out, HWND hWnd, UINT first, UINT last,
-              bool remove)
-{
+bool takeFrom(std::deque<MSG>& queue, LPMSG out, HWND hWnd, UINT first, UINT last, bool remove) {
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (passesFilter(*it, hWnd, first, last)) {
             *out = *it;
@@ -36,8 +33,7 @@ bool takeFrom(std::deque<MSG>& queue, LPMSG out, HWND hWnd, UINT first, UINT las
 
 // A message may send others (WM_CLOSE leading to WM_DESTROY), so each is
 // taken off before its window procedure runs.
-void deliverSentMessages()
-{
+void deliverSentMessages() {
     while (!gWin32.queue.sentFromOutside.empty()) {
         MSG m = gWin32.queue.sentFromOutside.front();
         gWin32.queue.sentFromOutside.pop_front();
@@ -51,18 +47,13 @@ void deliverSentMessages()
 
 }  // namespace
 
-MSG newMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+MSG newMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return {hWnd, message, wParam, lParam, timeGetTime(), gWin32.queue.pointer};
 }
 
-void notePointerPosition(int x, int y)
-{
-    gWin32.queue.pointer = {x, y};
-}
+void notePointerPosition(int x, int y) { gWin32.queue.pointer = {x, y}; }
 
-LRESULT sendMessageNow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT sendMessageNow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowRecord* w = liveWindow(hWnd);
     if (!w) {
         return 0;
@@ -70,24 +61,17 @@ LRESULT sendMessageNow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     return w->windowClass->procedure(hWnd, message, wParam, lParam);
 }
 
-void sendMessageLater(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+void sendMessageLater(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     gWin32.queue.sentFromOutside.push_back(newMessage(hWnd, message, wParam, lParam));
 }
 
-void postMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+void postMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     gWin32.queue.posted.push_back(newMessage(hWnd, message, wParam, lParam));
 }
 
-void queueInputMessage(const MSG& message)
-{
-    gWin32.queue.input.push_back(message);
-}
+void queueInputMessage(const MSG& message) { gWin32.queue.input.push_back(message); }
 
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
-                         UINT wRemoveMsg)
-{
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
     if (!lpMsg) {
         return FALSE;
     }
@@ -106,18 +90,15 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
         }
         return TRUE;
     }
-    return takeFrom(gWin32.queue.input, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove) ? TRUE
-                                                                                     : FALSE;
+    return takeFrom(gWin32.queue.input, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove) ? TRUE : FALSE;
 }
 
-VOID WINAPI PostQuitMessage(int nExitCode)
-{
+VOID WINAPI PostQuitMessage(int nExitCode) {
     gWin32.queue.quitPosted = true;
     gWin32.queue.quitCode = nExitCode;
 }
 
-LRESULT WINAPI DispatchMessageA(const MSG* lpMsg)
-{
+LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
     if (!lpMsg || !lpMsg->hwnd) {
         return 0;
     }

@@ -24,8 +24,7 @@ constexpr size_t kMaxQueuedBytes = 64 * 1024;
 constexpr size_t kMaxQueuedLines = 1024;
 constexpr int kExitPatienceMs = 1000;
 
-void openOnDevNullIfClosed(int descriptor)
-{
+void openOnDevNullIfClosed(int descriptor) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
         return;
     }
@@ -54,29 +53,25 @@ ConsoleQueue* gConsole = nullptr;
 std::atomic<unsigned long> gUnwritten{0};  // queued or being written
 std::atomic<unsigned long> gWritten{0};
 
-std::string droppedNote(unsigned long count)
-{
+std::string droppedNote(unsigned long count) {
     return "tovu: " + std::to_string(count) + (count == 1 ? " console line was" : " console lines were") +
            " dropped while the console was not reading\n";
 }
 
 // Called with the lock held.
-void enqueue(ConsoleQueue& q, std::string line)
-{
+void enqueue(ConsoleQueue& q, std::string line) {
     q.bytes += line.size();
     q.lines.push_back(std::move(line));
     ++gUnwritten;
     q.linesWaiting.notify_one();
 }
 
-void enqueueDroppedNote(ConsoleQueue& q)
-{
+void enqueueDroppedNote(ConsoleQueue& q) {
     enqueue(q, droppedNote(q.dropped));
     q.dropped = 0;
 }
 
-void acceptLine(ConsoleQueue& q, std::string line)
-{
+void acceptLine(ConsoleQueue& q, std::string line) {
     // A line longer than the bound still goes when nothing waits before it.
     bool full = q.lines.size() >= kMaxQueuedLines || q.bytes + line.size() > kMaxQueuedBytes;
     if (full && !q.lines.empty()) {
@@ -93,8 +88,7 @@ void acceptLine(ConsoleQueue& q, std::string line)
 
 // Blocks as long as the console does; gives a line up only when the console
 // is gone (a closed pipe: SIGPIPE is ignored once the X connection is open).
-void writeWhole(const std::string& line)
-{
+void writeWhole(const std::string& line) {
     const char* data = line.data();
     size_t left = line.size();
     while (left > 0) {
@@ -112,8 +106,7 @@ void writeWhole(const std::string& line)
     }
 }
 
-void writeLines(ConsoleQueue& q)
-{
+void writeLines(ConsoleQueue& q) {
     std::unique_lock<std::mutex> lock(q.mutex);
     for (;;) {
         q.linesWaiting.wait(lock, [&] { return !q.lines.empty(); });
@@ -134,8 +127,7 @@ void writeLines(ConsoleQueue& q)
 // False when no thread can be had (a process at its limit of threads or of
 // address space): then lines are written as they come, as a plain stream
 // would.
-bool startWriter(ConsoleQueue& q)
-{
+bool startWriter(ConsoleQueue& q) {
     if (!q.writerStarted) {
         try {
             std::thread([&q] { writeLines(q); }).detach();
@@ -147,8 +139,7 @@ bool startWriter(ConsoleQueue& q)
     return true;
 }
 
-ssize_t printToConsole(void*, const char* data, size_t size)
-{
+ssize_t printToConsole(void*, const char* data, size_t size) {
     ConsoleQueue& q = *gConsole;
     std::lock_guard<std::mutex> lock(q.mutex);
     bool writer = startWriter(q);
@@ -166,8 +157,7 @@ ssize_t printToConsole(void*, const char* data, size_t size)
     return static_cast<ssize_t>(size);
 }
 
-void finishConsoleAtExit()
-{
+void finishConsoleAtExit() {
     std::fflush(stdout);
     {
         std::lock_guard<std::mutex> lock(gConsole->mutex);
@@ -179,8 +169,7 @@ void finishConsoleAtExit()
     finishConsoleLines();
 }
 
-void installConsole()
-{
+void installConsole() {
     cookie_io_functions_t io = {nullptr, printToConsole, nullptr, nullptr};
     gConsole = new ConsoleQueue();
     FILE* console = fopencookie(nullptr, "w", io);
@@ -195,8 +184,7 @@ void installConsole()
 }
 
 // Before the program's own static initialisers, which may open files.
-__attribute__((constructor(101))) void setUpStandardStreams()
-{
+__attribute__((constructor(101))) void setUpStandardStreams() {
     openOnDevNullIfClosed(STDIN_FILENO);
     openOnDevNullIfClosed(STDOUT_FILENO);
     openOnDevNullIfClosed(STDERR_FILENO);
@@ -205,8 +193,7 @@ __attribute__((constructor(101))) void setUpStandardStreams()
 
 }  // namespace
 
-void finishConsoleLines()
-{
+void finishConsoleLines() {
     unsigned long written = gWritten.load();
     int idleMs = 0;
     while (gUnwritten.load() > 0 && idleMs < kExitPatienceMs) {

@@ -20,28 +20,17 @@ const ResourceToken kArrowCursor = {32512};
 constexpr int kStockBrushCount = 6;
 constexpr int kNullBrush = 5;
 const ResourceToken kStockBrushes[kStockBrushCount] = {{0}, {1}, {2}, {3}, {4}, {5}};
-constexpr unsigned short kStockBrushGrey[kStockBrushCount] = {0xFFFF, 0xC0C0, 0x8080, 0x4040, 0,
-                                                               0};
+constexpr unsigned short kStockBrushGrey[kStockBrushCount] = {0xFFFF, 0xC0C0, 0x8080, 0x4040, 0, 0};
 
-std::deque<WindowClassRecord>& classes()
-{
-    return gWin32.classes;
-}
+std::deque<WindowClassRecord>& classes() { return gWin32.classes; }
 
-bool isAtom(LPCSTR nameOrAtom)
-{
-    return reinterpret_cast<ULONG_PTR>(nameOrAtom) <= 0xFFFF;
-}
+bool isAtom(LPCSTR nameOrAtom) { return reinterpret_cast<ULONG_PTR>(nameOrAtom) <= 0xFFFF; }
 
-int resourceId(LPCSTR name)
-{
-    return isAtom(name) ? static_cast<int>(reinterpret_cast<ULONG_PTR>(name)) : -1;
-}
+int resourceId(LPCSTR name) { return isAtom(name) ? static_cast<int>(reinterpret_cast<ULONG_PTR>(name)) : -1; }
 
 }  // namespace
 
-const WindowClassRecord* findWindowClass(LPCSTR nameOrAtom)
-{
+const WindowClassRecord* findWindowClass(LPCSTR nameOrAtom) {
     if (!nameOrAtom) {
         return nullptr;
     }
@@ -54,11 +43,9 @@ const WindowClassRecord* findWindowClass(LPCSTR nameOrAtom)
     return nullptr;
 }
 
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
-{
-    if (!lpwcx || lpwcx->cbSize != sizeof(WNDCLASSEXA) || !lpwcx->lpfnWndProc ||
-        !lpwcx->lpszClassName || isAtom(lpwcx->lpszClassName) || !*lpwcx->lpszClassName ||
-        findWindowClass(lpwcx->lpszClassName)) {
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx) {
+    if (!lpwcx || lpwcx->cbSize != sizeof(WNDCLASSEXA) || !lpwcx->lpfnWndProc || !lpwcx->lpszClassName ||
+        isAtom(lpwcx->lpszClassName) || !*lpwcx->lpszClassName || findWindowClass(lpwcx->lpszClassName)) {
         return 0;
     }
     WindowClassRecord record;
@@ -75,47 +62,38 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
 }
 
 // The module handle only has to be non-null and the same on every call.
-HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName)
-{
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
     static HINSTANCE__ self;
     return lpModuleName ? nullptr : &self;
 }
 
 // Only the system's own resources exist here; a module has none.
-HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
-{
+HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
     if (hInstance || resourceId(lpIconName) != kApplicationIcon.id) {
         return nullptr;
     }
     return reinterpret_cast<HICON>(const_cast<ResourceToken*>(&kApplicationIcon));
 }
 
-HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
-{
+HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
     if (hInstance || resourceId(lpCursorName) != kArrowCursor.id) {
         return nullptr;
     }
     return reinterpret_cast<HCURSOR>(const_cast<ResourceToken*>(&kArrowCursor));
 }
 
-HGDIOBJ WINAPI GetStockObject(int i)
-{
+HGDIOBJ WINAPI GetStockObject(int i) {
     if (i < 0 || i >= kStockBrushCount) {
         return nullptr;
     }
     return const_cast<ResourceToken*>(&kStockBrushes[i]);
 }
 
-bool isArrowCursor(HCURSOR cursor)
-{
-    return cursor && reinterpret_cast<const ResourceToken*>(cursor) == &kArrowCursor;
-}
+bool isArrowCursor(HCURSOR cursor) { return cursor && reinterpret_cast<const ResourceToken*>(cursor) == &kArrowCursor; }
 
-bool greyOfBrush(HBRUSH brush, unsigned short* grey)
-{
+bool greyOfBrush(HBRUSH brush, unsigned short* grey) {
     const auto* token = reinterpret_cast<const ResourceToken*>(brush);
-    if (!brush || token < kStockBrushes || token >= kStockBrushes + kStockBrushCount ||
-        token->id == kNullBrush) {
+    if (!brush || token < kStockBrushes || token >= kStockBrushes + kStockBrushCount || token->id == kNullBrush) {
         return false;
     }
     *grey = kStockBrushGrey[token->id];

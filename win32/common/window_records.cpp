@@ -8,21 +8,16 @@
 
 namespace {
 
-std::deque<std::unique_ptr<WindowRecord>>& windows()
-{
-    return gWin32.windows;
-}
+std::deque<std::unique_ptr<WindowRecord>>& windows() { return gWin32.windows; }
 
 }  // namespace
 
-WindowRecord* newWindowRecord()
-{
+WindowRecord* newWindowRecord() {
     windows().push_back(std::make_unique<WindowRecord>());
     return windows().back().get();
 }
 
-WindowRecord* liveWindow(HWND hWnd)
-{
+WindowRecord* liveWindow(HWND hWnd) {
     if (!hWnd) {
         return nullptr;
     }
@@ -34,8 +29,7 @@ WindowRecord* liveWindow(HWND hWnd)
     return nullptr;
 }
 
-std::vector<WindowRecord*> liveWindows()
-{
+std::vector<WindowRecord*> liveWindows() {
     std::vector<WindowRecord*> live;
     for (const auto& w : windows()) {
         if (!w->destroyed) {
@@ -45,8 +39,7 @@ std::vector<WindowRecord*> liveWindows()
     return live;
 }
 
-void finishLostWindow(HWND hWnd)
-{
+void finishLostWindow(HWND hWnd) {
     WindowRecord* w = liveWindow(hWnd);
     if (!w || w->destroying) {
         return;
@@ -60,8 +53,7 @@ void finishLostWindow(HWND hWnd)
     }
 }
 
-BOOL WINAPI GetClientRect(HWND hWnd, RECT* lpRect)
-{
+BOOL WINAPI GetClientRect(HWND hWnd, RECT* lpRect) {
     WindowRecord* w = liveWindow(hWnd);
     if (!w || !lpRect) {
         return FALSE;

@@ -10,21 +10,16 @@ struct ScriptState {
     std::map<std::string, int> counts;
 };
 
-ScriptState& state()
-{
+ScriptState& state() {
     static ScriptState instance;
     return instance;
 }
 
 }  // namespace
 
-void scriptOutcome(const std::string& call, int nth, int32_t result)
-{
-    state().outcomes[{call, nth}] = result;
-}
+void scriptOutcome(const std::string& call, int nth, int32_t result) { state().outcomes[{call, nth}] = result; }
 
-bool takeScriptedOutcome(const std::string& call, int32_t* result)
-{
+bool takeScriptedOutcome(const std::string& call, int32_t* result) {
     ScriptState& s = state();
     int nth = ++s.counts[call];
     for (int key : {nth, 0}) {
@@ -37,14 +32,12 @@ bool takeScriptedOutcome(const std::string& call, int32_t* result)
     return false;
 }
 
-int callCount(const std::string& call)
-{
+int callCount(const std::string& call) {
     auto counted = state().counts.find(call);
     return counted == state().counts.end() ? 0 : counted->second;
 }
 
-void clearScriptedOutcomes()
-{
+void clearScriptedOutcomes() {
     state().outcomes.clear();
     state().counts.clear();
 }

@@ -2,8 +2,7 @@
 #include "win32/fake/fake_state.h"
 #include "win32/fake/trace.h"
 
-std::string messageName(UINT message)
-{
+std::string messageName(UINT message) {
     static const std::map<UINT, const char*> names = {
         {WM_NULL, "WM_NULL"},
         {WM_CREATE, "WM_CREATE"},
@@ -26,14 +25,11 @@ std::string messageName(UINT message)
     return named != names.end() ? named->second : hexNumber(message);
 }
 
-std::string messageText(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return nameOf(window) + ", " + messageName(message) + ", " + hexNumber(wParam) + ", " +
-           hexNumber((uint64_t)lParam);
+std::string messageText(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return nameOf(window) + ", " + messageName(message) + ", " + hexNumber(wParam) + ", " + hexNumber((uint64_t)lParam);
 }
 
-void fakePostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+void fakePostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG posted = {};
     posted.hwnd = window;
     posted.message = message;
@@ -42,19 +38,12 @@ void fakePostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     fakeWin32().postedMessages.push_back(posted);
 }
 
-size_t fakeQueuedMessageCount()
-{
-    return fakeWin32().postedMessages.size() + (fakeWin32().quitPosted ? 1 : 0);
-}
+size_t fakeQueuedMessageCount() { return fakeWin32().postedMessages.size() + (fakeWin32().quitPosted ? 1 : 0); }
 
-void fakeWhileDispatching(std::function<void(const MSG&)> hook)
-{
-    fakeWin32().whileDispatching = std::move(hook);
-}
+void fakeWhileDispatching(std::function<void(const MSG&)> hook) { fakeWin32().whileDispatching = std::move(hook); }
 
 // Posted messages first; the quit request once none is left, as Win32 does.
-static bool nextMessage(MSG* message, bool remove)
-{
+static bool nextMessage(MSG* message, bool remove) {
     FakeWin32State& s = fakeWin32();
     if (!s.postedMessages.empty()) {
         *message = s.postedMessages.front();
@@ -75,8 +64,7 @@ static bool nextMessage(MSG* message, bool remove)
     return false;
 }
 
-BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove)
-{
+BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
     std::string line = "PeekMessageA(" + nameOf(window) + ", " + std::to_string(filterMin) + ", " +
                        std::to_string(filterMax) + ", " + std::to_string(remove) + ")";
     MSG found;
@@ -85,25 +73,21 @@ BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filter
         return FALSE;
     }
     *message = found;
-    traceLine(line + " = 1 " +
-              messageText(found.hwnd, found.message, found.wParam, found.lParam));
+    traceLine(line + " = 1 " + messageText(found.hwnd, found.message, found.wParam, found.lParam));
     return TRUE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG* message)
-{
+BOOL WINAPI TranslateMessage(const MSG* message) {
     traceLine("TranslateMessage(" + (message ? messageName(message->message) : "null") + ") = 0");
     return FALSE;
 }
 
-LRESULT WINAPI DispatchMessageA(const MSG* message)
-{
+LRESULT WINAPI DispatchMessageA(const MSG* message) {
     if (!message) {
         traceLine("DispatchMessageA(null)");
         return 0;
     }
-    traceLine("DispatchMessageA(" +
-              messageText(message->hwnd, message->message, message->wParam, message->lParam) +
+    traceLine("DispatchMessageA(" + messageText(message->hwnd, message->message, message->wParam, message->lParam) +
               ")");
     MSG dispatched = *message;
     if (fakeWin32().whileDispatching) {
@@ -112,8 +96,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* message)
     return sendToWindow(dispatched.hwnd, dispatched.message, dispatched.wParam, dispatched.lParam);
 }
 
-VOID WINAPI PostQuitMessage(int exitCode)
-{
+VOID WINAPI PostQuitMessage(int exitCode) {
     traceLine("PostQuitMessage(" + std::to_string(exitCode) + ")");
     fakeWin32().quitPosted = true;
     fakeWin32().quitCode = exitCode;

@@ -3,14 +3,12 @@
 #include "win32/fake/fake_state.h"
 #include "win32/fake/trace.h"
 
-FakeWin32State& fakeWin32()
-{
+FakeWin32State& fakeWin32() {
     static FakeWin32State instance;
     return instance;
 }
 
-FakeWindow* fakeWindowOf(HWND window)
-{
+FakeWindow* fakeWindowOf(HWND window) {
     for (auto& made : fakeWin32().windows) {
         if ((HWND)made.get() == window) {
             return made.get();
@@ -19,20 +17,17 @@ FakeWindow* fakeWindowOf(HWND window)
     return nullptr;
 }
 
-HWND fakeLastWindow()
-{
+HWND fakeLastWindow() {
     auto& windows = fakeWin32().windows;
     return windows.empty() ? nullptr : (HWND)windows.back().get();
 }
 
-FakeWindowInfo fakeWindowInfo(HWND window)
-{
+FakeWindowInfo fakeWindowInfo(HWND window) {
     FakeWindow* made = fakeWindowOf(window);
     return made ? made->info : FakeWindowInfo{};
 }
 
-LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     FakeWindow* target = fakeWindowOf(window);
     if (!target || target->info.destroyed || !target->procedure) {
         return 0;
@@ -40,15 +35,13 @@ LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return target->procedure(window, message, wParam, lParam);
 }
 
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* c)
-{
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* c) {
     std::string line = "RegisterClassExA(";
     if (c) {
-        line += "cbSize " + std::to_string(c->cbSize) + ", style " + hexNumber(c->style) +
-                ", icon " + nameOf(c->hIcon) + ", cursor " + nameOf(c->hCursor) + ", brush " +
-                nameOf(c->hbrBackground) + ", menu " + quoted(c->lpszMenuName) + ", class " +
-                quoted(c->lpszClassName) + ", instance " + nameOf(c->hInstance) + ", small icon " +
-                nameOf(c->hIconSm);
+        line += "cbSize " + std::to_string(c->cbSize) + ", style " + hexNumber(c->style) + ", icon " +
+                nameOf(c->hIcon) + ", cursor " + nameOf(c->hCursor) + ", brush " + nameOf(c->hbrBackground) +
+                ", menu " + quoted(c->lpszMenuName) + ", class " + quoted(c->lpszClassName) + ", instance " +
+                nameOf(c->hInstance) + ", small icon " + nameOf(c->hIconSm);
     } else {
         line += "null";
     }
@@ -65,25 +58,21 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* c)
     return atom;
 }
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID parameter)
-{
-    std::string line = "CreateWindowExA(" + hexNumber(exStyle) + ", " + quoted(className) + ", " +
-                       quoted(windowName) + ", " + hexNumber(style) + ", " + std::to_string(x) +
-                       ", " + std::to_string(y) + ", " + std::to_string(width) + ", " +
-                       std::to_string(height) + ", " + nameOf(parent) + ", " + nameOf(menu) +
-                       ", " + nameOf(instance) + ", " + nameOf(parameter) + ")";
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter) {
+    std::string line = "CreateWindowExA(" + hexNumber(exStyle) + ", " + quoted(className) + ", " + quoted(windowName) +
+                       ", " + hexNumber(style) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                       std::to_string(width) + ", " + std::to_string(height) + ", " + nameOf(parent) + ", " +
+                       nameOf(menu) + ", " + nameOf(instance) + ", " + nameOf(parameter) + ")";
     int32_t scripted;
     auto registered = className ? fakeWin32().classes.find(className) : fakeWin32().classes.end();
-    if (takeScriptedOutcome("CreateWindowExA", &scripted) ||
-        registered == fakeWin32().classes.end()) {
+    if (takeScriptedOutcome("CreateWindowExA", &scripted) || registered == fakeWin32().classes.end()) {
         traceLine(line + " = null");
         return nullptr;
     }
     auto window = std::make_unique<FakeWindow>();
-    window->info = {className, windowName ? windowName : "", exStyle, style, x, y, width, height,
-                    (style & WS_VISIBLE) != 0, false};
+    window->info = {className, windowName ? windowName : "", exStyle, style, x, y, width,
+                    height,    (style & WS_VISIBLE) != 0,    false};
     window->procedure = registered->second.lpfnWndProc;
     HWND handle = (HWND)window.get();
     fakeWin32().windows.push_back(std::move(window));
@@ -91,8 +80,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return handle;
 }
 
-BOOL WINAPI DestroyWindow(HWND window)
-{
+BOOL WINAPI DestroyWindow(HWND window) {
     FakeWindow* target = fakeWindowOf(window);
     bool destroyable = target && !target->info.destroyed;
     traceLine("DestroyWindow(" + nameOf(window) + ") = " + std::to_string(destroyable ? 1 : 0));
@@ -104,27 +92,23 @@ BOOL WINAPI DestroyWindow(HWND window)
     return destroyable ? TRUE : FALSE;
 }
 
-BOOL WINAPI ShowWindow(HWND window, int command)
-{
+BOOL WINAPI ShowWindow(HWND window, int command) {
     FakeWindow* target = fakeWindowOf(window);
     BOOL wasVisible = target && target->info.visible;
     if (target) {
         target->info.visible = command != SW_HIDE;
     }
-    traceLine("ShowWindow(" + nameOf(window) + ", " + std::to_string(command) + ") = " +
-              std::to_string(wasVisible));
+    traceLine("ShowWindow(" + nameOf(window) + ", " + std::to_string(command) + ") = " + std::to_string(wasVisible));
     return wasVisible;
 }
 
-BOOL WINAPI UpdateWindow(HWND window)
-{
+BOOL WINAPI UpdateWindow(HWND window) {
     BOOL known = fakeWindowOf(window) != nullptr;
     traceLine("UpdateWindow(" + nameOf(window) + ") = " + std::to_string(known));
     return known;
 }
 
-BOOL WINAPI GetClientRect(HWND window, RECT* rect)
-{
+BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
     FakeWindow* target = fakeWindowOf(window);
     if (target && rect) {
         *rect = {0, 0, target->info.width, target->info.height};
@@ -133,17 +117,14 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect)
     return target && rect;
 }
 
-LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     traceLine("DefWindowProcA(" + messageText(window, message, wParam, lParam) + ")");
     // A scripted result stands for what the system would answer; the default
     // behaviour happens all the same.
     int32_t scripted = 0;
     LRESULT answer = takeScriptedOutcome("DefWindowProcA", &scripted) ? scripted : 0;
     switch (message) {
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return answer;
+    case WM_CLOSE: DestroyWindow(window); return answer;
     case WM_SYSKEYDOWN:
         // Bit 29: the Alt key was down. Alt+F4 closes through the system menu.
         if (wParam == VK_F4 && (lParam & (1 << 29))) {

@@ -1,8 +1,8 @@
 #include "win32/fake/trace.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -21,14 +21,12 @@ struct TraceState {
 
 // NOTE: a function-local static, because the program's static initializers
 // (the window class) call into the fakes before main.
-TraceState& state()
-{
+TraceState& state() {
     static TraceState instance;
     return instance;
 }
 
-std::string escapedText(const std::string& text)
-{
+std::string escapedText(const std::string& text) {
     std::string escaped;
     for (unsigned char c : text) {
         if (c == '\n') {
@@ -47,8 +45,7 @@ std::string escapedText(const std::string& text)
     return escaped;
 }
 
-std::string readCaptureFrom(long offset)
-{
+std::string readCaptureFrom(long offset) {
     std::string text;
     char chunk[4096];
     ssize_t got;
@@ -63,8 +60,7 @@ std::string readCaptureFrom(long offset)
 // NOTE: stdout is not flushed here: only what the program itself has written
 // out reaches the trace, so a line left waiting in the buffer shows as
 // missing (when stdout is not a terminal, as under ctest).
-void takeInConsoleOutput()
-{
+void takeInConsoleOutput() {
     TraceState& s = state();
     if (!s.capture) {
         return;
@@ -82,14 +78,12 @@ void takeInConsoleOutput()
 
 }  // namespace
 
-const std::vector<std::string>& fakeTrace()
-{
+const std::vector<std::string>& fakeTrace() {
     takeInConsoleOutput();
     return state().lines;
 }
 
-void traceLine(const std::string& line)
-{
+void traceLine(const std::string& line) {
     takeInConsoleOutput();
     TraceState& s = state();
     s.lines.push_back(line);
@@ -104,19 +98,14 @@ void traceLine(const std::string& line)
     }
 }
 
-void observeTrace(std::function<void(const std::string& line)> observer)
-{
-    state().observer = std::move(observer);
-}
+void observeTrace(std::function<void(const std::string& line)> observer) { state().observer = std::move(observer); }
 
-void clearTrace()
-{
+void clearTrace() {
     takeInConsoleOutput();
     state().lines.clear();
 }
 
-void startConsoleCapture()
-{
+void startConsoleCapture() {
     TraceState& s = state();
     if (s.capture) {
         return;
@@ -131,8 +120,7 @@ void startConsoleCapture()
     s.takenIn = 0;
 }
 
-void stopConsoleCapture()
-{
+void stopConsoleCapture() {
     TraceState& s = state();
     if (!s.capture) {
         return;
@@ -148,21 +136,16 @@ void stopConsoleCapture()
     fflush(stdout);
 }
 
-std::string nameNewObject(const void* object, const std::string& kind)
-{
+std::string nameNewObject(const void* object, const std::string& kind) {
     TraceState& s = state();
     std::string name = kind + std::to_string(++s.namesPerKind[kind]);
     s.names[object] = name;
     return name;
 }
 
-void namePermanently(const void* object, const std::string& name)
-{
-    state().permanentNames[object] = name;
-}
+void namePermanently(const void* object, const std::string& name) { state().permanentNames[object] = name; }
 
-std::string nameOf(const void* object)
-{
+std::string nameOf(const void* object) {
     if (!object) {
         return "null";
     }
@@ -178,31 +161,22 @@ std::string nameOf(const void* object)
     return "unknown";
 }
 
-void forgetNames()
-{
+void forgetNames() {
     state().names.clear();
     state().namesPerKind.clear();
 }
 
-std::string quoted(const char* text)
-{
-    return text ? "\"" + escapedText(text) + "\"" : "null";
-}
+std::string quoted(const char* text) { return text ? "\"" + escapedText(text) + "\"" : "null"; }
 
-std::string hexNumber(uint64_t value)
-{
+std::string hexNumber(uint64_t value) {
     char text[24];
     snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);
     return text;
 }
 
-std::string resultText(int32_t hresult)
-{
-    return hresult == 0 ? "0" : hexNumber((uint32_t)hresult);
-}
+std::string resultText(int32_t hresult) { return hresult == 0 ? "0" : hexNumber((uint32_t)hresult); }
 
-std::string floatText(float value)
-{
+std::string floatText(float value) {
     char text[32];
     snprintf(text, sizeof text, "%.9g", value);
     return text;

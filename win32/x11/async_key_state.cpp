@@ -11,14 +11,12 @@
 
 namespace {
 
-bool keycodeIsKey(unsigned keycode, int virtualKey)
-{
+bool keycodeIsKey(unsigned keycode, int virtualKey) {
     int specific = keyOfKeycode(keycode).virtualKey;
     return specific && (specific == virtualKey || sideNeutralKey(specific) == virtualKey);
 }
 
-bool isHeld(const char keymap[32], int virtualKey)
-{
+bool isHeld(const char keymap[32], int virtualKey) {
     for (unsigned keycode = 0; keycode < kKeycodeCount; ++keycode) {
         if ((keymap[keycode / 8] >> (keycode % 8) & 1) && keycodeIsKey(keycode, virtualKey)) {
             return true;
@@ -29,8 +27,7 @@ bool isHeld(const char keymap[32], int virtualKey)
 
 }  // namespace
 
-void startRawKeyEvents(const X11Connection& c)
-{
+void startRawKeyEvents(const X11Connection& c) {
     int event = 0;
     int error = 0;
     int major = 2;
@@ -50,8 +47,7 @@ void startRawKeyEvents(const X11Connection& c)
     XISelectEvents(c.display, c.root, &mask, 1);
 }
 
-bool takeRawKeyEvent(XEvent& event)
-{
+bool takeRawKeyEvent(XEvent& event) {
     XGenericEventCookie& cookie = event.xcookie;
     const int opcode = gX11.rawKeys.inputOpcode;
     if (opcode < 0 || cookie.type != GenericEvent || cookie.extension != opcode) {
@@ -71,8 +67,7 @@ bool takeRawKeyEvent(XEvent& event)
     return true;
 }
 
-SHORT WINAPI GetAsyncKeyState(int vKey)
-{
+SHORT WINAPI GetAsyncKeyState(int vKey) {
     if (vKey <= 0 || vKey >= kVirtualKeyCount) {
         return 0;
     }

@@ -17,8 +17,7 @@ constexpr int kFaults[2] = {SIGSEGV, SIGBUS};
 
 // Only async-signal-safe calls: the peer has closed the socket when it
 // reads as ended.
-bool serverGone(int socket)
-{
+bool serverGone(int socket) {
     pollfd readable = {socket, POLLIN, 0};
     if (poll(&readable, 1, 0) <= 0) return false;
     if (readable.revents & (POLLERR | POLLNVAL)) return true;
@@ -30,8 +29,7 @@ bool serverGone(int socket)
 // without looking, before Xlib has noticed the loss or right after it: the
 // fault is the first or the last sign of it. Any other fault goes back to the handlers that were there before (the
 // sanitizer's, or the default), which see it when the instruction runs again.
-void onFault(int, siginfo_t*, void*)
-{
+void onFault(int, siginfo_t*, void*) {
     const GuardedCalls& guarded = gX11.guarded;
     if (guarded.depth > 0 && guarded.serverSocket >= 0 && serverGone(guarded.serverSocket)) {
         sayDisplayLost();
@@ -43,8 +41,7 @@ void onFault(int, siginfo_t*, void*)
 
 // Once, at the first guarded call: the frame's calls then cost no system
 // call.
-void watchFaults(GuardedCalls& guarded)
-{
+void watchFaults(GuardedCalls& guarded) {
     if (guarded.faultsWatched) return;
     guarded.faultsWatched = true;
     struct sigaction action = {};
@@ -56,13 +53,9 @@ void watchFaults(GuardedCalls& guarded)
 
 }  // namespace
 
-bool guardedCallInProgress()
-{
-    return gX11.guarded.depth > 0;
-}
+bool guardedCallInProgress() { return gX11.guarded.depth > 0; }
 
-DeadConnectionGuard::DeadConnectionGuard()
-{
+DeadConnectionGuard::DeadConnectionGuard() {
     GuardedCalls& guarded = gX11.guarded;
     if (guarded.depth++ > 0) return;
     watchFaults(guarded);
@@ -70,7 +63,4 @@ DeadConnectionGuard::DeadConnectionGuard()
     guarded.serverSocket = connection ? ConnectionNumber(connection->display) : -1;
 }
 
-DeadConnectionGuard::~DeadConnectionGuard()
-{
-    --gX11.guarded.depth;
-}
+DeadConnectionGuard::~DeadConnectionGuard() { --gX11.guarded.depth; }

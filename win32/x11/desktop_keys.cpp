@@ -13,8 +13,7 @@
 
 namespace {
 
-bool hasXWaylandOutput(const X11Connection& c)
-{
+bool hasXWaylandOutput(const X11Connection& c) {
     int event = 0;
     int error = 0;
     if (!XRRQueryExtension(c.display, &event, &error)) return false;
@@ -32,8 +31,7 @@ bool hasXWaylandOutput(const X11Connection& c)
 
 // NOTE: Xwayland has an extension of its own ("XWAYLAND") only from 23.1;
 // before that, its RandR outputs are what tell it apart (XWAYLAND0, ...).
-bool isWaylandSession(const X11Connection& c)
-{
+bool isWaylandSession(const X11Connection& c) {
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     if (waylandDisplay && *waylandDisplay) return true;
     int opcode = 0;
@@ -42,14 +40,12 @@ bool isWaylandSession(const X11Connection& c)
     return XQueryExtension(c.display, "XWAYLAND", &opcode, &event, &error) || hasXWaylandOutput(c);
 }
 
-void startSaveWatch(DesktopKeys& d)
-{
+void startSaveWatch(DesktopKeys& d) {
     if (d.saveWatch.running() || !d.saveWatch.start(&d.saveWatchError)) return;
     d.saveWatch.watchFiles(d.compiledFiles);
 }
 
-void tellShortcuts(const ShortcutPortal& portal)
-{
+void tellShortcuts(const ShortcutPortal& portal) {
     std::string f5 = portal.trigger(VK_F5);
     std::string f6 = portal.trigger(VK_F6);
     if (f6.empty()) {
@@ -59,15 +55,13 @@ void tellShortcuts(const ShortcutPortal& portal)
                      f5.c_str());
         return;
     }
-    std::fprintf(stderr, "Wayland session: F5 and F6 are the desktop's global shortcuts (F5: %s, F6: %s)\n",
-                 f5.c_str(), f6.c_str());
+    std::fprintf(stderr, "Wayland session: F5 and F6 are the desktop's global shortcuts (F5: %s, F6: %s)\n", f5.c_str(),
+                 f6.c_str());
 }
 
-void tellSaveWatch(const DesktopKeys& d)
-{
+void tellSaveWatch(const DesktopKeys& d) {
     if (!d.saveWatch.running()) {
-        std::fprintf(stderr,
-                     "Wayland session: F5 and F6 only while tovu's window has the focus (%s; %s)\n",
+        std::fprintf(stderr, "Wayland session: F5 and F6 only while tovu's window has the focus (%s; %s)\n",
                      d.portal.reason().c_str(), d.saveWatchError.c_str());
         return;
     }
@@ -80,8 +74,7 @@ void tellSaveWatch(const DesktopKeys& d)
 // The save watch runs while the desktop has not bound the shortcuts, so that
 // a save made while the desktop asks the user is not lost, and stops once
 // they are bound, so that a save and F5 are not two reloads.
-void followPortal(DesktopKeys& d)
-{
+void followPortal(DesktopKeys& d) {
     ShortcutPortal::State state = d.portal.state();
     if (state == d.toldState) return;
     if (state == ShortcutPortal::State::bound) {
@@ -94,8 +87,7 @@ void followPortal(DesktopKeys& d)
     d.toldState = state;
 }
 
-void pollDesktopKeys(DesktopKeys& d)
-{
+void pollDesktopKeys(DesktopKeys& d) {
     d.portal.poll();
     followPortal(d);
     if (d.saveWatch.takeFinishedSave()) d.savedSinceQuery = true;
@@ -103,8 +95,7 @@ void pollDesktopKeys(DesktopKeys& d)
 
 }  // namespace
 
-void startDesktopKeys(const X11Connection& c, Window window)
-{
+void startDesktopKeys(const X11Connection& c, Window window) {
     DesktopKeys& d = gX11.desktopKeys;
     if (d.started) return;
     d.started = true;
@@ -118,8 +109,7 @@ void startDesktopKeys(const X11Connection& c, Window window)
     followPortal(d);
 }
 
-DesktopKeyState takeDesktopKeyState(int virtualKey)
-{
+DesktopKeyState takeDesktopKeyState(int virtualKey) {
     DesktopKeys& d = gX11.desktopKeys;
     DesktopKeyState state;
     if (!d.waylandSession) return state;
@@ -133,8 +123,7 @@ DesktopKeyState takeDesktopKeyState(int virtualKey)
     return state;
 }
 
-void noteCompiledFiles(const std::vector<std::string>& paths)
-{
+void noteCompiledFiles(const std::vector<std::string>& paths) {
     DesktopKeys& d = gX11.desktopKeys;
     if (!d.waylandSession) return;
     d.compiledFiles = paths;

@@ -15,8 +15,7 @@
 
 namespace {
 
-void protocolMessage(const X11Connection& c, const XClientMessageEvent& event)
-{
+void protocolMessage(const X11Connection& c, const XClientMessageEvent& event) {
     WindowRecord* w = windowOfXWindow(event.window);
     if (!w || event.message_type != c.atoms.wmProtocols || event.format != 32) {
         return;
@@ -31,8 +30,7 @@ void protocolMessage(const X11Connection& c, const XClientMessageEvent& event)
     }
 }
 
-void destroyedFromOutside(Window xWindow)
-{
+void destroyedFromOutside(Window xWindow) {
     // Our own DestroyWindow has already retired the record, so only a
     // window destroyed by someone else is found here.
     WindowRecord* w = windowOfXWindow(xWindow);
@@ -44,14 +42,12 @@ void destroyedFromOutside(Window xWindow)
 
 // Focus moving inside our window, or seen because of a grab, is no change
 // of the active window.
-bool isRealFocusChange(const XFocusChangeEvent& event)
-{
-    return (event.mode == NotifyNormal || event.mode == NotifyWhileGrabbed) &&
-           event.detail != NotifyInferior && event.detail != NotifyPointer;
+bool isRealFocusChange(const XFocusChangeEvent& event) {
+    return (event.mode == NotifyNormal || event.mode == NotifyWhileGrabbed) && event.detail != NotifyInferior &&
+           event.detail != NotifyPointer;
 }
 
-void focusChanged(const XFocusChangeEvent& event)
-{
+void focusChanged(const XFocusChangeEvent& event) {
     WindowRecord* w = windowOfXWindow(event.window);
     const bool gained = event.type == FocusIn;
     if (!w || !isRealFocusChange(event) || w->active == gained) {
@@ -71,16 +67,14 @@ void focusChanged(const XFocusChangeEvent& event)
     }
 }
 
-void resized(const XConfigureEvent& event)
-{
+void resized(const XConfigureEvent& event) {
     if (WindowRecord* w = windowOfXWindow(event.window)) {
         w->clientWidth = event.width;
         w->clientHeight = event.height;
     }
 }
 
-void translate(const X11Connection& c, XEvent& event)
-{
+void translate(const X11Connection& c, XEvent& event) {
     switch (event.type) {
     case KeyPress:
     case KeyRelease:
@@ -88,32 +82,22 @@ void translate(const X11Connection& c, XEvent& event)
             translateKeyEvent(*w, event.xkey);
         }
         break;
-    case ClientMessage:
-        protocolMessage(c, event.xclient);
-        break;
-    case DestroyNotify:
-        destroyedFromOutside(event.xdestroywindow.window);
-        break;
+    case ClientMessage: protocolMessage(c, event.xclient); break;
+    case DestroyNotify: destroyedFromOutside(event.xdestroywindow.window); break;
     case FocusIn:
-    case FocusOut:
-        focusChanged(event.xfocus);
-        break;
-    case ConfigureNotify:
-        resized(event.xconfigure);
-        break;
+    case FocusOut: focusChanged(event.xfocus); break;
+    case ConfigureNotify: resized(event.xconfigure); break;
     case MappingNotify:
         if (event.xmapping.request == MappingKeyboard) {
             XRefreshKeyboardMapping(&event.xmapping);
             buildKeyTable(c.display);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void windowsLostWithTheDisplay()
-{
+void windowsLostWithTheDisplay() {
     for (WindowRecord* w : liveWindows()) {
         if (!w->nativeWindowGone && !w->destroying) {
             w->nativeWindowGone = true;
@@ -124,8 +108,7 @@ void windowsLostWithTheDisplay()
 
 }  // namespace
 
-void pumpXEvents()
-{
+void pumpXEvents() {
     if (X11Connection* c = currentX11Connection()) {
         while (!c->lost && XPending(c->display) > 0) {
             XEvent event;
@@ -140,8 +123,7 @@ void pumpXEvents()
     }
 }
 
-void pumpWindowSystemEvents()
-{
+void pumpWindowSystemEvents() {
     pumpXEvents();
     watchScreenSaver();
 }

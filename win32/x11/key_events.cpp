@@ -12,21 +12,18 @@ namespace {
 
 // Without detectable auto-repeat the server sends each repeat as a release
 // and a press with the same time stamp; the release is dropped here.
-bool isAutoRepeatRelease(Display* display, const XKeyEvent& release)
-{
+bool isAutoRepeatRelease(Display* display, const XKeyEvent& release) {
     if (gX11.keyEvents.detectableAutoRepeat || XEventsQueued(display, QueuedAfterReading) == 0) {
         return false;
     }
     XEvent next;
     XPeekEvent(display, &next);
-    return next.type == KeyPress && next.xkey.keycode == release.keycode &&
-           next.xkey.time == release.time;
+    return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
 }
 
 // The one character the press types in the current layout, -1 for none or
 // more than one.
-int typedCharacter(XKeyEvent& press)
-{
+int typedCharacter(XKeyEvent& press) {
     char text[8] = {};
     KeySym keysym = 0;
     int length = XLookupString(&press, text, sizeof text, &keysym, nullptr);
@@ -35,14 +32,12 @@ int typedCharacter(XKeyEvent& press)
 
 }  // namespace
 
-void startKeyEvents(Display* display)
-{
+void startKeyEvents(Display* display) {
     Bool supported = False;
     gX11.keyEvents.detectableAutoRepeat = XkbSetDetectableAutoRepeat(display, True, &supported) && supported;
 }
 
-void translateKeyEvent(WindowRecord& window, XKeyEvent& event)
-{
+void translateKeyEvent(WindowRecord& window, XKeyEvent& event) {
     const bool pressed = event.type == KeyPress;
     if (!pressed && isAutoRepeatRelease(event.display, event)) {
         return;
@@ -65,7 +60,4 @@ void translateKeyEvent(WindowRecord& window, XKeyEvent& event)
     queueKeyMessage(&window, t);
 }
 
-void forgetHeldKeys()
-{
-    gX11.keyEvents.heldKeys.reset();
-}
+void forgetHeldKeys() { gX11.keyEvents.heldKeys.reset(); }

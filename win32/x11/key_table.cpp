@@ -12,6 +12,7 @@ struct KeysymKey {
     BYTE virtualKey;
 };
 
+// clang-format off
 const KeysymKey kNamedKeys[] = {
     {XK_BackSpace, VK_BACK},      {XK_Tab, VK_TAB},
     {XK_ISO_Left_Tab, VK_TAB},    {XK_Return, VK_RETURN},
@@ -39,6 +40,7 @@ const KeysymKey kNamedKeys[] = {
     {XK_backslash, VK_OEM_5},     {XK_bracketright, VK_OEM_6},
     {XK_apostrophe, VK_OEM_7},
 };
+// clang-format on
 
 // Set-1 scan codes of the keys whose Linux input code differs from it; the
 // codes below 89 are the set-1 codes themselves.
@@ -47,6 +49,7 @@ struct ExtendedScan {
     BYTE scanCode;
     bool extended;
 };
+// clang-format off
 const ExtendedScan kExtendedScans[] = {
     {96, 0x1C, true},   // keypad Enter
     {97, 0x1D, true},   // right Ctrl
@@ -60,13 +63,13 @@ const ExtendedScan kExtendedScans[] = {
     {119, 0x45, false},                                         // Pause
     {125, 0x5B, true},  {126, 0x5C, true},  {127, 0x5D, true},  // Windows keys, Menu
 };
+// clang-format on
 constexpr unsigned kLastPlainInputCode = 88;
 constexpr unsigned kNumLockInputCode = 69;
 
 // NOTE: X keycodes are Linux input codes plus 8 under the evdev keymap,
 // which Xorg and Xvfb use.
-void setScanCode(unsigned keycode, KeyInfo& key)
-{
+void setScanCode(unsigned keycode, KeyInfo& key) {
     if (keycode < 8) {
         return;
     }
@@ -84,15 +87,13 @@ void setScanCode(unsigned keycode, KeyInfo& key)
     }
 }
 
-int keypadDigit(KeySym keysym)
-{
+int keypadDigit(KeySym keysym) {
     return keysym >= XK_KP_0 && keysym <= XK_KP_9 ? VK_NUMPAD0 + int(keysym - XK_KP_0) : 0;
 }
 
 }  // namespace
 
-int virtualKeyOfKeysym(KeySym keysym)
-{
+int virtualKeyOfKeysym(KeySym keysym) {
     if (keysym >= XK_a && keysym <= XK_z) {
         return 'A' + int(keysym - XK_a);
     }
@@ -116,8 +117,7 @@ int virtualKeyOfKeysym(KeySym keysym)
     return 0;
 }
 
-void buildKeyTable(Display* display)
-{
+void buildKeyTable(Display* display) {
     int minKeycode = 0;
     int maxKeycode = 0;
     XDisplayKeycodes(display, &minKeycode, &maxKeycode);
@@ -138,7 +138,4 @@ void buildKeyTable(Display* display)
     }
 }
 
-KeyInfo keyOfKeycode(unsigned keycode)
-{
-    return keycode < kKeycodeCount ? gX11.keys[keycode] : KeyInfo{};
-}
+KeyInfo keyOfKeycode(unsigned keycode) { return keycode < kKeycodeCount ? gX11.keys[keycode] : KeyInfo{}; }

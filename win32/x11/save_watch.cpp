@@ -12,8 +12,8 @@ namespace {
 
 // NOTE: IN_OPEN and IN_ACCESS are left out: tovu's own reads of the files
 // at a reload must not count as saves.
-constexpr uint32_t kDirectoryEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY |
-                                      IN_ATTRIB | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
+constexpr uint32_t kDirectoryEvents =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
 
 constexpr std::chrono::seconds kQuietWriterTime{2};
 
@@ -22,8 +22,7 @@ struct DirectoryAndName {
     std::string name;
 };
 
-DirectoryAndName split(const std::string& path)
-{
+DirectoryAndName split(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
@@ -31,8 +30,7 @@ DirectoryAndName split(const std::string& path)
 
 // The file itself and, when the path goes through a symbolic link, the file
 // it ends at: an editor saves the one it opened.
-std::vector<DirectoryAndName> namesToWatch(const std::string& path)
-{
+std::vector<DirectoryAndName> namesToWatch(const std::string& path) {
     std::vector<DirectoryAndName> names = {split(path)};
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved)) names.push_back(split(resolved));
@@ -41,8 +39,7 @@ std::vector<DirectoryAndName> namesToWatch(const std::string& path)
 
 }  // namespace
 
-bool SaveWatch::start(std::string* error)
-{
+bool SaveWatch::start(std::string* error) {
     if (fd_ >= 0) return true;
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
@@ -52,8 +49,7 @@ bool SaveWatch::start(std::string* error)
     return true;
 }
 
-void SaveWatch::stop()
-{
+void SaveWatch::stop() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     directories_.clear();
@@ -61,8 +57,7 @@ void SaveWatch::stop()
     saveFinished_ = false;
 }
 
-void SaveWatch::watchFiles(const std::vector<std::string>& paths)
-{
+void SaveWatch::watchFiles(const std::vector<std::string>& paths) {
     if (fd_ < 0) return;
     std::map<int, Directory> watched;
     for (const std::string& path : paths) {
@@ -82,8 +77,7 @@ void SaveWatch::watchFiles(const std::vector<std::string>& paths)
     directories_ = std::move(watched);
 }
 
-bool SaveWatch::takeFinishedSave(Clock::time_point now)
-{
+bool SaveWatch::takeFinishedSave(Clock::time_point now) {
     if (fd_ < 0) return false;
     readEvents(now);
     if (!saveFinished_ || now - lastEvent_ < settleTime_) return false;
@@ -95,8 +89,7 @@ bool SaveWatch::takeFinishedSave(Clock::time_point now)
     return true;
 }
 
-void SaveWatch::readEvents(Clock::time_point now)
-{
+void SaveWatch::readEvents(Clock::time_point now) {
     alignas(inotify_event) char buffer[16384];
     for (;;) {
         ssize_t got = read(fd_, buffer, sizeof buffer);
@@ -110,8 +103,7 @@ void SaveWatch::readEvents(Clock::time_point now)
     }
 }
 
-void SaveWatch::noteEvent(int wd, const std::string& name, unsigned mask, Clock::time_point now)
-{
+void SaveWatch::noteEvent(int wd, const std::string& name, unsigned mask, Clock::time_point now) {
     if (mask & IN_Q_OVERFLOW) {
         // Events were lost: whatever they were, take them as a save.
         beingWritten_.clear();

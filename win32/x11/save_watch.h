@@ -20,8 +20,7 @@ class SaveWatch {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit SaveWatch(std::chrono::milliseconds settleTime = kSaveSettleTime)
-        : settleTime_(settleTime) {}
+    explicit SaveWatch(std::chrono::milliseconds settleTime = kSaveSettleTime) : settleTime_(settleTime) {}
     ~SaveWatch() { stop(); }
     SaveWatch(const SaveWatch&) = delete;
     SaveWatch& operator=(const SaveWatch&) = delete;

@@ -13,8 +13,7 @@ namespace {
 
 constexpr DWORD kWatchIntervalMs = 250;
 
-bool extensionAvailable(const X11Connection& c)
-{
+bool extensionAvailable(const X11Connection& c) {
     ScreenSaverWatch& watch = gX11.screenSaver;
     if (!watch.checked) {
         int event = 0;
@@ -30,8 +29,7 @@ bool extensionAvailable(const X11Connection& c)
     return watch.available;
 }
 
-HWND windowToTell()
-{
+HWND windowToTell() {
     HWND chosen = nullptr;
     for (WindowRecord* w : liveWindows()) {
         if (!w->nativeWindowGone && (!chosen || w->active)) {
@@ -43,16 +41,14 @@ HWND windowToTell()
 
 }  // namespace
 
-void suspendScreenSaver(const X11Connection& c)
-{
+void suspendScreenSaver(const X11Connection& c) {
     if (!gX11.screenSaver.suspended && extensionAvailable(c)) {
         XScreenSaverSuspend(c.display, True);
         gX11.screenSaver.suspended = true;
     }
 }
 
-void resumeScreenSaver(const X11Connection& c)
-{
+void resumeScreenSaver(const X11Connection& c) {
     if (gX11.screenSaver.suspended) {
         XScreenSaverSuspend(c.display, False);
         XFlush(c.display);
@@ -60,8 +56,7 @@ void resumeScreenSaver(const X11Connection& c)
     }
 }
 
-void watchScreenSaver()
-{
+void watchScreenSaver() {
     ScreenSaverWatch& watch = gX11.screenSaver;
     X11Connection* c = currentX11Connection();
     DWORD now = timeGetTime();
@@ -92,8 +87,7 @@ void watchScreenSaver()
     }
 }
 
-void startScreenSaver()
-{
+void startScreenSaver() {
     if (X11Connection* c = currentX11Connection()) {
         XForceScreenSaver(c->display, ScreenSaverActive);
         XFlush(c->display);

@@ -20,8 +20,7 @@ constexpr unsigned kResponseCancelled = 1;
 // position, with the message at the entry's variant (contents is its
 // signature); visit reads the variant, or returns false to have it skipped.
 template <typename Visit>
-int readVardict(sd_bus_message* m, Visit visit)
-{
+int readVardict(sd_bus_message* m, Visit visit) {
     int r = sd_bus_message_enter_container(m, 'a', "{sv}");
     if (r < 0) return r;
     while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
@@ -40,8 +39,7 @@ int readVardict(sd_bus_message* m, Visit visit)
 
 // A string variant; object paths are taken too, since portals of different
 // versions give the session handle as either.
-bool readStringVariant(sd_bus_message* m, const std::string& contents, std::string* out)
-{
+bool readStringVariant(sd_bus_message* m, const std::string& contents, std::string* out) {
     if (contents != "s" && contents != "o") return false;
     const char* text = nullptr;
     if (sd_bus_message_read(m, "v", contents.c_str(), &text) < 0 || !text) return false;
@@ -49,13 +47,11 @@ bool readStringVariant(sd_bus_message* m, const std::string& contents, std::stri
     return true;
 }
 
-int appendStringEntry(sd_bus_message* m, const char* key, const char* value)
-{
+int appendStringEntry(sd_bus_message* m, const char* key, const char* value) {
     return sd_bus_message_append(m, "{sv}", key, "s", value);
 }
 
-std::string errorReason(const sd_bus_error* error)
-{
+std::string errorReason(const sd_bus_error* error) {
     if (!error || !error->name) return "the desktop portal failed";
     if (sd_bus_error_has_name(error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
         sd_bus_error_has_name(error, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
@@ -64,8 +60,7 @@ std::string errorReason(const sd_bus_error* error)
         sd_bus_error_has_name(error, SD_BUS_ERROR_UNKNOWN_INTERFACE) ||
         sd_bus_error_has_name(error, SD_BUS_ERROR_UNKNOWN_OBJECT))
         return "the desktop portal offers no global shortcuts";
-    if (sd_bus_error_has_name(error, SD_BUS_ERROR_NO_REPLY) ||
-        sd_bus_error_has_name(error, SD_BUS_ERROR_TIMEOUT))
+    if (sd_bus_error_has_name(error, SD_BUS_ERROR_NO_REPLY) || sd_bus_error_has_name(error, SD_BUS_ERROR_TIMEOUT))
         return "the desktop portal did not answer";
     return std::string("the desktop portal failed: ") + error->name +
            (error->message ? std::string(": ") + error->message : "");
@@ -73,13 +68,11 @@ std::string errorReason(const sd_bus_error* error)
 
 }  // namespace
 
-ShortcutPortal::~ShortcutPortal()
-{
+ShortcutPortal::~ShortcutPortal() {
     if (bus_) sd_bus_close_unref(bus_);
 }
 
-void ShortcutPortal::start(const std::string& parentWindow)
-{
+void ShortcutPortal::start(const std::string& parentWindow) {
     if (state_ != State::off) return;
     state_ = State::asking;
     parentWindow_ = parentWindow;
@@ -95,8 +88,7 @@ void ShortcutPortal::start(const std::string& parentWindow)
     if (!subscribe() || !callCreateSession()) fail("the session bus refused the first request");
 }
 
-void ShortcutPortal::poll()
-{
+void ShortcutPortal::poll() {
     if (!bus_) return;
     // Bounded, so that a flood of signals cannot hold up a frame.
     for (int i = 0; i < 64 && bus_; ++i) {
@@ -115,58 +107,50 @@ void ShortcutPortal::poll()
     }
 }
 
-bool ShortcutPortal::subscribe()
-{
+bool ShortcutPortal::subscribe() {
     // The slots are floating: they live as long as the connection.
-    return sd_bus_match_signal_async(bus_, nullptr, kPortalName, nullptr, kRequestInterface,
-                                     "Response", onResponse, nullptr, this) >= 0 &&
-           sd_bus_match_signal_async(bus_, nullptr, kPortalName, kPortalPath, kShortcutsInterface,
-                                     "Activated", onActivation, nullptr, this) >= 0 &&
-           sd_bus_match_signal_async(bus_, nullptr, kPortalName, kPortalPath, kShortcutsInterface,
-                                     "Deactivated", onActivation, nullptr, this) >= 0 &&
-           sd_bus_match_signal_async(bus_, nullptr, kPortalName, nullptr, kSessionInterface,
-                                     "Closed", onSessionClosed, nullptr, this) >= 0;
+    return sd_bus_match_signal_async(bus_, nullptr, kPortalName, nullptr, kRequestInterface, "Response", onResponse,
+                                     nullptr, this) >= 0 &&
+           sd_bus_match_signal_async(bus_, nullptr, kPortalName, kPortalPath, kShortcutsInterface, "Activated",
+                                     onActivation, nullptr, this) >= 0 &&
+           sd_bus_match_signal_async(bus_, nullptr, kPortalName, kPortalPath, kShortcutsInterface, "Deactivated",
+                                     onActivation, nullptr, this) >= 0 &&
+           sd_bus_match_signal_async(bus_, nullptr, kPortalName, nullptr, kSessionInterface, "Closed", onSessionClosed,
+                                     nullptr, this) >= 0;
 }
 
-bool ShortcutPortal::callCreateSession()
-{
+bool ShortcutPortal::callCreateSession() {
     sd_bus_message* m = nullptr;
     step_ = Step::createSession;
     requestToken_ = token_ + "_session_request";
-    bool ok = sd_bus_message_new_method_call(bus_, &m, kPortalName, kPortalPath,
-                                             kShortcutsInterface, "CreateSession") >= 0 &&
-              sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
-              appendStringEntry(m, "handle_token", requestToken_.c_str()) >= 0 &&
-              appendStringEntry(m, "session_handle_token", token_.c_str()) >= 0 &&
-              sd_bus_message_close_container(m) >= 0 &&
-              sd_bus_call_async(bus_, nullptr, m, onMethodReply, this, 0) >= 0;
+    bool ok =
+        sd_bus_message_new_method_call(bus_, &m, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession") >= 0 &&
+        sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
+        appendStringEntry(m, "handle_token", requestToken_.c_str()) >= 0 &&
+        appendStringEntry(m, "session_handle_token", token_.c_str()) >= 0 && sd_bus_message_close_container(m) >= 0 &&
+        sd_bus_call_async(bus_, nullptr, m, onMethodReply, this, 0) >= 0;
     sd_bus_message_unref(m);
     return ok;
 }
 
-bool ShortcutPortal::callBindShortcuts()
-{
+bool ShortcutPortal::callBindShortcuts() {
     sd_bus_message* m = nullptr;
     step_ = Step::bindShortcuts;
     requestToken_ = token_ + "_bind_request";
     returnedRequest_.clear();
-    bool ok = sd_bus_message_new_method_call(bus_, &m, kPortalName, kPortalPath,
-                                             kShortcutsInterface, "BindShortcuts") >= 0 &&
-              sd_bus_message_append(m, "o", session_.c_str()) >= 0 &&
-              sd_bus_message_open_container(m, 'a', "(sa{sv})") >= 0;
+    bool ok =
+        sd_bus_message_new_method_call(bus_, &m, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts") >= 0 &&
+        sd_bus_message_append(m, "o", session_.c_str()) >= 0 && sd_bus_message_open_container(m, 'a', "(sa{sv})") >= 0;
     for (const Shortcut& shortcut : shortcuts_) {
         ok = ok && sd_bus_message_open_container(m, 'r', "sa{sv}") >= 0 &&
-             sd_bus_message_append(m, "s", shortcut.id) >= 0 &&
-             sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
+             sd_bus_message_append(m, "s", shortcut.id) >= 0 && sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
              appendStringEntry(m, "description", shortcut.description) >= 0 &&
              appendStringEntry(m, "preferred_trigger", shortcut.preferredTrigger) >= 0 &&
              sd_bus_message_close_container(m) >= 0 && sd_bus_message_close_container(m) >= 0;
     }
-    ok = ok && sd_bus_message_close_container(m) >= 0 &&
-         sd_bus_message_append(m, "s", parentWindow_.c_str()) >= 0 &&
+    ok = ok && sd_bus_message_close_container(m) >= 0 && sd_bus_message_append(m, "s", parentWindow_.c_str()) >= 0 &&
          sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
-         appendStringEntry(m, "handle_token", requestToken_.c_str()) >= 0 &&
-         sd_bus_message_close_container(m) >= 0 &&
+         appendStringEntry(m, "handle_token", requestToken_.c_str()) >= 0 && sd_bus_message_close_container(m) >= 0 &&
          sd_bus_call_async(bus_, nullptr, m, onMethodReply, this, 0) >= 0;
     sd_bus_message_unref(m);
     return ok;
@@ -174,8 +158,7 @@ bool ShortcutPortal::callBindShortcuts()
 
 // The reply carries the request's object path; its answer comes later, as
 // the Response signal on that path.
-int ShortcutPortal::onMethodReply(sd_bus_message* reply, void* self, sd_bus_error*)
-{
+int ShortcutPortal::onMethodReply(sd_bus_message* reply, void* self, sd_bus_error*) {
     auto* portal = static_cast<ShortcutPortal*>(self);
     if (portal->state_ != State::asking) return 0;
     if (sd_bus_message_is_method_error(reply, nullptr)) {
@@ -189,8 +172,7 @@ int ShortcutPortal::onMethodReply(sd_bus_message* reply, void* self, sd_bus_erro
 
 // Documented form: /org/freedesktop/portal/desktop/request/SENDER/TOKEN, with
 // SENDER the caller's unique name without its ':' and with '_' for '.'.
-std::string ShortcutPortal::requestPath(const std::string& token) const
-{
+std::string ShortcutPortal::requestPath(const std::string& token) const {
     const char* unique = nullptr;
     // NOTE: only called while a message is being handled, when the bus is
     // running and this does not wait for it.
@@ -201,13 +183,11 @@ std::string ShortcutPortal::requestPath(const std::string& token) const
     return std::string(kPortalPath) + "/request/" + sender + "/" + token;
 }
 
-int ShortcutPortal::onResponse(sd_bus_message* signal, void* self, sd_bus_error*)
-{
+int ShortcutPortal::onResponse(sd_bus_message* signal, void* self, sd_bus_error*) {
     auto* portal = static_cast<ShortcutPortal*>(self);
     if (portal->state_ != State::asking) return 0;
     const char* path = sd_bus_message_get_path(signal);
-    if (!path || (path != portal->requestPath(portal->requestToken_) &&
-                  path != portal->returnedRequest_)) {
+    if (!path || (path != portal->requestPath(portal->requestToken_) && path != portal->returnedRequest_)) {
         return 0;
     }
     unsigned response = 0;
@@ -228,8 +208,7 @@ int ShortcutPortal::onResponse(sd_bus_message* signal, void* self, sd_bus_error*
     return 0;
 }
 
-void ShortcutPortal::sessionCreated(sd_bus_message* results)
-{
+void ShortcutPortal::sessionCreated(sd_bus_message* results) {
     int r = readVardict(results, [&](const std::string& key, const std::string& contents) {
         return key == "session_handle" && readStringVariant(results, contents, &session_);
     });
@@ -240,8 +219,7 @@ void ShortcutPortal::sessionCreated(sd_bus_message* results)
     }
 }
 
-void ShortcutPortal::shortcutsBound(sd_bus_message* results)
-{
+void ShortcutPortal::shortcutsBound(sd_bus_message* results) {
     int r = readVardict(results, [&](const std::string& key, const std::string& contents) {
         if (key != "shortcuts" || contents != "a(sa{sv})") return false;
         if (sd_bus_message_enter_container(results, 'v', contents.c_str()) < 0 ||
@@ -273,15 +251,13 @@ void ShortcutPortal::shortcutsBound(sd_bus_message* results)
     }
 }
 
-int ShortcutPortal::onActivation(sd_bus_message* signal, void* self, sd_bus_error*)
-{
+int ShortcutPortal::onActivation(sd_bus_message* signal, void* self, sd_bus_error*) {
     auto* portal = static_cast<ShortcutPortal*>(self);
     const char* session = nullptr;
     const char* id = nullptr;
     uint64_t timestamp = 0;
-    if (portal->state_ == State::unavailable ||
-        sd_bus_message_read(signal, "ost", &session, &id, &timestamp) < 0 || !session ||
-        portal->session_ != session) {
+    if (portal->state_ == State::unavailable || sd_bus_message_read(signal, "ost", &session, &id, &timestamp) < 0 ||
+        !session || portal->session_ != session) {
         return 0;
     }
     Shortcut* shortcut = portal->shortcutById(id ? id : "");
@@ -295,8 +271,7 @@ int ShortcutPortal::onActivation(sd_bus_message* signal, void* self, sd_bus_erro
     return 0;
 }
 
-int ShortcutPortal::onSessionClosed(sd_bus_message* signal, void* self, sd_bus_error*)
-{
+int ShortcutPortal::onSessionClosed(sd_bus_message* signal, void* self, sd_bus_error*) {
     auto* portal = static_cast<ShortcutPortal*>(self);
     const char* path = sd_bus_message_get_path(signal);
     if (portal->state_ != State::unavailable && path && portal->session_ == path)
@@ -304,8 +279,7 @@ int ShortcutPortal::onSessionClosed(sd_bus_message* signal, void* self, sd_bus_e
     return 0;
 }
 
-void ShortcutPortal::fail(const std::string& reason)
-{
+void ShortcutPortal::fail(const std::string& reason) {
     if (state_ == State::unavailable) return;
     state_ = State::unavailable;
     reason_ = reason;
@@ -313,39 +287,33 @@ void ShortcutPortal::fail(const std::string& reason)
     for (Shortcut& shortcut : shortcuts_) shortcut.held = false;
 }
 
-ShortcutPortal::Shortcut* ShortcutPortal::shortcutById(const std::string& id)
-{
+ShortcutPortal::Shortcut* ShortcutPortal::shortcutById(const std::string& id) {
     for (Shortcut& shortcut : shortcuts_)
         if (id == shortcut.id) return &shortcut;
     return nullptr;
 }
 
-ShortcutPortal::Shortcut* ShortcutPortal::shortcutOfKey(int virtualKey)
-{
+ShortcutPortal::Shortcut* ShortcutPortal::shortcutOfKey(int virtualKey) {
     for (Shortcut& shortcut : shortcuts_)
         if (shortcut.virtualKey == virtualKey) return &shortcut;
     return nullptr;
 }
 
-const ShortcutPortal::Shortcut* ShortcutPortal::shortcutOfKey(int virtualKey) const
-{
+const ShortcutPortal::Shortcut* ShortcutPortal::shortcutOfKey(int virtualKey) const {
     return const_cast<ShortcutPortal*>(this)->shortcutOfKey(virtualKey);
 }
 
-std::string ShortcutPortal::trigger(int virtualKey) const
-{
+std::string ShortcutPortal::trigger(int virtualKey) const {
     const Shortcut* shortcut = shortcutOfKey(virtualKey);
     return shortcut ? shortcut->trigger : "";
 }
 
-bool ShortcutPortal::held(int virtualKey) const
-{
+bool ShortcutPortal::held(int virtualKey) const {
     const Shortcut* shortcut = shortcutOfKey(virtualKey);
     return shortcut && shortcut->held;
 }
 
-bool ShortcutPortal::takePressed(int virtualKey)
-{
+bool ShortcutPortal::takePressed(int virtualKey) {
     Shortcut* shortcut = shortcutOfKey(virtualKey);
     if (!shortcut || !shortcut->pressed) return false;
     shortcut->pressed = false;

@@ -14,10 +14,10 @@
 class ShortcutPortal {
 public:
     enum class State {
-        off,        // not started
-        asking,     // the session or the binding is on its way
-        bound,      // the shortcuts are bound; keys arrive as signals
-        unavailable // no bus, no portal, no such interface, refused, or lost
+        off,         // not started
+        asking,      // the session or the binding is on its way
+        bound,       // the shortcuts are bound; keys arrive as signals
+        unavailable  // no bus, no portal, no such interface, refused, or lost
     };
 
     ShortcutPortal() = default;

@@ -16,17 +16,13 @@
 
 namespace {
 
-constexpr long kWindowEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                               StructureNotifyMask | ExposureMask | PropertyChangeMask;
+constexpr long kWindowEvents =
+    KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask | ExposureMask | PropertyChangeMask;
 
 // The windows' X parts, for as long as their records.
-NativeWindow& newNativeWindow()
-{
-    return gX11.windows.emplace_back();
-}
+NativeWindow& newNativeWindow() { return gX11.windows.emplace_back(); }
 
-Cursor invisibleCursor(Display* display, Window window)
-{
+Cursor invisibleCursor(Display* display, Window window) {
     Cursor& invisible = gX11.cursors.invisible;
     if (!invisible) {
         char empty[1] = {0};
@@ -38,8 +34,7 @@ Cursor invisibleCursor(Display* display, Window window)
     return invisible;
 }
 
-Cursor classCursor(Display* display, const WindowClassRecord& windowClass)
-{
+Cursor classCursor(Display* display, const WindowClassRecord& windowClass) {
     if (!isArrowCursor(windowClass.cursor)) {
         return None;
     }
@@ -50,8 +45,7 @@ Cursor classCursor(Display* display, const WindowClassRecord& windowClass)
     return arrow;
 }
 
-void applyCursor(const X11Connection& c, WindowRecord& w)
-{
+void applyCursor(const X11Connection& c, WindowRecord& w) {
     if (w.nativeWindowGone) {
         return;
     }
@@ -64,15 +58,11 @@ void applyCursor(const X11Connection& c, WindowRecord& w)
     }
 }
 
-bool isDecorated(DWORD style)
-{
-    return !(style & WS_POPUP) && (style & WS_CAPTION);
-}
+bool isDecorated(DWORD style) { return !(style & WS_POPUP) && (style & WS_CAPTION); }
 
 // With a window manager the requested size is the outer one, frame
 // included, as on Windows; without one there is no frame to subtract.
-void fitClientToOuterSize(const X11Connection& c, WindowRecord& w, int width, int height)
-{
+void fitClientToOuterSize(const X11Connection& c, WindowRecord& w, int width, int height) {
     FrameExtents frame;
     if (!windowManagerRunning(c) || !requestFrameExtents(c, w.native->window, &frame)) {
         return;
@@ -83,8 +73,7 @@ void fitClientToOuterSize(const X11Connection& c, WindowRecord& w, int width, in
 }
 
 // The pixel nearest to a stock brush's grey; false for no background.
-bool backgroundPixel(const X11Connection& c, HBRUSH brush, unsigned long* pixel)
-{
+bool backgroundPixel(const X11Connection& c, HBRUSH brush, unsigned long* pixel) {
     XColor colour = {};
     if (!greyOfBrush(brush, &colour.red)) {
         return false;
@@ -97,8 +86,7 @@ bool backgroundPixel(const X11Connection& c, HBRUSH brush, unsigned long* pixel)
     return true;
 }
 
-Window createXWindow(const X11Connection& c, const WindowRecord& w, int x, int y)
-{
+Window createXWindow(const X11Connection& c, const WindowRecord& w, int x, int y) {
     XSetWindowAttributes attributes = {};
     unsigned long mask = CWEventMask | CWBorderPixel;
     attributes.event_mask = kWindowEvents;
@@ -107,31 +95,27 @@ Window createXWindow(const X11Connection& c, const WindowRecord& w, int x, int y
         mask |= CWBackPixel;
     }
     return XCreateWindow(c.display, c.root, x, y, static_cast<unsigned>(w.clientWidth),
-                         static_cast<unsigned>(w.clientHeight), 0, CopyFromParent, InputOutput,
-                         CopyFromParent, mask, &attributes);
+                         static_cast<unsigned>(w.clientHeight), 0, CopyFromParent, InputOutput, CopyFromParent, mask,
+                         &attributes);
 }
 
-void focusWhenNoWindowManager(const X11Connection& c, Window window)
-{
+void focusWhenNoWindowManager(const X11Connection& c, Window window) {
     // Windows activates a window that is shown; without a window manager
     // nobody else would give it the keyboard.
     if (windowManagerRunning(c)) {
         return;
     }
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(c.display, window, &attributes) &&
-        attributes.map_state == IsViewable) {
+    if (XGetWindowAttributes(c.display, window, &attributes) && attributes.map_state == IsViewable) {
         XSetInputFocus(c.display, window, RevertToParent, CurrentTime);
     }
 }
 
 }  // namespace
 
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName,
-                            DWORD dwStyle, int X, int Y, int nWidth, int nHeight,
-                            HWND /*hWndParent*/, HMENU /*hMenu*/, HINSTANCE /*hInstance*/,
-                            LPVOID /*lpParam*/)
-{
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                            int nWidth, int nHeight, HWND /*hWndParent*/, HMENU /*hMenu*/, HINSTANCE /*hInstance*/,
+                            LPVOID /*lpParam*/) {
     const WindowClassRecord* windowClass = findWindowClass(lpClassName);
     if (!windowClass) {
         return nullptr;
@@ -172,8 +156,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     return w;
 }
 
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
-{
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     WindowRecord* w = liveWindow(hWnd);
     X11Connection* c = currentX11Connection();
     if (!w || !c || w->nativeWindowGone) {
@@ -196,8 +179,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     return wasVisible;
 }
 
-BOOL WINAPI UpdateWindow(HWND hWnd)
-{
+BOOL WINAPI UpdateWindow(HWND hWnd) {
     // There is no invalid region to paint: the device draws every frame.
     WindowRecord* w = liveWindow(hWnd);
     X11Connection* c = currentX11Connection();
@@ -210,8 +192,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
     return TRUE;
 }
 
-BOOL WINAPI DestroyWindow(HWND hWnd)
-{
+BOOL WINAPI DestroyWindow(HWND hWnd) {
     WindowRecord* w = liveWindow(hWnd);
     if (!w || w->destroying) {
         return FALSE;
@@ -231,8 +212,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
     return TRUE;
 }
 
-int WINAPI ShowCursor(BOOL bShow)
-{
+int WINAPI ShowCursor(BOOL bShow) {
     int& showCount = gX11.cursors.showCount;
     showCount += bShow ? 1 : -1;
     if (X11Connection* c = currentX11Connection()) {
@@ -244,8 +224,7 @@ int WINAPI ShowCursor(BOOL bShow)
     return showCount;
 }
 
-const NativeWindow* nativeWindowOf(HWND hWnd)
-{
+const NativeWindow* nativeWindowOf(HWND hWnd) {
     WindowRecord* w = liveWindow(hWnd);
     if (!w || !currentX11Connection() || w->nativeWindowGone || w->destroying) {
         return nullptr;
@@ -253,8 +232,7 @@ const NativeWindow* nativeWindowOf(HWND hWnd)
     return w->native;
 }
 
-WindowRecord* windowOfXWindow(Window xWindow)
-{
+WindowRecord* windowOfXWindow(Window xWindow) {
     // Every event asks: no list of the live windows is made for it.
     for (const auto& w : gWin32.windows) {
         if (!w->destroyed && w->native && w->native->window == xWindow) {
@@ -264,8 +242,7 @@ WindowRecord* windowOfXWindow(Window xWindow)
     return nullptr;
 }
 
-void lastWindowGone()
-{
+void lastWindowGone() {
     if (X11Connection* c = currentX11Connection()) {
         resumeScreenSaver(*c);
     }

@@ -12,17 +12,16 @@ namespace {
 constexpr int kFrameExtentsWaitMs = 300;
 
 // The first `count` CARDINAL/WINDOW items of a 32-bit property.
-std::vector<unsigned long> readLongProperty(const X11Connection& c, Window window, Atom property,
-                                            Atom type, long count)
-{
+std::vector<unsigned long> readLongProperty(const X11Connection& c, Window window, Atom property, Atom type,
+                                            long count) {
     Atom actualType = None;
     int format = 0;
     unsigned long items = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     std::vector<unsigned long> values;
-    if (XGetWindowProperty(c.display, window, property, 0, count, False, type, &actualType,
-                           &format, &items, &remaining, &data) == Success &&
+    if (XGetWindowProperty(c.display, window, property, 0, count, False, type, &actualType, &format, &items, &remaining,
+                           &data) == Success &&
         actualType == type && format == 32) {
         const auto* longs = reinterpret_cast<const unsigned long*>(data);
         values.assign(longs, longs + items);
@@ -33,8 +32,7 @@ std::vector<unsigned long> readLongProperty(const X11Connection& c, Window windo
     return values;
 }
 
-long millisecondsSince(const timespec& start)
-{
+long millisecondsSince(const timespec& start) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
@@ -42,8 +40,7 @@ long millisecondsSince(const timespec& start)
 
 }  // namespace
 
-bool windowManagerRunning(const X11Connection& c)
-{
+bool windowManagerRunning(const X11Connection& c) {
     // The check window carries the same property pointing at itself; a stale
     // value left by a window manager that has gone does not.
     auto check = readLongProperty(c, c.root, c.atoms.netSupportingWmCheck, XA_WINDOW, 1);
@@ -54,15 +51,13 @@ bool windowManagerRunning(const X11Connection& c)
     return !self.empty() && self[0] == check[0];
 }
 
-bool requestFrameExtents(const X11Connection& c, Window window, FrameExtents* extents)
-{
+bool requestFrameExtents(const X11Connection& c, Window window, FrameExtents* extents) {
     XEvent request = {};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
     request.xclient.message_type = c.atoms.netRequestFrameExtents;
     request.xclient.format = 32;
-    XSendEvent(c.display, c.root, False, SubstructureNotifyMask | SubstructureRedirectMask,
-               &request);
+    XSendEvent(c.display, c.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
     XFlush(c.display);
 
     timespec start;
@@ -83,16 +78,13 @@ bool requestFrameExtents(const X11Connection& c, Window window, FrameExtents* ex
     }
 }
 
-void setWindowTitle(const X11Connection& c, Window window, const std::string& title)
-{
+void setWindowTitle(const X11Connection& c, Window window, const std::string& title) {
     XStoreName(c.display, window, title.c_str());
     XChangeProperty(c.display, window, c.atoms.netWmName, c.atoms.utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()),
-                    static_cast<int>(title.size()));
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
 }
 
-void setWindowClassHint(const X11Connection& c, Window window, const std::string& className)
-{
+void setWindowClassHint(const X11Connection& c, Window window, const std::string& className) {
     XClassHint* hint = XAllocClassHint();
     if (!hint) {
         return;
@@ -104,8 +96,7 @@ void setWindowClassHint(const X11Connection& c, Window window, const std::string
     XFree(hint);
 }
 
-void setWindowProtocols(const X11Connection& c, Window window)
-{
+void setWindowProtocols(const X11Connection& c, Window window) {
     // With the ping, the process and its machine, a window manager can tell
     // a hung program (its pings go unanswered while a frame is stuck) and
     // offer to end it.
@@ -125,8 +116,7 @@ void setWindowProtocols(const X11Connection& c, Window window)
     }
 }
 
-void answerPing(const X11Connection& c, const XClientMessageEvent& ping)
-{
+void answerPing(const X11Connection& c, const XClientMessageEvent& ping) {
     XEvent pong = {};
     pong.xclient = ping;
     pong.xclient.window = c.root;
@@ -134,18 +124,15 @@ void answerPing(const X11Connection& c, const XClientMessageEvent& ping)
     XFlush(c.display);
 }
 
-void setUndecorated(const X11Connection& c, Window window)
-{
+void setUndecorated(const X11Connection& c, Window window) {
     // flags, functions, decorations, input mode, status; flag 2 means
     // "decorations field is valid", and 0 there means none.
     long hints[5] = {2, 0, 0, 0, 0};
-    XChangeProperty(c.display, window, c.atoms.motifWmHints, c.atoms.motifWmHints, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
+    XChangeProperty(c.display, window, c.atoms.motifWmHints, c.atoms.motifWmHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
-void setPlacementHints(const X11Connection& c, Window window, int x, int y, int width,
-                       int height)
-{
+void setPlacementHints(const X11Connection& c, Window window, int x, int y, int width, int height) {
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) {
         return;

@@ -29,5 +29,4 @@ void setWindowProtocols(const X11Connection& c, Window window);
 void answerPing(const X11Connection& c, const XClientMessageEvent& ping);
 void setUndecorated(const X11Connection& c, Window window);
 // The outer top-left corner is where it was asked for, and the size is ours.
-void setPlacementHints(const X11Connection& c, Window window, int x, int y, int width,
-                       int height);
+void setPlacementHints(const X11Connection& c, Window window, int x, int y, int width, int height);

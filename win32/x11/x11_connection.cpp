@@ -21,13 +21,12 @@ constexpr int kMaxReportedErrors = 8;
 // Errors are expected now and then (a window destroyed by another client
 // turns our next request on it into BadWindow); they are reported, a few at
 // most, and never end the process as Xlib's default handler would.
-int reportXError(Display* display, XErrorEvent* error)
-{
+int reportXError(Display* display, XErrorEvent* error) {
     if (gX11.loss.reportedErrors < kMaxReportedErrors) {
         char text[160] = "";
         XGetErrorText(display, error->error_code, text, sizeof text);
-        std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text,
-                     error->request_code, error->minor_code, error->resourceid);
+        std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text, error->request_code,
+                     error->minor_code, error->resourceid);
         ++gX11.loss.reportedErrors;
     }
     return 0;
@@ -36,8 +35,7 @@ int reportXError(Display* display, XErrorEvent* error)
 // NOTE: libX11 >= 1.7 lets the exit that follows an I/O error be replaced.
 // Returning from here leaves the display marked dead, every later Xlib call
 // on it returns at once, and the windows learn it as WM_DESTROY.
-void noteConnectionLost(Display*, void*)
-{
+void noteConnectionLost(Display*, void*) {
     gX11.connection.lost = true;
     gX11.loss.pending = true;
     if (guardedCallInProgress()) {
@@ -50,19 +48,14 @@ void noteConnectionLost(Display*, void*)
 
 // Xlib calls it for every loss, before the display's exit handler (or its
 // default exit, for a server lost while the connection is being opened).
-int sayIOError(Display*)
-{
+int sayIOError(Display*) {
     sayDisplayLost();
     return 0;
 }
 
-Atom intern(Display* display, const char* name)
-{
-    return XInternAtom(display, name, False);
-}
+Atom intern(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
-void internAtoms(X11Connection& c)
-{
+void internAtoms(X11Connection& c) {
     c.atoms.wmProtocols = intern(c.display, "WM_PROTOCOLS");
     c.atoms.wmDeleteWindow = intern(c.display, "WM_DELETE_WINDOW");
     c.atoms.netWmPing = intern(c.display, "_NET_WM_PING");
@@ -77,8 +70,7 @@ void internAtoms(X11Connection& c)
 
 }  // namespace
 
-X11Connection* openX11Connection()
-{
+X11Connection* openX11Connection() {
     X11Connection& c = gX11.connection;
     if (c.display) {
         return c.lost ? nullptr : &c;
@@ -110,22 +102,19 @@ X11Connection* openX11Connection()
     return &c;
 }
 
-void sayDisplayLost()
-{
+void sayDisplayLost() {
     if (gX11.loss.said) return;
     gX11.loss.said = 1;
     ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, sizeof kDisplayLostLine - 1);
     (void)ignored;
 }
 
-X11Connection* currentX11Connection()
-{
+X11Connection* currentX11Connection() {
     X11Connection& c = gX11.connection;
     return c.display && !c.lost ? &c : nullptr;
 }
 
-bool takeConnectionLoss()
-{
+bool takeConnectionLoss() {
     bool pending = gX11.loss.pending;
     gX11.loss.pending = false;
     return pending;

@@ -182,6 +182,26 @@ size_t editDistance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
+// The candidate nearest to a misspelt name, within one edit for a short name
+// and two for a longer one; the first of equally near ones wins.
+class NearestName {
+public:
+    explicit NearestName(const std::string& name) : name_(name), allowed_(name.size() < 4 ? 1 : 2) {}
+    void consider(const std::string& candidate) {
+        size_t distance = editDistance(name_, candidate);
+        if (distance <= allowed_ && (best_.empty() || distance < allowed_)) {
+            best_ = candidate;
+            allowed_ = distance;
+        }
+    }
+    const std::string& best() const { return best_; }
+
+private:
+    const std::string& name_;
+    size_t allowed_;
+    std::string best_;
+};
+
 // Names called in the sources: the author's own functions among them.
 std::vector<std::string> calledNames(const SourceTexts& sources) {
     std::vector<std::string> names;
@@ -214,27 +234,19 @@ bool isDefinedFunction(const std::string& name, const SourceTexts& sources) {
 }
 
 std::string nearestName(const std::string& name, const SourceTexts& sources) {
-    std::string best;
-    size_t bestDistance = name.size() < 4 ? 1 : 2;  // edits allowed
+    NearestName nearest(name);
     std::vector<std::string> candidates(std::begin(kIntrinsics), std::end(kIntrinsics));
     for (const std::string& called : calledNames(sources))
         if (isDefinedFunction(called, sources)) candidates.push_back(called);
-    for (const std::string& candidate : candidates) {
-        if (candidate == name) continue;
-        size_t distance = editDistance(name, candidate);
-        if (distance <= bestDistance && (best.empty() || distance < bestDistance)) {
-            best = candidate;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    for (const std::string& candidate : candidates)
+        if (candidate != name) nearest.consider(candidate);
+    return nearest.best();
 }
 
 // The variable or parameter declared in the sources ("float3 name")
 // nearest to `name`.
 std::string nearestVariable(const std::string& name, const SourceTexts& sources) {
-    std::string best;
-    size_t bestDistance = name.size() < 4 ? 1 : 2;  // edits allowed
+    NearestName nearest(name);
     for (const auto& file : sources) {
         SourceView view(sources, file.first);
         for (int line = 1; line <= view.lineCount(); ++line) {
@@ -244,36 +256,26 @@ std::string nearestVariable(const std::string& name, const SourceTexts& sources)
                 if (!isHlslTypeName(tokens[i - 1].text) || !isIdentifier(candidate) || candidate == name ||
                     isHlslTypeName(candidate) || (i + 1 < tokens.size() && tokens[i + 1].text == "("))
                     continue;
-                size_t distance = editDistance(name, candidate);
-                if (distance <= bestDistance && (best.empty() || distance < bestDistance)) {
-                    best = candidate;
-                    bestDistance = distance;
-                }
+                nearest.consider(candidate);
             }
         }
     }
-    return best;
+    return nearest.best();
 }
 
 // The member of a struct in the sources nearest to `name`.
 std::string nearestMember(const std::string& name, const SourceTexts& sources) {
     static const std::regex body(R"(\bstruct\s+\w+\s*\{([^}]*)\})");
     static const std::regex member(R"((\w+)\s*(\[[^\]]*\]\s*)*(:\s*\w+\s*)?;)");
-    std::string best;
-    size_t bestDistance = name.size() < 4 ? 1 : 2;  // edits allowed
+    NearestName nearest(name);
     for (const auto& file : sources) {
         for (std::sregex_iterator it(file.second.begin(), file.second.end(), body), end; it != end; ++it) {
             std::string members = (*it)[1];
-            for (std::sregex_iterator m(members.begin(), members.end(), member); m != std::sregex_iterator(); ++m) {
-                size_t distance = editDistance(name, (*m)[1]);
-                if (distance <= bestDistance && (best.empty() || distance < bestDistance)) {
-                    best = (*m)[1];
-                    bestDistance = distance;
-                }
-            }
+            for (std::sregex_iterator m(members.begin(), members.end(), member); m != std::sregex_iterator(); ++m)
+                nearest.consider((*m)[1]);
         }
     }
-    return best;
+    return nearest.best();
 }
 
 // The arguments of the call whose '(' follows offset `at`; -1 when there is

@@ -138,8 +138,9 @@ Measurement measure(GlFloor* const (&floors)[kFloors], const Options& options) {
     return result;
 }
 
-// What the frame's first lines cost: F5 and F6 asked of the X server, one
-// round trip each. Median of as many pairs as frames.
+// What the frame's first lines cost: F5 and F6 read from what the X server
+// has sent, with now and then a keymap check asked without waiting. Median
+// of as many pairs as frames.
 double hotKeysMs(int pairs) {
     std::vector<double> ms;
     for (int k = 0; k < pairs; ++k) {
@@ -188,7 +189,7 @@ void printFrameParts(GlFloor* strict, DWORD filter) {
     if (gpu) line("  GL", device.finalGpuMs, floor.finalGpuMs);
     line("present, to the swap's end", device.presentMs, floor.presentMs);
     line("sum", device.sceneMs + device.finalMs + device.presentMs, floor.sceneMs + floor.finalMs + floor.presentMs);
-    std::printf("  of the device's scene part, the two hot keys read from the X server: %.3f ms\n", hotKeysMs(frames));
+    std::printf("  of the device's scene part, the two hot keys: %.3f ms\n", hotKeysMs(frames));
 }
 
 // How many of the values differ between the sides, over the channels that

@@ -15,7 +15,7 @@ add_executable(x11_layer_tests
   ${CMAKE_CURRENT_LIST_DIR}/x11_system_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_display_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/x11_save_watch_test.cpp)
-target_link_libraries(x11_layer_tests PRIVATE win32_x11 tovu_test_support X11::Xss
+target_link_libraries(x11_layer_tests PRIVATE win32_x11 tovu_test_support X11::Xss X11::Xi
   GTest::gtest_main)
 tovu_discover_display_tests(TARGET x11_layer_tests LABEL gl TIMEOUT 60)
 

@@ -54,4 +54,12 @@ void PrivateXServer::kill() {
     pid_ = -1;
 }
 
+void PrivateXServer::suspend() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void PrivateXServer::resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 }  // namespace tovu::test

@@ -23,6 +23,10 @@ public:
 
     // SIGKILL: the server goes away at once, as when it crashes.
     void kill();
+    // SIGSTOP and SIGCONT: a server that answers nothing for a while, as
+    // one that is swapped out or busy would.
+    void suspend();
+    void resume();
 
 private:
     pid_t pid_ = -1;

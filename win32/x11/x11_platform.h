@@ -7,11 +7,14 @@
 #include <X11/Xlib.h>
 
 #include <bitset>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "win32/x11/held_keys.h"
 #include "win32/x11/key_table.h"
 #include "win32/x11/native_window.h"
 #include "win32/x11/save_watch.h"
@@ -44,10 +47,21 @@ struct KeyEventState {
     bool detectableAutoRepeat = false;
 };
 
-// XInput 2 raw key presses, for GetAsyncKeyState's pressed-since bit.
+// GetAsyncKeyState's state: XInput 2 raw key events, keymap snapshots.
 struct RawKeyState {
     int inputOpcode = -1;  // -1: no XInput 2
+    // XInput 2.1 or later: raw events come during other clients' grabs too,
+    // and the held keys are kept from them; else the keymap is asked each
+    // call.
+    bool heldFromRawEvents = false;
     std::bitset<kVirtualKeyCount> pressedSince;
+    HeldKeys held;
+    // The keymap snapshot asked for and not answered yet (an XCB sequence
+    // number), and its request number in full.
+    bool keymapAsked = false;
+    unsigned keymapSequence = 0;
+    uint64_t keymapRequest = 0;
+    std::chrono::steady_clock::time_point keymapAskedAt;
 };
 
 struct Cursors {

@@ -84,7 +84,12 @@ TEST_F(AsyncKeys, F5WhileAnotherClientHasTheFocusReadsAsHeldAndPressed) {
 // keyboard, the keys still count.
 TEST_F(AsyncKeys, KeysPressedWhileAnotherClientGrabsTheKeyboardCount) {
     unsigned long editor = desktop.focusOwnWindow();
-    ASSERT_EQ(XGrabKeyboard(desktop.display(), editor, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    ASSERT_TRUE(eventually(
+        [&] {
+            return XGrabKeyboard(desktop.display(), editor, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                   GrabSuccess;
+        },
+        milliseconds(5000)));
     desktop.pressKey("F5");
     EXPECT_EQ(keyState(VK_F5), 0x8001);
     desktop.releaseKey("F5");

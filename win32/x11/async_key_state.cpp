@@ -62,8 +62,7 @@ void askForKeymap(const X11Connection& c) {
     pollfd socket = {ConnectionNumber(c.display), POLLOUT, 0};
     if (poll(&socket, 1, 0) != 1 || !(socket.revents & POLLOUT)) return;
     xcb_connection_t* xcb = XGetXCBConnection(c.display);
-    r.keymapSequence = xcb_query_keymap(xcb).sequence;
-    r.keymapRequest = fullRequestNumber(c.display, r.keymapSequence);
+    r.keymapRequest = fullRequestNumber(c.display, xcb_query_keymap(xcb).sequence);
     xcb_flush(xcb);
     r.keymapAsked = true;
     r.keymapAskedAt = now;
@@ -74,7 +73,8 @@ void takeKeymapAnswer(const X11Connection& c) {
     if (!r.keymapAsked) return;
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    if (!xcb_poll_for_reply(XGetXCBConnection(c.display), r.keymapSequence, &reply, &error)) return;
+    if (!xcb_poll_for_reply(XGetXCBConnection(c.display), static_cast<unsigned>(r.keymapRequest), &reply, &error))
+        return;
     r.keymapAsked = false;
     if (reply) r.held.noteKeymap(static_cast<xcb_query_keymap_reply_t*>(reply)->keys, r.keymapRequest);
     std::free(reply);

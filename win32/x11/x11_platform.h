@@ -56,10 +56,9 @@ struct RawKeyState {
     bool heldFromRawEvents = false;
     std::bitset<kVirtualKeyCount> pressedSince;
     HeldKeys held;
-    // The keymap snapshot asked for and not answered yet (an XCB sequence
-    // number), and its request number in full.
+    // The keymap snapshot asked for and not answered yet: its request
+    // number in full (XCB's sequence number is the low 32 bits).
     bool keymapAsked = false;
-    unsigned keymapSequence = 0;
     uint64_t keymapRequest = 0;
     std::chrono::steady_clock::time_point keymapAskedAt;
 };

@@ -298,6 +298,9 @@ HRESULT GlDevice::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader
     if (!ppShader) return D3DERR_INVALIDCALL;
     *ppShader = nullptr;
     if (!pFunction) return D3DERR_INVALIDCALL;
+    // A new shader's speed is unknown: the frames that draw it are watched
+    // pass by pass again.
+    quickFramesInARow_ = 0;
     return GlPixelShader::create(this, pFunction, ppShader);
 }
 

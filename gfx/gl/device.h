@@ -4,6 +4,7 @@
 // arguments and delegate here.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "gfx/common/d3d9_rules.h"
@@ -142,9 +143,10 @@ private:
     bool bindRenderTargetForDraw(bool needsDepthBuffer);
     void clearArea(DWORD count, const D3DRECT* rects, GLbitfield mask, bool intoWindow);
     // The frame watchdog's view of the GPU; see device_draw.cpp.
-    void fenceDraw();
+    void notePassOfDraw();
     void tellWatchdogTheRunningDraw();
     void forgetDrawFences();
+    void noteFrameEnded();
     void setGlDepthTest(bool on);
 
     // device_window.cpp
@@ -201,14 +203,23 @@ private:
     GLuint depthRenderbuffer_ = 0;
     GlProgram fixedFunction_[3];  // no texture, 2D, volume at stage 0
     GlBoundState bound_;
-    // The latest draws of the frame, each fenced, with what it draws.
-    static constexpr int kWatchedDraws = 4;
-    struct WatchedDraw {
-        GLsync fence = nullptr;
+    // The frame's latest passes that have ended, each fenced where it
+    // ended, with what it draws; and the pass still open.
+    static constexpr int kWatchedPasses = 4;
+    struct WatchedPass {
+        GLsync end = nullptr;
         char work[128] = "";
     };
-    WatchedDraw watchedDraws_[kWatchedDraws];
-    int watchedDrawCount_ = 0;
+    WatchedPass watchedPasses_[kWatchedPasses];
+    int watchedPassCount_ = 0;
+    const GlSurface* openPassTarget_ = nullptr;
+    char openPassWork_[128] = "";
+    // Whether this frame's passes are fenced; see device_draw.cpp.
+    static constexpr int kQuickFramesBeforeTrust = 8;
+    static constexpr std::chrono::milliseconds kQuickFrame{500};
+    bool fencePasses_ = true;
+    int quickFramesInARow_ = 0;
+    std::chrono::steady_clock::time_point frameBegan_;
     std::string warned_;
 };
 

@@ -281,9 +281,9 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primitive
         bound_.vertexStride = VertexStreamZeroStride;
     }
     setGlDepthTest(depth == DepthNeed::test);
+    notePassOfDraw();
     tellWatchdogTheRunningDraw();
     glDrawArrays(mode, first, vertices);
-    fenceDraw();
     checkGlErrors("DrawPrimitiveUP");
     return D3D_OK;
 }
@@ -291,18 +291,32 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primitive
 // NOTE: a driver waits for a draw inside whatever call needs its result
 // first (on llvmpipe the next draw that samples its target, or the blit of
 // Present), so where the program is stuck says nothing of which draw the
-// GPU is stuck in. Each draw is fenced instead, and before each call that
-// may wait the watchdog is told the earliest draw whose fence has not
-// passed: the GPU runs them in order, so that is the one running. Asking a
-// fence with no timeout does not wait.
-void GlDevice::fenceDraw() {
-    if (watchedDrawCount_ == kWatchedDraws) {
-        glDeleteSync(watchedDraws_[0].fence);
-        std::memmove(&watchedDraws_[0], &watchedDraws_[1], sizeof watchedDraws_[0] * (kWatchedDraws - 1));
-        --watchedDrawCount_;
+// GPU is stuck in. The frame's passes (each run of draws into one render
+// target) are fenced instead, and before each call that may wait the
+// watchdog is told the earliest pass whose fence has not passed, or the
+// pass still open: the GPU runs them in order, so that is the one running.
+// A fence goes in where the next pass begins. A pass of several draws is
+// named by its latest. Asking a fence with no timeout does not wait.
+// Fences are not free: on llvmpipe one between the two passes costs a light
+// frame about a sixth of its time on two cores (measured with the frame
+// benchmark; a timestamp query there costs the same), as the rasteriser
+// and the frame then share the cores worse. So a frame is fenced only while
+// its speed is unknown or poor: until kQuickFramesBeforeTrust frames in a
+// row have ended within kQuickFrame, again after any pixel shader is
+// created (a reload), and after any frame slower than that. A shader that
+// turns slow later, in a run of quick frames, is said without its pass.
+void GlDevice::notePassOfDraw() {
+    if (fencePasses_ && openPassTarget_ && openPassTarget_ != renderTarget_) {
+        if (watchedPassCount_ == kWatchedPasses) {
+            glDeleteSync(watchedPasses_[0].end);
+            std::memmove(&watchedPasses_[0], &watchedPasses_[1], sizeof watchedPasses_[0] * (kWatchedPasses - 1));
+            --watchedPassCount_;
+        }
+        WatchedPass& ended = watchedPasses_[watchedPassCount_++];
+        ended.end = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        std::memcpy(ended.work, openPassWork_, sizeof ended.work);
     }
-    WatchedDraw& draw = watchedDraws_[watchedDrawCount_++];
-    draw.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    openPassTarget_ = renderTarget_;
     const char* shader = "the fixed-function pixel stage";
     const char* entry = "";
     if (pixelShader_) {
@@ -310,26 +324,27 @@ void GlDevice::fenceDraw() {
         shader = *entry ? "pixel shader " : "a pixel shader";
     }
     if (renderTarget_ == backBuffer_)
-        std::snprintf(draw.work, sizeof draw.work, "%s%s, drawing into the back buffer", shader, entry);
+        std::snprintf(openPassWork_, sizeof openPassWork_, "%s%s, drawing into the back buffer", shader, entry);
     else
-        std::snprintf(draw.work, sizeof draw.work, "%s%s, drawing into a %ux%u render target", shader, entry,
+        std::snprintf(openPassWork_, sizeof openPassWork_, "%s%s, drawing into a %ux%u render target", shader, entry,
                       renderTarget_->width(), renderTarget_->height());
 }
 
 void GlDevice::tellWatchdogTheRunningDraw() {
-    for (int i = 0; i < watchedDrawCount_; ++i) {
-        GLenum state = glClientWaitSync(watchedDraws_[i].fence, 0, 0);
+    for (int i = 0; i < watchedPassCount_; ++i) {
+        GLenum state = glClientWaitSync(watchedPasses_[i].end, 0, 0);
         if (state == GL_TIMEOUT_EXPIRED) {
-            watchFrameWaitsFor(watchedDraws_[i].work);
+            watchFrameWaitsFor(watchedPasses_[i].work);
             return;
         }
     }
-    watchFrameWaitsFor("");
+    watchFrameWaitsFor(openPassTarget_ ? openPassWork_ : "");
 }
 
 void GlDevice::forgetDrawFences() {
-    for (int i = 0; i < watchedDrawCount_; ++i) glDeleteSync(watchedDraws_[i].fence);
-    watchedDrawCount_ = 0;
+    for (int i = 0; i < watchedPassCount_; ++i) glDeleteSync(watchedPasses_[i].end);
+    watchedPassCount_ = 0;
+    openPassTarget_ = nullptr;
 }
 
 HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {

@@ -33,6 +33,8 @@ HRESULT GlDevice::BeginScene() {
     if (inScene_) return D3DERR_INVALIDCALL;
     inScene_ = true;
     watchFrameBegins();
+    frameBegan_ = std::chrono::steady_clock::now();
+    fencePasses_ = quickFramesInARow_ < kQuickFramesBeforeTrust;
     return D3D_OK;
 }
 

@@ -17,6 +17,9 @@
 // presented, which a later read or a Present without draws then finds, as
 // they found it in the renderbuffer.
 #include "gfx/gl/device.h"
+
+#include <algorithm>
+
 #include "gfx/gl/frame_watchdog.h"
 #include "gfx/gl/gl_context.h"
 #include "gfx/gl/surface.h"
@@ -78,10 +81,17 @@ void GlDevice::prepareBackBufferRead() {
     backBufferUsedSincePresent_ = true;
 }
 
+void GlDevice::noteFrameEnded() {
+    watchFrameEnds();
+    bool quick = std::chrono::steady_clock::now() - frameBegan_ < kQuickFrame;
+    quickFramesInARow_ = quick ? std::min(quickFramesInARow_ + 1, kQuickFramesBeforeTrust) : 0;
+}
+
 HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride, const RGNDATA*) {
     struct FrameEnd {
-        ~FrameEnd() { watchFrameEnds(); }
-    } frameEnd;
+        GlDevice* device;
+        ~FrameEnd() { device->noteFrameEnded(); }
+    } frameEnd{this};
     // Direct3D 9 refuses to present inside a scene.
     if (inScene_ || !backBuffer_) return D3DERR_INVALIDCALL;
     if (hDestWindowOverride && hDestWindowOverride != window_) return D3DERR_INVALIDCALL;

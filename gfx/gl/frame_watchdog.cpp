@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -15,9 +14,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kSlowFrame = std::chrono::seconds(2);
 
+// NOTE: the thread looks at the frame on a clock of its own instead of being
+// woken as each frame begins and ends. Two wake-ups a frame cost a light
+// frame about a fifth of its time on a busy two-core machine (the woken
+// thread takes a core from the rasteriser, then the lock from the frame);
+// now it wakes about once in 2 s while frames run, and a slow frame is said
+// at most kIdleLook after its 2 s.
+constexpr auto kIdleLook = std::chrono::milliseconds(250);
+
 struct FrameWatch {
     std::mutex mutex;
-    std::condition_variable changed;
     bool watching = false;  // the thread runs
     bool inFrame = false;
     Clock::time_point began;
@@ -39,14 +45,19 @@ std::string slowFrameLine(const char* waitingFor) {
 
 void watchFrames(FrameWatch& w) {
     std::unique_lock<std::mutex> lock(w.mutex);
+    auto sleepUntil = [&lock](Clock::time_point when) {
+        lock.unlock();
+        std::this_thread::sleep_until(when);
+        lock.lock();
+    };
     for (;;) {
         if (!w.inFrame || w.said) {
-            w.changed.wait(lock);
+            sleepUntil(Clock::now() + kIdleLook);
             continue;
         }
         Clock::time_point deadline = w.began + kSlowFrame;
         if (Clock::now() < deadline) {
-            w.changed.wait_until(lock, deadline);
+            sleepUntil(deadline);
             continue;
         }
         w.said = true;
@@ -76,7 +87,6 @@ void watchFrameBegins() {
     w.inFrame = true;
     w.began = Clock::now();
     w.waitingFor[0] = '\0';
-    w.changed.notify_one();
 }
 
 void watchFrameWaitsFor(const char* work) {
@@ -91,5 +101,4 @@ void watchFrameEnds() {
     if (!w.inFrame) return;
     w.inFrame = false;
     if (Clock::now() - w.began < kSlowFrame) w.said = false;
-    w.changed.notify_one();
 }

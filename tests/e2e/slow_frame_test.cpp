@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/shader_fixtures.h"
@@ -98,6 +99,26 @@ TEST_P(SlowFrame, IsSaidWithTheDrawStillRunningItsPingsGoUnansweredAndCtrlCEndsI
     EXPECT_FALSE(status->exited);
     EXPECT_EQ(status->code, SIGINT);
     EXPECT_TRUE(said()) << "said once: " << tovu.process().standardError();
+}
+
+// The passes of quick frames go unwatched (watching them costs the frame);
+// a shader that F5 brings in is watched again from its first frame.
+TEST(SlowFrameAfterQuickOnes, AShaderMadeSlowAndReloadedIsSaidWithItsPass) {
+    TovuSession tovu(gradientShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("slow-after-reload");
+    // Many quick frames: long enough for the watch to trust them.
+    ASSERT_TRUE(tovu.waitForConsoleLines("Load Shader.", 1)) << tovu.report("slow-after-reload");
+    std::this_thread::sleep_for(2s);
+    const SlowPass scene = slowPasses()[0];
+    tovu.directory().writeFile("main.fx", scene.shaders);
+    XClient keys;
+    keys.tapKey("F5");
+    const std::string line = std::string("tovu: a frame has taken more than 2 s; still running: ") +
+                             scene.stillRunning + ". Ctrl+C ends tovu.";
+    EXPECT_TRUE(eventually([&] { return countLines(tovu.process().standardError(), line) == 1; }, kPatience))
+        << tovu.report("slow-after-reload");
+    ASSERT_EQ(kill(tovu.process().pid(), SIGINT), 0);
+    EXPECT_TRUE(tovu.waitForExit(5s)) << "still running 5 s after Ctrl+C";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tovu, SlowFrame, ::testing::ValuesIn(slowPasses()),

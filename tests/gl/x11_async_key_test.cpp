@@ -180,7 +180,8 @@ TEST(AsyncKeysAtStart, AKeyDownBeforeTheFirstWindowReadsAsHeld) {
 }
 
 // With the server stopped, the frame's two key reads (and many more) end at
-// once, and tell what had arrived before it stopped.
+// once, and tell what had arrived before it stopped. Only a key that reads
+// as held is asked of the server, so none is held here.
 TEST(AsyncKeysWithTheServerStopped, TheKeysAreReadWithoutWaitingForTheServer) {
     PrivateXServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
@@ -188,7 +189,7 @@ TEST(AsyncKeysWithTheServerStopped, TheKeysAreReadWithoutWaitingForTheServer) {
     XClient desktop;
     TestWindow window("stopped server");
     ASSERT_NE(window.handle(), nullptr);
-    desktop.pressKey("F5");
+    desktop.tapKey("F5");
     letTheEventsArrive();
 
     server.suspend();
@@ -208,12 +209,14 @@ TEST(AsyncKeysWithTheServerStopped, TheKeysAreReadWithoutWaitingForTheServer) {
     server.resume();
     frames.join();
     EXPECT_TRUE(doneWhileStopped) << "a key read waited for the stopped server";
-    EXPECT_EQ(static_cast<unsigned short>(first), 0x8001);
-    EXPECT_EQ(static_cast<unsigned short>(second), 0x8000);
+    EXPECT_EQ(static_cast<unsigned short>(first), 0x0001);
+    EXPECT_EQ(second, 0);
     EXPECT_EQ(other, 0);
 
+    desktop.pressKey("F5");
+    EXPECT_EQ(keyState(VK_F5), 0x8001) << "once the server runs again";
     desktop.releaseKey("F5");
-    EXPECT_EQ(keyState(VK_F5), 0) << "once the server runs again";
+    EXPECT_EQ(keyState(VK_F5), 0);
 }
 
 // The two sources reach the client in no fixed order; the one the server

@@ -154,8 +154,9 @@ bool takeRawKeyEvent(XEvent& event) {
     return true;
 }
 
-// With raw events the answer is what has reached us, and no call waits for
-// the server: the frame asks for two keys every time.
+// With raw events the answer is what has reached us, and a call waits for
+// the server only for a key that reads as held: the frame asks for two keys
+// every time.
 SHORT WINAPI GetAsyncKeyState(int vKey) {
     if (vKey <= 0 || vKey >= kVirtualKeyCount) {
         return 0;
@@ -169,6 +170,15 @@ SHORT WINAPI GetAsyncKeyState(int vKey) {
         askForKeymap(*c);
         takeArrivedRawKeyEvents(c->display);
         takeKeymapAnswer(*c);
+        // NOTE: a key that reads as held is asked of the server after all.
+        // A press and its release can reach us apart: the server may deliver
+        // the press before it has even read the release from the client
+        // that sends them (a synthetic tap on a loaded machine), and the
+        // frame acts on a held F5 in every frame, so each frame until the
+        // release arrived was one more reload. The round trip gives the
+        // server's own answer, as every call once did; only while a key
+        // reads as held, which is rare and brief.
+        if (isHeld(r.held, vKey)) queryKeymapNow(*c);
     } else {
         queryKeymapNow(*c);
         pumpXEvents();

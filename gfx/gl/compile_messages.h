@@ -29,6 +29,8 @@ enum class MessageCode : int {
     implicitTruncation = 3206,    // implicit truncation of vector type
     recursion = 3500,             // 'f': recursive functions not allowed
     entryPointNotFound = 3501,    // 'ps_mian': entrypoint not found
+    noInputSemantic = 3502,       // 'ps_main': input parameter 'uv' missing semantics
+    noResultSemantic = 3503,      // 'ps_main': function return value missing semantics
     indexOutOfBounds = 3504,      // array index out of bounds
     invalidRegister = 3530,       // register(x0): no such register type
     uninitialized = 4000,         // use of potentially uninitialized variable

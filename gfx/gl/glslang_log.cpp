@@ -76,6 +76,9 @@ bool parseStopNote(const std::string& text, std::string* file, int* line, int* c
     return true;
 }
 
+// glslang's linker, of a function called but never given a body.
+const char* const kNoBody = "No function definition (body) found";
+
 std::vector<RawMessage> parseLog(const std::string& log) {
     std::vector<RawMessage> raws;
     std::istringstream lines(log);
@@ -90,6 +93,12 @@ std::vector<RawMessage> parseLog(const std::string& log) {
             int line = 0, column = 0;
             if (inRecursion && text.find(" calling ") != std::string::npos) {
                 raws.back().recursion.push_back(text);
+                continue;
+            }
+            // glslang names the function on the line after the message.
+            if (!raws.empty() && raws.back().token.empty() && !text.empty() &&
+                raws.back().text.find(kNoBody) != std::string::npos) {
+                raws.back().token = text;
                 continue;
             }
             inRecursion = false;
@@ -399,11 +408,13 @@ bool pastTheEnd(const RawMessage& raw, const SourceView& view) {
 
 class Translator {
 public:
-    Translator(const std::string& fallbackFile, const SourceTexts& sources, CompileMessages* messages)
-        : fallbackFile_(fallbackFile), sources_(sources), messages_(messages) {}
+    Translator(const std::string& fallbackFile, const SourceTexts& sources, const std::string& entryPoint,
+               CompileMessages* messages)
+        : fallbackFile_(fallbackFile), sources_(sources), entryPoint_(entryPoint), messages_(messages) {}
 
     void add(const RawMessage& raw) {
         if (!raw.recursion.empty()) return recursion(raw);
+        if (raw.text.find(kNoBody) != std::string::npos) return missingBody(raw);
         if (raw.line == 0) {
             std::string text = raw.token.empty() ? raw.text : "'" + raw.token + "': " + raw.text;
             return put(Place{fallbackFile_, 1, 1}, raw.warning, MessageCode::tovu, text);
@@ -683,21 +694,97 @@ private:
         return paren == std::string::npos ? name : name.substr(0, paren);
     }
 
-    bool findDefinition(const std::string& name, Place* out) {
+    // Where a function is named after its type: its body, or a
+    // declaration of it before the body.
+    struct FunctionPlace {
+        std::string name;
+        Place place;
+        bool body;
+    };
+
+    std::vector<FunctionPlace> functionPlaces() {
+        std::vector<FunctionPlace> places;
         for (const auto& file : sources_) {
             SourceView view(sources_, file.first);
             for (int line = 1; line <= view.lineCount(); ++line) {
                 std::vector<LineToken> tokens = lineTokens(view.line(line));
                 for (size_t i = 1; i + 1 < tokens.size(); ++i) {
-                    if (tokens[i].text == name && tokens[i + 1].text == "(" && isIdentifier(tokens[i - 1].text) &&
-                        tokens[i - 1].text != "return") {
-                        *out = Place{file.first, line, tokens[i].column};
-                        return true;
-                    }
+                    if (isIdentifier(tokens[i].text) && tokens[i + 1].text == "(" && isIdentifier(tokens[i - 1].text) &&
+                        !isKeyword(tokens[i - 1].text) && tokens[i - 1].text != "return")
+                        places.push_back({tokens[i].text, Place{file.first, line, tokens[i].column},
+                                          !declaredWithoutBody(view, line, tokens[i].column)});
+                }
+            }
+        }
+        return places;
+    }
+
+    bool findFunction(const std::string& name, bool body, Place* out) {
+        for (const FunctionPlace& function : functionPlaces()) {
+            if (function.name == name && function.body == body) {
+                *out = function.place;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool findDefinition(const std::string& name, Place* out) { return findFunction(name, true, out); }
+
+    // The first call of `name`: where it is named and not declared.
+    bool findFirstCall(const std::string& name, Place* out) {
+        std::vector<FunctionPlace> functions = functionPlaces();
+        for (const auto& file : sources_) {
+            SourceView view(sources_, file.first);
+            for (int line = 1; line <= view.lineCount(); ++line) {
+                for (const LineToken& token : lineTokens(view.line(line))) {
+                    if (token.text != name) continue;
+                    bool declaration = false;
+                    for (const FunctionPlace& function : functions)
+                        declaration =
+                            declaration || (function.place.file == file.first && function.place.line == line &&
+                                            function.place.column == token.column);
+                    if (declaration || argumentCount(view.text(), view.offset(line, token.column)) < 0) continue;
+                    *out = Place{file.first, line, token.column};
+                    return true;
                 }
             }
         }
         return false;
+    }
+
+    // The body that a place is in: the last one begun before it.
+    bool enclosingFunction(const Place& at, FunctionPlace* out) {
+        bool found = false;
+        for (const FunctionPlace& function : functionPlaces()) {
+            if (!function.body || function.place.file != at.file || function.place.line > at.line ||
+                (function.place.line == at.line && function.place.column > at.column))
+                continue;
+            *out = function;
+            found = true;
+        }
+        return found;
+    }
+
+    // The linker's word for a call of a function that has no body: at the
+    // first call. glslang links a call of the entry point made before the
+    // entry's body to its declaration, not to the body: that is recursion.
+    void missingBody(const RawMessage& raw) {
+        std::string name = functionName(raw.token);
+        if (!name.empty() && name[0] == '@') name = name.substr(1);
+        Place call{fallbackFile_, 1, 1}, body, declared;
+        findFirstCall(name, &call);
+        bool hasBody = findDefinition(name, &body);
+        FunctionPlace caller;
+        if (name == entryPoint_ && hasBody && enclosingFunction(call, &caller) && caller.name != name)
+            return put(call, false, MessageCode::recursion,
+                       "'" + caller.name + "': recursive functions not allowed: '" + caller.name + "' (line " +
+                           std::to_string(caller.place.line) + ") calls '" + name + "', which leads back to it");
+        std::string text = "'" + name + "': the function is declared";
+        if (findFunction(name, false, &declared)) text += " (line " + std::to_string(declared.line) + ")";
+        text += hasBody ? " with parameters that its body (line " + std::to_string(body.line) + ") does not take"
+                        : " but never defined";
+        put(call, false, MessageCode::tovu, text);
     }
 
     // The first call of `callee` after the definition's name; the definition
@@ -719,13 +806,14 @@ private:
 
     const std::string& fallbackFile_;
     const SourceTexts& sources_;
+    const std::string& entryPoint_;
     CompileMessages* messages_;
 };
 
 }  // namespace
 
 void addGlslangLog(const std::string& log, const std::string& fallbackFile, const SourceTexts& sources,
-                   CompileMessages* messages) {
-    Translator translator(fallbackFile, sources, messages);
+                   const std::string& entryPoint, CompileMessages* messages) {
+    Translator translator(fallbackFile, sources, entryPoint, messages);
     for (const RawMessage& raw : parseLog(log)) translator.add(raw);
 }

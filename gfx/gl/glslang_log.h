@@ -13,6 +13,6 @@
 // glslang writes "ERROR: file:line: 'token' : text" and, for a parse that
 // stopped, "file(line): error at column C, HLSL parsing failed."; its
 // summary lines are left out. A message without a position goes to
-// fallbackFile, line 1.
+// fallbackFile, line 1. entryPoint: the function the compile is of.
 void addGlslangLog(const std::string& log, const std::string& fallbackFile, const SourceTexts& sources,
-                   CompileMessages* messages);
+                   const std::string& entryPoint, CompileMessages* messages);

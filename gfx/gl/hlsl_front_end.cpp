@@ -318,7 +318,7 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
     // What the pre-pass refused comes first: glslang's messages may follow
     // from it.
     found->items.insert(found->items.end(), parse->context.messages.items.begin(), parse->context.messages.items.end());
-    addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, found);
+    addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, source.entryPoint, found);
 }
 
 // Parses until the source parses with the mends of every fault found, or no
@@ -364,6 +364,7 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
     }
     DeclaredGlobals globals;
     if (linked && intermediate && source.profile != ShaderProfile::tx_1_0) {
+        refuseMissingSemantics(*intermediate, texts, source.entryPoint, source.fileName, messages);
         refuseUnknownInputSemantics(*intermediate, context, source.fileName,
                                     source.profile == ShaderProfile::ps_2_0 ? "ps_2_0" : "ps_3_0", messages);
         if (messages->hasError()) return false;
@@ -375,7 +376,7 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
             if (uses.count(global.name)) global.use = uses[global.name];
     }
     if (!linked || !intermediate || !program.mapIO()) {
-        addGlslangLog(program.getInfoLog(), source.fileName, texts, messages);
+        addGlslangLog(program.getInfoLog(), source.fileName, texts, source.entryPoint, messages);
         if (!messages->hasError()) messages->error(source.fileName, 1, 1, "linking failed");
         return false;
     }

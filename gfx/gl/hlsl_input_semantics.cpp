@@ -6,13 +6,67 @@
 
 #include "gfx/gl/glsl_inputs.h"
 
-void refuseUnknownInputSemantics(glslang::TIntermediate& intermediate, const PrepassContext& prepassed,
-                                 const std::string& fallbackFile, const char* profileName, CompileMessages* messages) {
+namespace {
+
+glslang::TIntermAggregate* linkerObjectsOf(glslang::TIntermediate& intermediate) {
     glslang::TIntermAggregate* root =
         intermediate.getTreeRoot() ? intermediate.getTreeRoot()->getAsAggregate() : nullptr;
-    if (!root || root->getSequence().empty()) return;
-    glslang::TIntermAggregate* linkerObjects = root->getSequence().back()->getAsAggregate();
-    if (!linkerObjects || linkerObjects->getOp() != glslang::EOpLinkerObjects) return;
+    if (!root || root->getSequence().empty()) return nullptr;
+    glslang::TIntermAggregate* last = root->getSequence().back()->getAsAggregate();
+    return last && last->getOp() == glslang::EOpLinkerObjects ? last : nullptr;
+}
+
+// The entry's body and the tokens of its parameter list, in the author's
+// text; false when it cannot be found there.
+struct EntryText {
+    std::string file;
+    int line = 1, column = 1;           // its name
+    std::vector<LineToken> parameters;  // with the line of each in `lines`
+    std::vector<int> lines;
+    bool declaredBefore = false;  // also declared without a body
+    int declarationLine = 0;
+};
+
+bool findEntryText(const SourceTexts& sources, const std::string& entryPoint, EntryText* out) {
+    bool found = false;
+    for (const auto& file : sources) {
+        SourceView view(sources, file.first);
+        for (int line = 1; line <= view.lineCount() && !found; ++line) {
+            std::vector<LineToken> tokens = lineTokens(view.line(line));
+            for (size_t i = 1; i + 1 < tokens.size() && !found; ++i) {
+                if (tokens[i].text != entryPoint || tokens[i + 1].text != "(") continue;
+                if (declaredWithoutBody(view, line, tokens[i].column)) {
+                    if (!out->declaredBefore) out->declarationLine = line;
+                    out->declaredBefore = true;
+                    continue;
+                }
+                out->file = file.first;
+                out->line = line;
+                out->column = tokens[i].column;
+                found = true;
+                // The parameters: every token up to the ')' that closes the list.
+                int depth = 0;
+                for (int at = line; at <= view.lineCount(); ++at) {
+                    for (const LineToken& token : lineTokens(view.line(at))) {
+                        if (at == line && token.column <= tokens[i + 1].column) continue;
+                        if (token.text == "(") ++depth;
+                        if (token.text == ")" && depth-- == 0) return true;
+                        out->parameters.push_back(token);
+                        out->lines.push_back(at);
+                    }
+                }
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void refuseUnknownInputSemantics(glslang::TIntermediate& intermediate, const PrepassContext& prepassed,
+                                 const std::string& fallbackFile, const char* profileName, CompileMessages* messages) {
+    glslang::TIntermAggregate* linkerObjects = linkerObjectsOf(intermediate);
+    if (!linkerObjects) return;
     for (TIntermNode* node : linkerObjects->getSequence()) {
         glslang::TIntermSymbol* symbol = node->getAsSymbolNode();
         if (!symbol) continue;
@@ -29,5 +83,43 @@ void refuseUnknownInputSemantics(glslang::TIntermediate& intermediate, const Pre
                         "invalid " + std::string(profileName) + " input semantic '" + semantic +
                             "': an input is one of COLORn, TEXCOORDn, VPOS, VFACE, FOG, PSIZE or the other "
                             "vertex data usages (NORMALn, TANGENTn, ...), n from 0 to 15");
+    }
+}
+
+void refuseMissingSemantics(glslang::TIntermediate& intermediate, const SourceTexts& sources,
+                            const std::string& entryPoint, const std::string& fallbackFile, CompileMessages* messages) {
+    glslang::TIntermAggregate* linkerObjects = linkerObjectsOf(intermediate);
+    if (!linkerObjects) return;
+    EntryText entry;
+    entry.file = fallbackFile;
+    findEntryText(sources, entryPoint, &entry);
+    std::string hint = entry.declaredBefore ? "; only its body's semantics count, not those of its declaration (line " +
+                                                  std::to_string(entry.declarationLine) + ")"
+                                            : "";
+    for (TIntermNode* node : linkerObjects->getSequence()) {
+        glslang::TIntermSymbol* symbol = node->getAsSymbolNode();
+        if (!symbol) continue;
+        const glslang::TQualifier& qualifier = symbol->getType().getQualifier();
+        bool input = qualifier.storage == glslang::EvqVaryingIn, output = qualifier.storage == glslang::EvqVaryingOut;
+        if ((!input && !output) || qualifier.semanticName || qualifier.builtIn != glslang::EbvNone) continue;
+        std::string name(symbol->getName().c_str());
+        name = name.substr(0, name.find_first_of(".["));
+        if (name == "@entryPointOutput") {
+            messages->error(entry.file, entry.line, entry.column, MessageCode::noResultSemantic,
+                            "'" + entryPoint + "': function return value missing semantics" + hint);
+            continue;
+        }
+        int line = entry.line, column = entry.column;
+        for (size_t i = 0; i < entry.parameters.size(); ++i) {
+            if (entry.parameters[i].text != name) continue;
+            line = entry.lines[i];
+            column = entry.parameters[i].column;
+        }
+        if (input)
+            messages->error(entry.file, line, column, MessageCode::noInputSemantic,
+                            "'" + entryPoint + "': input parameter '" + name + "' missing semantics" + hint);
+        else
+            messages->error(entry.file, line, column,
+                            "'" + entryPoint + "': output parameter '" + name + "' missing semantics" + hint);
     }
 }

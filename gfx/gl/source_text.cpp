@@ -16,6 +16,11 @@ bool isTwoCharOperator(char a, char b) {
     return false;
 }
 
+size_t skipSpaces(const std::string& text, size_t at) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    return at;
+}
+
 }  // namespace
 
 SourceView::SourceView(const SourceTexts& texts, const std::string& file) {
@@ -126,4 +131,22 @@ bool isHlslTypeName(std::string_view word) {
             return true;
     }
     return false;
+}
+
+bool declaredWithoutBody(const SourceView& view, int line, int column) {
+    const std::string& text = view.text();
+    size_t at = view.offset(line, column);
+    at = at == std::string::npos ? at : text.find('(', at);
+    if (at == std::string::npos) return false;
+    for (int depth = 0; at < text.size(); ++at) {
+        if (text[at] == '(') ++depth;
+        else if (text[at] == ')' && --depth == 0) break;
+    }
+    at = skipSpaces(text, at + 1);
+    if (at < text.size() && text[at] == ':') {
+        at = skipSpaces(text, at + 1);
+        while (at < text.size() && isWordChar(text[at])) ++at;
+        at = skipSpaces(text, at);
+    }
+    return at < text.size() && text[at] == ';';
 }

@@ -51,3 +51,7 @@ bool isHlslTypeName(std::string_view word);
 
 // The token that covers `column`, or the first after it; false when none.
 bool tokenAt(const std::string& line, int column, LineToken* out);
+
+// Whether the function named at (line, column) is only declared there: past
+// its parameters and its semantic stands a ';', not its body.
+bool declaredWithoutBody(const SourceView& view, int line, int column);

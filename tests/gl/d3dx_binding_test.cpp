@@ -263,6 +263,16 @@ TEST_F(BindingTest, TheErasDialectCompilesAndBinds) {
     for (const BindingCase& c : cases) check(c);
 }
 
+// Tests on Windows show that a function may be declared before its body,
+// the entry point too, and that only the body's semantics count.
+TEST_F(BindingTest, FunctionsDeclaredBeforeTheirBodies) {
+    const BindingCase cases[] = {
+        {"entry_declared_before_its_body.fx", {"t1.y", "t1.x", "t2.z", "1"}},
+        {"entry_semantics_of_its_body.fx", {"t3.w", "t3.z", "t3.y", "t3.x"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
 TEST_F(BindingTest, WhatTheErasCompilerRefusedIsRefusedAtItsDeclaration) {
     const RefusalCase refusals[] = {
         {"input_semantic_misspelt.fx",
@@ -275,6 +285,9 @@ TEST_F(BindingTest, WhatTheErasCompilerRefusedIsRefusedAtItsDeclaration) {
          "(3,9): error X9000: 'RowMatrix' is packed by its typedef already; 'column_major' cannot pack it again"},
         {"output_semantic_unknown.fx",
          "(2,58): error X9000: output semantic 'NORMAL1' is not a render target (COLOR0 to COLOR3) or DEPTH"},
+        {"entry_semantics_only_declared.fx",
+         "(2,23): error X3502: 'ps_main': input parameter 'uv' missing semantics; only its body's semantics "
+         "count, not those of its declaration (line 1)"},
     };
     for (const RefusalCase& c : refusals) check(c);
 }

@@ -11,7 +11,9 @@
 // index out of bounds", "error X3018: invalid subscript 'w'", "error X3003:
 // redefinition of 'x'", "error X3080: 'PS': function must return a value",
 // "error X3000: syntax error: unexpected token", "error X3501: 'main':
-// entrypoint not found", "error X1507: failed to open source file: 'n.h'",
+// entrypoint not found", "error X3502: 'f': input parameter 'inputs' missing
+// semantics", "error X3503: 'vertexMain': function return value missing
+// semantics", "error X1507: failed to open source file: 'n.h'",
 // "error X3500: 'trace': recursive functions not allowed", "error X3025:
 // l-value specifies const object", "error X3014: incorrect number of
 // arguments to numeric-type constructor", "error X3000: unrecognized
@@ -166,6 +168,49 @@ const Mistake kMistakes[] = {
              "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return fold(uv.x); }\n",
      "ps_main", "ps_3_0", false,
      "main.fx(5,20): error X3500: 'fold': recursive functions not allowed: 'fold' (line 4) calls itself\n"},
+    {"two functions that call each other through a declaration",
+     kHead + "float even(float x);\n"
+             "float odd(float x) { return x > 0 ? even(x - 1) : 0; }\n"
+             "float even(float x) { return x > 0 ? odd(x - 1) : 1; }\n"
+             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return even(uv.x); }\n",
+     "ps_main", "ps_3_0", false,
+     "main.fx(6,38): error X3500: 'even': recursive functions not allowed: 'even' (line 6) calls 'odd', which "
+     "leads back to it\n"},
+    // glslang links a call of the entry made before its body to the
+    // declaration, not to the body.
+    {"the entry called by a function it calls",
+     kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR;\n"
+             "float twice(float2 uv) { return ps_main(uv).x * 2; }\n"
+             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return twice(uv); }\n",
+     "ps_main", "ps_3_0", false,
+     "main.fx(5,33): error X3500: 'twice': recursive functions not allowed: 'twice' (line 5) calls 'ps_main', "
+     "which leads back to it\n"},
+    {"a function declared and never defined",
+     kHead + "float glow(float x);\n"
+             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+             "    return glow(uv.x);\n"
+             "}\n",
+     "ps_main", "ps_3_0", false,
+     "main.fx(6,12): error X9000: 'glow': the function is declared (line 4) but never defined\n"},
+    {"a function called with the parameters of its declaration, not of its body",
+     kHead + "float glow(float x);\n"
+             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+             "    return glow(uv.x);\n"
+             "}\n"
+             "float glow() { return 1; }\n",
+     "ps_main", "ps_3_0", false,
+     "main.fx(6,12): error X9000: 'glow': the function is declared (line 4) with parameters that its body (line 8) "
+     "does not take\n"},
+    {"an input without a semantic",
+     kHead + "float4 ps_main(float2 uv : TEXCOORD0, float4 tint) : COLOR {\n"
+             "    return tint * uv.x;\n"
+             "}\n",
+     "ps_main", "ps_3_0", false, "main.fx(4,46): error X3502: 'ps_main': input parameter 'tint' missing semantics\n"},
+    {"a result without a semantic",
+     kHead + "float4 ps_main(float2 uv : TEXCOORD0) {\n"
+             "    return uv.x;\n"
+             "}\n",
+     "ps_main", "ps_3_0", false, "main.fx(4,8): error X3503: 'ps_main': function return value missing semantics\n"},
     {"tex2D on the volume",
      kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
              "    return tex2D(Volume, uv);\n"

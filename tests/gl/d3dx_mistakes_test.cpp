@@ -130,6 +130,42 @@ const Mistake kMistakes[] = {
              "    return float4(c, 1);\n"
              "}\n",
      "ps_main", "ps_3_0", false, "main.fx(7,14): error X3017: cannot implicitly convert from 'Light' to 'float3'\n"},
+    // Tests on Windows show these refused: HLSL converts between structs
+    // and arrays of the same components, not a vector into a struct, not
+    // components of other types.
+    {"a vector assigned to a struct of as many components",
+     kHead + "struct Light { float3 colour; float power; };\n"
+             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+             "    Light light;\n"
+             "    light = float4(uv, 0, 1);\n"
+             "    return light.power;\n"
+             "}\n",
+     "ps_main", "ps_3_0", false, "main.fx(7,11): error X3017: cannot implicitly convert from 'float4' to 'Light'\n"},
+    {"an int array for a float array",
+     kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+             "    int counts[4] = {1, 2, 3, 4};\n"
+             "    float weights[4] = counts;\n"
+             "    return weights[0];\n"
+             "}\n",
+     "ps_main", "ps_3_0", false, "main.fx(6,22): error X3017: cannot implicitly convert from 'int[4]' to 'float[4]'\n"},
+    {"a struct for a parameter of a struct of other component types",
+     kHead + "struct Light { float3 colour; float power; };\n"
+             "struct Lamp { float3 colour; int power; };\n"
+             "float shine(Lamp lamp) { return lamp.power; }\n"
+             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+             "    Light light = (Light)0;\n"
+             "    return shine(light);\n"
+             "}\n",
+     "ps_main", "ps_3_0", false, "main.fx(9,12): error X3013: 'shine': no matching 1 parameter function\n"},
+    {"an array returned as a struct of other component types",
+     kHead + "struct Lamp { float3 colour; int power; };\n"
+             "Lamp lamp(float4 v) {\n"
+             "    float f[4] = {v.x, v.y, v.z, v.w};\n"
+             "    return f;\n"
+             "}\n"
+             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return lamp(uv.xyxy).power; }\n",
+     "ps_main", "ps_3_0", false,
+     "main.fx(7,5): error X3017: cannot implicitly convert the returned value to the function's return type\n"},
     {"a struct member misspelt",
      kHead + "struct Light { float3 colour; float power; };\n"
              "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"

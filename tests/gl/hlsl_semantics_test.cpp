@@ -415,4 +415,69 @@ TEST_F(HlslSemanticsTest, CastsDropTheComponentsLeftOver) {
     });
 }
 
+// Tests on Windows show that assignment, initialisation, an argument and a
+// returned value convert implicitly between structs and arrays whose
+// components, in order, are as many and of the same types (a float[4] and
+// a struct of a float3 and a float, either way; a struct of an int2 and a
+// float for one of an int[2] and a float; nested structs of 38 components),
+// each component from its own.
+TEST_F(HlslSemanticsTest, StructsAndArraysOfTheSameComponentsConvert) {
+    const char* apple = "struct Apple { float3 aa; float bb; }; float4 c[8] : register(c0);";
+    const std::vector<Float4> values = {{1, 2, 3, 4}};
+    check({
+        {"a float[4] assigned to a struct",
+         apple,
+         "float f[4] = {c[0].x, c[0].y, c[0].z, c[0].w}; Apple a; a = f; return float4(a.aa, a.bb);",
+         values,
+         {1, 2, 3, 4}},
+        {"a float[4] initialised from a struct",
+         apple,
+         "Apple a = {c[0].w, c[0].z, c[0].y, c[0].x}; float f[4] = a; return float4(f[0], f[1], f[2], f[3]);",
+         values,
+         {4, 3, 2, 1}},
+        {"a struct for a parameter of another struct type",
+         "struct Apple { int2 aa; float cc; }; struct Banana { int aa[2]; float cc; };"
+         "float4 c[8] : register(c0);"
+         "float4 eat(Banana b) { return float4(b.aa[0], b.aa[1], b.cc, 0); }",
+         "Apple a = {int2(c[0].xy), c[0].z}; return eat(a);",
+         values,
+         {1, 2, 3, 0}},
+        {"a float[4] returned as a struct",
+         "struct Apple { float3 aa; float bb; }; float4 c[8] : register(c0);"
+         "Apple pick(float4 v) { float f[4] = {v.w, v.z, v.y, v.x}; return f; }",
+         "Apple a = pick(c[0]); return float4(a.aa, a.bb);",
+         values,
+         {4, 3, 2, 1}},
+        {"a float[4] for an out parameter of a struct",
+         "struct Apple { float3 aa; float bb; }; float4 c[8] : register(c0);"
+         "void fill(out Apple a, float4 v) { a.aa = v.yzw; a.bb = v.x; }",
+         "float f[4]; fill(f, c[0]); return float4(f[0], f[1], f[2], f[3]);",
+         values,
+         {2, 3, 4, 1}},
+        {"a call converted is made once",
+         "struct Apple { float3 aa; float bb; }; struct Pear { float2 aa; float2 bb; };"
+         "float4 c[8] : register(c0); static float calls = 0;"
+         "Apple grow(float4 v) { calls += 1; Apple a = {v.xyz, calls}; return a; }",
+         "Pear p = grow(c[0]); return float4(p.aa.x, p.bb, calls);",
+         values,
+         {1, 3, 1, 1}},
+        {"a call cast is made once",
+         "struct Apple { float3 aa; float bb; }; float4 c[8] : register(c0); static float calls = 0;"
+         "Apple grow(float4 v) { calls += 1; Apple a = {v.xyz, calls}; return a; }",
+         "float3 v = (float3)grow(c[0]); return float4(v, calls);",
+         values,
+         {1, 2, 3, 1}},
+        {"nested structs of 38 components",
+         "struct A { float3 xx[2]; int4 yy; }; struct B { A apples[2]; int3 bb[2]; int4 cc[3]; };"
+         "struct C { int2 xx; int yy[3]; };"
+         "struct D { float4 aa; float2 bb; int cc[4]; float dd[6]; C cherries[4]; int2 ee; };"
+         "float4 c[8] : register(c0);",
+         "B b = {c[0].x - 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,"
+         " 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37};"
+         "D d; d = b; return d.aa + d.cherries[3].yy[2] + d.ee.xyxx;",
+         values,
+         {71, 73, 73, 74}},
+    });
+}
+
 }  // namespace

@@ -481,3 +481,183 @@ TEST_F(HlslSemanticsTest, StructsAndArraysOfTheSameComponentsConvert) {
 }
 
 }  // namespace
+
+// A matrix of one row or one column, declared as floatRxC or matrix<float,
+// R, C>: m[i] is its row i (the whole vector of a 1xN, a float1 of an Nx1),
+// _mRC and _RC name its components, casts take the rows and columns they
+// keep. c[0] holds (1, 2, 3, 4) and c[1] (-1, 2, -3, 0.5) here.
+TEST_F(HlslSemanticsTest, MatricesOfOneRowOrColumnAreIndexedAndSwizzledAsMatrices) {
+    const std::vector<Float4> values = {{1, 2, 3, 4}, {-1, 2, -3, 0.5f}};
+    check({
+        {"the row of a float1x4", kRegisters, "float1x4 m = float1x4(c[0]); return m[0];", values, {1, 2, 3, 4}},
+        {"the rows of a float4x1",
+         kRegisters,
+         "float4x1 m = float4x1(c[0]); return float4(m[0], m[1][0], m[2].x, m[3]);",
+         values,
+         {1, 2, 3, 4}},
+        {"a component of a float1x4 by two indices",
+         kRegisters,
+         "float1x4 m = float1x4(c[0]); int i = (int)c[1].y; return float4(m[0][3], m[0][i], m[0][1], m[0].x);",
+         values,
+         {4, 3, 2, 1}},
+        {"swizzles of a float1x4",
+         kRegisters,
+         "float1x4 m = float1x4(c[0]); return float4(m._m03, m._12, m._m00_m01);",
+         values,
+         {4, 2, 1, 2}},
+        {"swizzles of a float4x1",
+         kRegisters,
+         "float4x1 n = float4x1(c[0]); return float4(n._m30, n._31_21, n._41);",
+         values,
+         {4, 3, 2, 4}},
+        {"a float1x1",
+         kRegisters,
+         "float1x1 s = c[0].y; return float4(s, s._m00, s._11, s[0][0]);",
+         values,
+         {2, 2, 2, 2}},
+        {"matrix<float, 1, 3> and matrix<float, 2, 1>",
+         kRegisters,
+         "matrix<float, 1, 3> t = {c[0].xyz}; matrix<float, 2, 1> u = {c[0].w, c[1].x};"
+         "return float4(t[0].yz, u[1], u._m00);",
+         values,
+         {2, 3, -1, 4}},
+        {"a write through a swizzle and an index",
+         kRegisters,
+         "float1x4 m = float1x4(c[0]); m._m01 = 20; m[0][3] = 40; return m[0];",
+         values,
+         {1, 20, 3, 40}},
+        {"operators and component-wise intrinsics keep the shape",
+         kRegisters,
+         "float1x4 m = float1x4(c[1]); return abs(m)[0] + (m * 2)[0] + (-m)[0];",
+         values,
+         {0, 4, 0, 1}},
+        {"saturate and lerp of a float4x1",
+         kRegisters,
+         "float4x1 m = float4x1(c[1]); return float4(saturate(m)[1], lerp(m, 1, 0.5)[2], max(m, 0)[0], m[3]);",
+         values,
+         {1, -1, 0, 0.5f}},
+        {"casts to and from vectors",
+         kRegisters,
+         "float1x4 m = (float1x4)c[0]; float4x1 n = (float4x1)c[1]; float4 v = (float4)m + (float4)n; return v;",
+         values,
+         {0, 4, 0, 4.5f}},
+        // The documentation of casts: a cast to a smaller matrix keeps its
+        // upper left part.
+        {"casts from a larger matrix",
+         kRegisters,
+         "float3x3 m = float3x3(c[0].xyz, c[1].xyz, 7, 8, 9); float2x1 a = (float2x1)m; float1x2 b = (float1x2)m;"
+         "float3x1 d = (float3x1)m; return float4(a[1], b[0].y, d[2], a[0]);",
+         values,
+         {-1, 2, 7, 1}},
+        {"transpose",
+         kRegisters,
+         "float1x4 m = float1x4(c[0]); float4x1 t = transpose(m); float1x4 back = transpose(t);"
+         "return float4(t[1], t._m20, back[0].w, t[0][0]);",
+         values,
+         {2, 3, 4, 1}},
+    });
+}
+
+// mul(x, y) of matrices of one row or column, by its definition: a sum of
+// products over the inner dimension, the longer inner dimension truncated
+// to the shorter (as tests on Windows show for larger matrices); the result
+// has the rows of x and the columns of y. y is the matrix of rows (1, 2, 3,
+// 4), (5, 6, 7, 8), (9, 10, 11, 12), (13, 14, 15, 16).
+TEST_F(HlslSemanticsTest, MulTakesMatricesOfOneRowOrColumn) {
+    const std::vector<Float4> values = {{10, 2, 3, 0}, {1, 0, 0, 1}, {1, 10, 100, 1000}};
+    const char* y = "float4x4 y = float4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);";
+    auto body = [&](const char* rest) { return std::string(y) + rest; };
+    const std::string scaleByRow = body("float1x1 s = c[0].x; return mul(s, y)[0];"),
+                      scaleByColumn =
+                          body("float1x1 s = c[0].x; float4x1 r = mul(y, s); return float4(r[0], r[1], r[2], r[3]);"),
+                      rowByMatrix = body("float1x4 a = float1x4(c[1]); return mul(a, y)[0];"),
+                      matrixByColumn =
+                          body("float4x1 a = float4x1(c[1]); float4x1 r = mul(y, a); return float4(r[0], r[1], r[2], r[3]);"),
+                      truncatedRows = body("float2x1 a = float2x1(c[0].yz); float2x4 r = mul(a, y); return r[1];"),
+                      truncatedColumns =
+                          body("float4x2 r = mul(y, (float1x2)c[0].xy); return float4(r[1], r[3]);");
+    check({
+        {"1x1 by 4x4: the first row scaled", kRegisters, scaleByRow.c_str(), values, {10, 20, 30, 40}},
+        {"4x4 by 1x1: the first column scaled", kRegisters, scaleByColumn.c_str(), values, {10, 50, 90, 130}},
+        {"1x4 by 4x4", kRegisters, rowByMatrix.c_str(), values, {14, 16, 18, 20}},
+        {"4x4 by 4x1", kRegisters, matrixByColumn.c_str(), values, {5, 13, 21, 29}},
+        {"4x1 by 1x4: the outer product",
+         kRegisters,
+         "float4x1 a = float4x1(1, 2, 3, 4); float1x4 b = float1x4(c[2]); float4x4 o = mul(a, b); return o[2];",
+         values,
+         {3, 30, 300, 3000}},
+        {"1x4 by 4x1: the inner product",
+         kRegisters,
+         "float1x4 a = float1x4(1, 2, 3, 4); float4x1 b = float4x1(c[2]); float1x1 d = mul(a, b); return d;",
+         values,
+         {4321, 4321, 4321, 4321}},
+        {"2x1 by 4x4: the first row of y", kRegisters, truncatedRows.c_str(), values, {3, 6, 9, 12}},
+        {"4x4 by 1x2: the first column of y", kRegisters, truncatedColumns.c_str(), values, {50, 10, 130, 26}},
+        {"1x4 by 1x4: the first component of x",
+         kRegisters,
+         "float1x4 a = float1x4(c[0].yxxx); float1x4 b = float1x4(1, 2, 3, 4); return mul(a, b)[0];",
+         values,
+         {2, 4, 6, 8}},
+        {"vectors and scalars",
+         kRegisters,
+         "float1x4 a = float1x4(c[2]); float4 v = c[1];"
+         "return float4(mul(a, v), mul(v, (float4x1)c[2]), mul(2, a)[0].y, mul(a, 0.5)[0].x);",
+         values,
+         {1001, 1001, 20, 0.5f}},
+    });
+}
+
+// Constants of one row or column take the registers Direct3D 9's packing
+// gives them: column_major (the default) a register for each column,
+// row_major one for each row, the components from x on.
+TEST_F(HlslSemanticsTest, ConstantsOfOneRowOrColumnTakeARegisterPerColumnOrRow) {
+    const std::vector<Float4> spread = {{1, 9, 9, 9}, {2, 9, 9, 9}, {3, 9, 9, 9}, {4, 9, 9, 9}, {10, 20, 30, 40}};
+    const std::vector<Float4> packed = {{1, 2, 3, 4}, {10, 20, 30, 40}};
+    check({
+        {"a column_major float1x4", "float1x4 m : register(c0);", "return m[0];", spread, {1, 2, 3, 4}},
+        {"a row_major float1x4", "row_major float1x4 m : register(c0);", "return m[0];", packed, {1, 2, 3, 4}},
+        {"a column_major float4x1",
+         "float4x1 m : register(c0);",
+         "return float4(m[0], m[1], m[2], m._m30);",
+         packed,
+         {1, 2, 3, 4}},
+        {"a row_major float4x1",
+         "row_major float4x1 m : register(c0);",
+         "return float4(m[0], m[1], m[2], m._m30);",
+         spread,
+         {1, 2, 3, 4}},
+        {"a float1x1", "float1x1 s : register(c1);", "return s;", packed, {10, 10, 10, 10}},
+        {"pack_matrix(row_major)",
+         "#pragma pack_matrix(row_major)\nfloat1x4 m : register(c0);",
+         "return m[0];",
+         packed,
+         {1, 2, 3, 4}},
+        {"the global after a column_major float1x3",
+         "float1x3 m; float4 after;",
+         "return float4(m[0], 0) + after;",
+         spread,
+         {5, 11, 12, 9}},
+        {"the global after a column_major float1x4",
+         "float1x4 m; float4 after;",
+         "return m[0] + after;",
+         spread,
+         {11, 22, 33, 44}},
+        // Only the registers the shader reads are taken (as the allocation
+        // of other globals shows): two here, the global after in c2.
+        {"the global after a column_major float1x4 read in part",
+         "float1x4 m; float4 after;",
+         "return float4(m._m01, m[0][0], 0, 0) + after;",
+         spread,
+         {5, 10, 9, 9}},
+        {"the global after a row_major float4x1 read in part",
+         "row_major float4x1 m; float4 after;",
+         "return float4(m[2], m._m00, 0, 0) + after;",
+         spread,
+         {7, 10, 9, 9}},
+        {"mul of a constant 1x1 by a constant 4x4",
+         "float1x1 s : register(c4); float4x4 rows : register(c0);",
+         "return mul(s, rows)[0];",
+         {{1, 5, 9, 13}, {2, 6, 10, 14}, {3, 7, 11, 15}, {4, 8, 12, 16}, {10, 0, 0, 0}},
+         {10, 20, 30, 40}},
+    });
+}

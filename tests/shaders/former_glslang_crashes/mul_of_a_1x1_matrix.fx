@@ -1,4 +1,4 @@
-// expect: error: 'mul': matrix sizes that truncate to one row or column are not supported
+// expect: compiles
 // glslang crashed on this one: mul() of a float1x1 and a float4x4.
 float1x1 Scale;
 float4x4 Rows;

@@ -168,13 +168,6 @@ bool isIntrinsic(const std::string& name) {
     return false;
 }
 
-bool isKeyword(const std::string& word) {
-    static const char* words[] = {"if", "for", "while", "do", "switch", "return", "sizeof"};
-    for (const char* keyword : words)
-        if (word == keyword) return true;
-    return false;
-}
-
 // Edits, a swap of neighbours counting as one ("lenght" is one from "length").
 size_t editDistance(const std::string& a, const std::string& b) {
     std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
@@ -219,7 +212,7 @@ std::vector<std::string> calledNames(const SourceTexts& sources) {
         for (int line = 1; line <= view.lineCount(); ++line) {
             std::vector<LineToken> tokens = lineTokens(view.line(line));
             for (size_t i = 0; i + 1 < tokens.size(); ++i)
-                if (isIdentifier(tokens[i].text) && tokens[i + 1].text == "(" && !isKeyword(tokens[i].text))
+                if (isIdentifier(tokens[i].text) && tokens[i + 1].text == "(" && !isStatementKeyword(tokens[i].text))
                     names.push_back(tokens[i].text);
         }
     }
@@ -235,7 +228,7 @@ bool isDefinedFunction(const std::string& name, const SourceTexts& sources) {
             std::vector<LineToken> tokens = lineTokens(view.line(line));
             for (size_t i = 1; i + 1 < tokens.size(); ++i)
                 if (tokens[i].text == name && tokens[i + 1].text == "(" && isIdentifier(tokens[i - 1].text) &&
-                    !isKeyword(tokens[i - 1].text) && tokens[i - 1].text != "return")
+                    !isStatementKeyword(tokens[i - 1].text))
                     return true;
         }
     }
@@ -694,35 +687,10 @@ private:
         return paren == std::string::npos ? name : name.substr(0, paren);
     }
 
-    // Where a function is named after its type: its body, or a
-    // declaration of it before the body.
-    struct FunctionPlace {
-        std::string name;
-        Place place;
-        bool body;
-    };
-
-    std::vector<FunctionPlace> functionPlaces() {
-        std::vector<FunctionPlace> places;
-        for (const auto& file : sources_) {
-            SourceView view(sources_, file.first);
-            for (int line = 1; line <= view.lineCount(); ++line) {
-                std::vector<LineToken> tokens = lineTokens(view.line(line));
-                for (size_t i = 1; i + 1 < tokens.size(); ++i) {
-                    if (isIdentifier(tokens[i].text) && tokens[i + 1].text == "(" && isIdentifier(tokens[i - 1].text) &&
-                        !isKeyword(tokens[i - 1].text) && tokens[i - 1].text != "return")
-                        places.push_back({tokens[i].text, Place{file.first, line, tokens[i].column},
-                                          !declaredWithoutBody(view, line, tokens[i].column)});
-                }
-            }
-        }
-        return places;
-    }
-
     bool findFunction(const std::string& name, bool body, Place* out) {
-        for (const FunctionPlace& function : functionPlaces()) {
+        for (const FunctionName& function : functionNames(sources_)) {
             if (function.name == name && function.body == body) {
-                *out = function.place;
+                *out = Place{function.file, function.line, function.column};
                 return true;
             }
         }
@@ -733,17 +701,16 @@ private:
 
     // The first call of `name`: where it is named and not declared.
     bool findFirstCall(const std::string& name, Place* out) {
-        std::vector<FunctionPlace> functions = functionPlaces();
+        std::vector<FunctionName> functions = functionNames(sources_);
         for (const auto& file : sources_) {
             SourceView view(sources_, file.first);
             for (int line = 1; line <= view.lineCount(); ++line) {
                 for (const LineToken& token : lineTokens(view.line(line))) {
                     if (token.text != name) continue;
                     bool declaration = false;
-                    for (const FunctionPlace& function : functions)
-                        declaration =
-                            declaration || (function.place.file == file.first && function.place.line == line &&
-                                            function.place.column == token.column);
+                    for (const FunctionName& function : functions)
+                        declaration = declaration || (function.file == file.first && function.line == line &&
+                                                      function.column == token.column);
                     if (declaration || argumentCount(view.text(), view.offset(line, token.column)) < 0) continue;
                     *out = Place{file.first, line, token.column};
                     return true;
@@ -754,11 +721,11 @@ private:
     }
 
     // The body that a place is in: the last one begun before it.
-    bool enclosingFunction(const Place& at, FunctionPlace* out) {
+    bool enclosingFunction(const Place& at, FunctionName* out) {
         bool found = false;
-        for (const FunctionPlace& function : functionPlaces()) {
-            if (!function.body || function.place.file != at.file || function.place.line > at.line ||
-                (function.place.line == at.line && function.place.column > at.column))
+        for (const FunctionName& function : functionNames(sources_)) {
+            if (!function.body || function.file != at.file || function.line > at.line ||
+                (function.line == at.line && function.column > at.column))
                 continue;
             *out = function;
             found = true;
@@ -775,11 +742,11 @@ private:
         Place call{fallbackFile_, 1, 1}, body, declared;
         findFirstCall(name, &call);
         bool hasBody = findDefinition(name, &body);
-        FunctionPlace caller;
+        FunctionName caller;
         if (name == entryPoint_ && hasBody && enclosingFunction(call, &caller) && caller.name != name)
             return put(call, false, MessageCode::recursion,
                        "'" + caller.name + "': recursive functions not allowed: '" + caller.name + "' (line " +
-                           std::to_string(caller.place.line) + ") calls '" + name + "', which leads back to it");
+                           std::to_string(caller.line) + ") calls '" + name + "', which leads back to it");
         std::string text = "'" + name + "': the function is declared";
         if (findFunction(name, false, &declared)) text += " (line " + std::to_string(declared.line) + ")";
         text += hasBody ? " with parameters that its body (line " + std::to_string(body.line) + ") does not take"

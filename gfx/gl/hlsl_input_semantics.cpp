@@ -23,42 +23,37 @@ struct EntryText {
     int line = 1, column = 1;           // its name
     std::vector<LineToken> parameters;  // with the line of each in `lines`
     std::vector<int> lines;
-    bool declaredBefore = false;  // also declared without a body
-    int declarationLine = 0;
+    int declarationLine = 0;  // of a declaration without a body that names semantics
 };
 
 bool findEntryText(const SourceTexts& sources, const std::string& entryPoint, EntryText* out) {
-    bool found = false;
-    for (const auto& file : sources) {
-        SourceView view(sources, file.first);
-        for (int line = 1; line <= view.lineCount() && !found; ++line) {
-            std::vector<LineToken> tokens = lineTokens(view.line(line));
-            for (size_t i = 1; i + 1 < tokens.size() && !found; ++i) {
-                if (tokens[i].text != entryPoint || tokens[i + 1].text != "(") continue;
-                if (declaredWithoutBody(view, line, tokens[i].column)) {
-                    if (!out->declaredBefore) out->declarationLine = line;
-                    out->declaredBefore = true;
-                    continue;
-                }
-                out->file = file.first;
-                out->line = line;
-                out->column = tokens[i].column;
-                found = true;
-                // The parameters: every token up to the ')' that closes the list.
-                int depth = 0;
-                for (int at = line; at <= view.lineCount(); ++at) {
-                    for (const LineToken& token : lineTokens(view.line(at))) {
-                        if (at == line && token.column <= tokens[i + 1].column) continue;
-                        if (token.text == "(") ++depth;
-                        if (token.text == ")" && depth-- == 0) return true;
-                        out->parameters.push_back(token);
-                        out->lines.push_back(at);
-                    }
-                }
+    for (const FunctionName& function : functionNames(sources)) {
+        if (function.name != entryPoint) continue;
+        SourceView view(sources, function.file);
+        size_t at = view.offset(function.line, function.column);
+        if (!function.body) {
+            std::string declaration = view.text().substr(at, view.text().find(';', at) - at);
+            if (out->declarationLine == 0 && declaration.find(':') != std::string::npos)
+                out->declarationLine = function.line;
+            continue;
+        }
+        out->file = function.file;
+        out->line = function.line;
+        out->column = function.column;
+        // The parameters: every token up to the ')' that closes the list.
+        int depth = -1;
+        for (int line = function.line; line <= view.lineCount(); ++line) {
+            for (const LineToken& token : lineTokens(view.line(line))) {
+                if (line == function.line && token.column <= function.column) continue;
+                if (token.text == "(" && ++depth == 0) continue;
+                if (token.text == ")" && depth-- == 0) return true;
+                out->parameters.push_back(token);
+                out->lines.push_back(line);
             }
         }
+        return true;
     }
-    return found;
+    return false;
 }
 
 }  // namespace
@@ -93,9 +88,10 @@ void refuseMissingSemantics(glslang::TIntermediate& intermediate, const SourceTe
     EntryText entry;
     entry.file = fallbackFile;
     findEntryText(sources, entryPoint, &entry);
-    std::string hint = entry.declaredBefore ? "; only its body's semantics count, not those of its declaration (line " +
-                                                  std::to_string(entry.declarationLine) + ")"
-                                            : "";
+    std::string hint = entry.declarationLine > 0
+                           ? "; only its body's semantics count, not those of its declaration (line " +
+                                 std::to_string(entry.declarationLine) + ")"
+                           : "";
     for (TIntermNode* node : linkerObjects->getSequence()) {
         glslang::TIntermSymbol* symbol = node->getAsSymbolNode();
         if (!symbol) continue;

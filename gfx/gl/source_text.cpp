@@ -1,5 +1,6 @@
 #include "gfx/gl/source_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -138,9 +139,12 @@ bool declaredWithoutBody(const SourceView& view, int line, int column) {
     size_t at = view.offset(line, column);
     at = at == std::string::npos ? at : text.find('(', at);
     if (at == std::string::npos) return false;
+    // NOTE: a parameter list ends at its statement; looking no further keeps
+    // text that never closes a '(' from being read to its end each time.
     for (int depth = 0; at < text.size(); ++at) {
         if (text[at] == '(') ++depth;
         else if (text[at] == ')' && --depth == 0) break;
+        else if (text[at] == ';' || text[at] == '{' || text[at] == '}') return false;
     }
     at = skipSpaces(text, at + 1);
     if (at < text.size() && text[at] == ':') {
@@ -149,4 +153,33 @@ bool declaredWithoutBody(const SourceView& view, int line, int column) {
         at = skipSpaces(text, at);
     }
     return at < text.size() && text[at] == ';';
+}
+
+bool isStatementKeyword(const std::string& word) {
+    static const char* words[] = {"if", "for", "while", "do", "switch", "return", "sizeof"};
+    for (const char* keyword : words)
+        if (word == keyword) return true;
+    return false;
+}
+
+std::vector<FunctionName> functionNames(const SourceTexts& sources) {
+    const auto isIdentifier = [](const std::string& word) {
+        return !word.empty() && !std::isdigit(static_cast<unsigned char>(word[0])) &&
+               std::all_of(word.begin(), word.end(), isWordChar);
+    };
+    std::vector<FunctionName> names;
+    for (const auto& file : sources) {
+        SourceView view(sources, file.first);
+        for (int line = 1; line <= view.lineCount(); ++line) {
+            std::vector<LineToken> tokens = lineTokens(view.line(line));
+            for (size_t i = 1; i + 1 < tokens.size(); ++i) {
+                const std::string& before = tokens[i - 1].text;
+                if (isIdentifier(tokens[i].text) && tokens[i + 1].text == "(" && isIdentifier(before) &&
+                    !isStatementKeyword(before))
+                    names.push_back({tokens[i].text, file.first, line, tokens[i].column,
+                                     !declaredWithoutBody(view, line, tokens[i].column)});
+            }
+        }
+    }
+    return names;
 }

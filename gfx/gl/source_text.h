@@ -55,3 +55,17 @@ bool tokenAt(const std::string& line, int column, LineToken* out);
 // Whether the function named at (line, column) is only declared there: past
 // its parameters and its semantic stands a ';', not its body.
 bool declaredWithoutBody(const SourceView& view, int line, int column);
+
+// if, for, while, do, switch, return, sizeof: words a '(' follows that do
+// not name a function.
+bool isStatementKeyword(const std::string& word);
+
+// Where the sources name a function after its type ("float4 glow("): its
+// body, or a declaration of it without one.
+struct FunctionName {
+    std::string name;
+    std::string file;
+    int line = 1, column = 1;
+    bool body = false;
+};
+std::vector<FunctionName> functionNames(const SourceTexts& sources);

@@ -654,6 +654,13 @@ TEST_F(HlslSemanticsTest, ConstantsOfOneRowOrColumnTakeARegisterPerColumnOrRow) 
          "return float4(m[2], m._m00, 0, 0) + after;",
          spread,
          {7, 10, 9, 9}},
+        // An array's elements each take the registers of one.
+        {"arrays of them",
+         "float1x2 a[2] : register(c0); row_major float2x1 b[2] : register(c4);",
+         "int i = (int)a[0][0].x; return float4(a[i][0].y, a[1]._m00, b[1][1], b[0]._m10);",
+         {{1, 9, 9, 9}, {2, 9, 9, 9}, {3, 9, 9, 9}, {4, 9, 9, 9}, {10, 9, 9, 9}, {20, 9, 9, 9}, {30, 9, 9, 9},
+          {40, 9, 9, 9}},
+         {4, 3, 40, 20}},
         {"mul of a constant 1x1 by a constant 4x4",
          "float1x1 s : register(c4); float4x4 rows : register(c0);",
          "return mul(s, rows)[0];",

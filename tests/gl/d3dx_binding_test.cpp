@@ -259,6 +259,7 @@ TEST_F(BindingTest, TheErasDialectCompilesAndBinds) {
         {"cg_dialect.fx", {"s3", "0", "0", "1"}},
         {"legacy_scoping.fx", {"3", "2", "2.5", "1"}},
         {"constructor_assigned.fx", {"t2.w", "t2.z", "t2.y", "t2.x"}},
+        {"struct_and_array_conversions.fx", {"t1.x", "t2.y", "c0.y", "c1.x"}},
     };
     for (const BindingCase& c : cases) check(c);
 }

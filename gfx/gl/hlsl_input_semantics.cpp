@@ -3,6 +3,7 @@
 #include <glslang/MachineIndependent/localintermediate.h>
 
 #include <cctype>
+#include <set>
 
 #include "gfx/gl/glsl_inputs.h"
 
@@ -16,8 +17,8 @@ glslang::TIntermAggregate* linkerObjectsOf(glslang::TIntermediate& intermediate)
     return last && last->getOp() == glslang::EOpLinkerObjects ? last : nullptr;
 }
 
-// The entry's body and the tokens of its parameter list, in the author's
-// text; false when it cannot be found there.
+// The entry's body in the author's text: its name and the tokens of its
+// parameter list.
 struct EntryText {
     std::string file;
     int line = 1, column = 1;           // its name
@@ -26,6 +27,7 @@ struct EntryText {
     int declarationLine = 0;  // of a declaration without a body that names semantics
 };
 
+// False when the text holds no body of it.
 bool findEntryText(const SourceTexts& sources, const std::string& entryPoint, EntryText* out) {
     for (const FunctionName& function : functionNames(sources)) {
         if (function.name != entryPoint) continue;
@@ -92,6 +94,7 @@ void refuseMissingSemantics(glslang::TIntermediate& intermediate, const SourceTe
                            ? "; only its body's semantics count, not those of its declaration (line " +
                                  std::to_string(entry.declarationLine) + ")"
                            : "";
+    std::set<std::string> told;  // a struct's members name it once
     for (TIntermNode* node : linkerObjects->getSequence()) {
         glslang::TIntermSymbol* symbol = node->getAsSymbolNode();
         if (!symbol) continue;
@@ -100,6 +103,7 @@ void refuseMissingSemantics(glslang::TIntermediate& intermediate, const SourceTe
         if ((!input && !output) || qualifier.semanticName || qualifier.builtIn != glslang::EbvNone) continue;
         std::string name(symbol->getName().c_str());
         name = name.substr(0, name.find_first_of(".["));
+        if (!told.insert(name).second) continue;
         if (name == "@entryPointOutput") {
             messages->error(entry.file, entry.line, entry.column, MessageCode::noResultSemantic,
                             "'" + entryPoint + "': function return value missing semantics" + hint);

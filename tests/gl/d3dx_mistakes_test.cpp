@@ -242,6 +242,12 @@ const Mistake kMistakes[] = {
              "    return tint * uv.x;\n"
              "}\n",
      "ps_main", "ps_3_0", false, "main.fx(4,46): error X3502: 'ps_main': input parameter 'tint' missing semantics\n"},
+    {"a struct input whose members lack semantics",
+     kHead + "struct Surface { float2 uv; float4 tint; };\n"
+             "float4 ps_main(Surface s) : COLOR {\n"
+             "    return s.tint * s.uv.x;\n"
+             "}\n",
+     "ps_main", "ps_3_0", false, "main.fx(5,24): error X3502: 'ps_main': input parameter 's' missing semantics\n"},
     {"a result without a semantic",
      kHead + "float4 ps_main(float2 uv : TEXCOORD0) {\n"
              "    return uv.x;\n"

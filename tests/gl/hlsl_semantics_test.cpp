@@ -549,6 +549,14 @@ TEST_F(HlslSemanticsTest, MatricesOfOneRowOrColumnAreIndexedAndSwizzledAsMatrice
          "float3x1 d = (float3x1)m; return float4(a[1], b[0].y, d[2], a[0]);",
          values,
          {-1, 2, 7, 1}},
+        // The documentation of conversions: a matrix converts implicitly
+        // to a smaller one, its upper left part.
+        {"implicit conversions from a larger matrix",
+         "float4x4 g : register(c0);",
+         "float3x3 m = float3x3(1, 2, 3, 4, 5, 6, 7, 8, 9); float1x3 r = m; float3x1 k = m; float1x1 s = m;"
+         "float2x1 fromRegisters = g; return float4(r[0].z, k[2], s, fromRegisters[1]);",
+         {{10, 20, 9, 9}, {30, 9, 9, 9}},
+         {3, 7, 1, 20}},
         {"transpose",
          kRegisters,
          "float1x4 m = float1x4(c[0]); float4x1 t = transpose(m); float1x4 back = transpose(t);"

@@ -669,6 +669,13 @@ TEST_F(HlslSemanticsTest, ConstantsOfOneRowOrColumnTakeARegisterPerColumnOrRow) 
          {{1, 9, 9, 9}, {2, 9, 9, 9}, {3, 9, 9, 9}, {4, 9, 9, 9}, {10, 9, 9, 9}, {20, 9, 9, 9}, {30, 9, 9, 9},
           {40, 9, 9, 9}},
          {4, 3, 40, 20}},
+        // A struct's members each start a register and take the registers
+        // they take as globals.
+        {"members of a struct",
+         "struct S { float1x2 m; float b; row_major float2x1 n; }; S s : register(c0); float4 after;",
+         "return float4(s.m[0].y, s.b, s.n[1], s.m._m00 + s.n._m10) + after;",
+         {{1, 9, 9, 9}, {2, 9, 9, 9}, {3, 9, 9, 9}, {4, 9, 9, 9}, {5, 9, 9, 9}, {10, 20, 30, 40}},
+         {12, 23, 35, 46}},
         {"mul of a constant 1x1 by a constant 4x4",
          "float1x1 s : register(c4); float4x4 rows : register(c0);",
          "return mul(s, rows)[0];",

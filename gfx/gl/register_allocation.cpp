@@ -9,6 +9,18 @@
 //    that an index which is not constant extends the used size to the
 //    array's end, and that struct members each start a register
 //    (`struct { float2 a; float b; } s : register(c2)` has b in c3.x).
+//  - The used size is counted by the components the code reads, not by how
+//    it names them. Tests on Windows of the constant table show a
+//    `row_major float3x1` read only as `d._31` taking 3 registers and a
+//    column_major one read the same way 1, a `float2x3 f23[2]` read only as
+//    `f23[1]._11` taking 4 (3 for f23[0], 1 for f23[1]), a struct member
+//    never read taking none. So a matrix loaded whole and then cast down,
+//    swizzled or multiplied into a result of which only some components are
+//    used takes the registers up to the last one those components lie in
+//    (component_reads.h): the matrix instructions read one register per
+//    result component (m3x3 three consecutive registers, m3x2 two, m3x4
+//    four), and a register holds a column of a column_major matrix, a row
+//    of a row_major one. A use that is not followed counts the whole matrix.
 //  - The same tests show two register(cN) that overlap failing to compile.
 //  - Tests on Windows of the constant table (ps_2_0) show samplers without
 //    a register in declaration order around the ones that name theirs (s5,
@@ -22,6 +34,7 @@
 #include <algorithm>
 #include <map>
 
+#include "gfx/gl/component_reads.h"
 #include "gfx/gl/integer_constants.h"
 #include "gfx/gl/one_dimensional_samplers.h"
 #include "gfx/gl/spirv_module.h"
@@ -140,6 +153,29 @@ public:
         return state.offset + registers(state.type, state.rowMajor);
     }
 
+    // A matrix, or a column that lies across registers, of which the code
+    // may read only some components once it is loaded.
+    bool readInPart(const AccessState& state) const {
+        const SpirvInstruction* t = module_.definition(state.type);
+        if (state.whole || !t) return false;
+        return state.spread ? t->opcode == spv::OpTypeVector : t->opcode == spv::OpTypeMatrix;
+    }
+
+    // end() of such an access when only the components read (bits of
+    // ComponentReads) are: the register of a component is its SPIR-V row in
+    // a RowMajor matrix (a column of the HLSL matrix), else its column.
+    int endOfRead(const AccessState& state, uint32_t read) const {
+        const SpirvInstruction* t = module_.definition(state.type);
+        int columns = state.spread ? 1 : int(t->operands[2]);
+        int rows = state.spread ? state.spread : componentsOf(t->operands[1]);
+        int last = -1;
+        for (int c = 0; c < columns; ++c)
+            for (int r = 0; r < rows; ++r)
+                if (read & matrixComponentBit(uint32_t(c), uint32_t(r)))
+                    last = std::max(last, state.spread || state.rowMajor ? r : c);
+        return last < 0 ? 0 : state.offset + last + 1;
+    }
+
     // Every struct below the block: its members one after another, each
     // starting a register; every array: elements a whole number of
     // registers apart.
@@ -214,6 +250,7 @@ void measureUse(const SpirvModule& module, const Layout& layout, uint32_t blockV
         AccessState state;
     };
     std::map<uint32_t, Chain> chains;
+    ComponentReads reads(module);
     for (const SpirvInstruction& instruction : module.instructions()) {
         if (!isAccessChain(instruction.opcode) || instruction.operands.size() < 4) continue;
         uint32_t base = instruction.operands[2];
@@ -231,9 +268,12 @@ void measureUse(const SpirvModule& module, const Layout& layout, uint32_t blockV
             continue;
         }
         for (size_t i = first; i < instruction.operands.size(); ++i) layout.step(&chain.state, instruction.operands[i]);
-        chains[instruction.operands[1]] = chain;
+        uint32_t pointer = instruction.operands[1];
+        chains[pointer] = chain;
         BlockMember& m = (*members)[chain.member];
-        m.usedSize = std::max(m.usedSize, layout.end(chain.state, m.type, m.rowMajor));
+        int end = layout.readInPart(chain.state) ? layout.endOfRead(chain.state, reads.throughPointer(pointer))
+                                                 : layout.end(chain.state, m.type, m.rowMajor);
+        m.usedSize = std::max(m.usedSize, end);
     }
 }
 

@@ -7,8 +7,9 @@
 //    registers of its size, used or not;
 //  - float constants without register(cN) are placed by their used size
 //    (up to the last register the entry reads, the whole array where an
-//    index is not constant), largest first, ties in declaration order, each
-//    in the lowest registers free of the others;
+//    index is not constant; of a matrix loaded whole, the registers of the
+//    components the code goes on to read), largest first, ties in
+//    declaration order, each in the lowest registers free of the others;
 //  - every member of a struct, every element of an array and every column
 //    of a matrix (row for row_major) starts a register of its own;
 //  - samplers without register(sN) take the lowest sampler registers that

@@ -309,4 +309,25 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
     for (const BindingCase& c : cases) check(c);
 }
 
+// Each register of a matrix holds a column (column_major) or a row
+// (row_major); mul(v, M) with a float3 v reads three rows, the first three
+// registers of a row_major M and every register of a column_major one once
+// it has four columns, as the matrix instructions document (m3x3 reads three
+// consecutive registers, m3x4 four).
+TEST_F(BindingTest, AMatrixReadInPartTakesTheRegistersUpToTheLastOneRead) {
+    const BindingCase cases[] = {
+        {"matrix_read_in_part.fx", {"c0.z", "c2.z", "c3.x", "c3.w"}, "columns_cast"},
+        {"matrix_read_in_part.fx", {"c0.z", "c1.z", "c2.x", "c2.y"}, "columns_swizzle"},
+        {"matrix_read_in_part.fx", {"c0.z", "c3.z", "c4.x", "c4.y"}, "columns_cast_3x4"},
+        {"matrix_read_in_part.fx", {"c2.y", "c4.x", "c4.y", "c4.z"}, "columns_times_vector"},
+        {"matrix_read_in_part.fx", {"c0.z", "c4.x", "c4.y", "c4.z"}, "columns_component_by_variable"},
+        {"matrix_read_in_part.fx", {"c2.x", "c2.z", "c3.x", "c3.w"}, "rows_cast"},
+        {"matrix_read_in_part.fx", {"c2.x", "c2.y", "c4.x", "c4.y"}, "rows_swizzle"},
+        {"matrix_read_in_part.fx", {"c2.x", "c2.w", "c3.x", "c3.y"}, "rows_cast_3x4"},
+        {"matrix_read_in_part.fx", {"c1.z", "c2.x", "c2.y", "c2.z"}, "rows_times_vector"},
+        {"matrix_read_in_part.fx", {"c4.z", "c6.z", "c7.x", "c7.w"}, "array_element_cast"},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
 }  // namespace

@@ -1,0 +1,2 @@
+// expect: error: in/out qualifiers are only valid on parameters
+in

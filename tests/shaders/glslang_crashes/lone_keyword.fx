@@ -1,2 +1,0 @@
-// glslang crashes on this one: a file that holds a lone keyword.
-in

@@ -46,18 +46,22 @@ DWORD RecordingTexture::GetLevelCount() {
     return shape.levels;
 }
 
+// What a level of the texture is as a surface: the description GetLevelDesc
+// gives and the one its surface answers with.
+static D3DSURFACE_DESC levelDescOf(const TextureShape& shape, UINT level) {
+    return {shape.format,
+            D3DRTYPE_SURFACE,
+            shape.usage,
+            shape.pool,
+            D3DMULTISAMPLE_NONE,
+            0,
+            levelSize(shape.width, level),
+            levelSize(shape.height, level)};
+}
+
 HRESULT RecordingTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* out) {
     bool valid = out && level < shape.levels;
-    if (valid) {
-        *out = {shape.format,
-                D3DRTYPE_SURFACE,
-                shape.usage,
-                shape.pool,
-                D3DMULTISAMPLE_NONE,
-                0,
-                levelSize(shape.width, level),
-                levelSize(shape.height, level)};
-    }
+    if (valid) *out = levelDescOf(shape, level);
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("GetLevelDesc(" + std::to_string(level) + ")", resultText(result));
     return result;
@@ -75,15 +79,7 @@ HRESULT RecordingTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
     } else {
         if (surfaceLevels.empty()) {
             for (UINT made = 0; made < shape.levels; ++made) {
-                D3DSURFACE_DESC desc = {shape.format,
-                                        D3DRTYPE_SURFACE,
-                                        shape.usage,
-                                        shape.pool,
-                                        D3DMULTISAMPLE_NONE,
-                                        0,
-                                        levelSize(shape.width, made),
-                                        levelSize(shape.height, made)};
-                surfaceLevels.push_back(makeRecorded<RecordingSurface>(device, desc));
+                surfaceLevels.push_back(makeRecorded<RecordingSurface>(device, levelDescOf(shape, made)));
             }
         }
         *out = surfaceLevels[level];

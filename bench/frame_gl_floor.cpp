@@ -3,9 +3,9 @@
 #include "bench/frame_window.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/gl_api.h"
-#include "gfx/gl/glsl_translation.h"
-#include "gfx/gl/shader_container.h"
 #include "gfx/gl/vertex_program.h"
+#include "gfx/shader_code/glsl_translation.h"
+#include "gfx/shader_code/shader_container.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ target_compile_definitions(reload_benchmark PRIVATE ENABLE_HLSL
 target_link_libraries(reload_benchmark PRIVATE device_test_support tovu_noise_generator)
 add_dependencies(reload_benchmark tovu-compile-worker)
 # NOTE: it uses glslang's classes, which are built without RTTI, as
-# gfx_gl_hlsl does (gfx/gl/CMakeLists.txt): no vptr check of the sanitizers.
+# gfx_hlsl does (gfx/hlsl/CMakeLists.txt): no vptr check of the sanitizers.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(reload_benchmark PRIVATE -fno-sanitize=vptr)
 endif()

@@ -10,7 +10,7 @@
 
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/gl_api.h"
-#include "gfx/gl/hlsl_glslang_setup.h"
+#include "gfx/hlsl/glslang_setup.h"
 
 namespace {
 

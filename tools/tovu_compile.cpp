@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx/gl/driver_verdict.h"
-#include "gfx/gl/glsl_translation.h"
-#include "gfx/gl/hlsl_compiler.h"
+#include "gfx/d3dx/d3dx_compile.h"
+#include "gfx/d3dx/driver_verdict.h"
+#include "gfx/shader_code/glsl_translation.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <new>
 
-#include "gfx/gl/compile_worker_protocol.h"
+#include "gfx/hlsl/compile_worker_protocol.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "gfx/gl/device.h"
-#include "gfx/gl/glsl_translation.h"
-#include "gfx/gl/shader_container.h"
-#include "gfx/gl/spirv_module.h"
+#include "gfx/shader_code/glsl_translation.h"
+#include "gfx/shader_code/shader_container.h"
+#include "gfx/shader_code/spirv_module.h"
 
 namespace {
 

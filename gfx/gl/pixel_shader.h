@@ -6,8 +6,8 @@
 
 #include "gfx/d3d9.h"
 #include "gfx/gl/com_object.h"
-#include "gfx/gl/shader_container.h"
 #include "gfx/gl/vertex_program.h"
+#include "gfx/shader_code/shader_container.h"
 
 class GlDevice;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "gfx/gl/live_counts.h"
-#include "gfx/gl/window_rows.h"
+#include "gfx/shader_code/window_rows.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "gfx/d3d9.h"
 #include "gfx/gl/gl_api.h"
-#include "gfx/gl/glsl_translation.h"
+#include "gfx/shader_code/glsl_translation.h"
 
 constexpr int kMaxTextureCoordinateSets = 8;
 

@@ -18,10 +18,10 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/gl/compile_worker.h"
-#include "gfx/gl/glsl_translation.h"
-#include "gfx/gl/hlsl_front_end.h"
-#include "gfx/gl/hlsl_prepass.h"
+#include "gfx/d3dx/compile_worker.h"
+#include "gfx/hlsl/compile_pipeline.h"
+#include "gfx/hlsl/text_prepass.h"
+#include "gfx/shader_code/glsl_translation.h"
 
 namespace {
 

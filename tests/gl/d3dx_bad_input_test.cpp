@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "d3dx_test_support.h"
-#include "gfx/gl/hlsl_front_end.h"
+#include "gfx/hlsl/compile_pipeline.h"
 
 namespace {
 

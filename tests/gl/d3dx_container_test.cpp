@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "gfx/gl/shader_container.h"
+#include "gfx/shader_code/shader_container.h"
 
 namespace {
 

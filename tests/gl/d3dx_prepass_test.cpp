@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "gfx/gl/hlsl_prepass.h"
+#include "gfx/hlsl/text_prepass.h"
 
 namespace {
 

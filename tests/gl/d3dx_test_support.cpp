@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "gfx/gl/shader_container.h"
+#include "gfx/shader_code/shader_container.h"
 
 Compiled compileFile(const std::string& file, const char* entry, const char* profile, DWORD flags,
                      ID3DXInclude* include, const D3DXMACRO* defines) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gfx/d3dx9.h"
-#include "gfx/gl/glsl_translation.h"
+#include "gfx/shader_code/glsl_translation.h"
 
 constexpr DWORD kProgramFlags = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
 

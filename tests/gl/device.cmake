@@ -1,7 +1,7 @@
 # The Direct3D 9 device over GL on a private Xvfb with Mesa's llvmpipe.
 add_library(device_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/device_test_support.cpp)
 target_link_libraries(device_test_support PUBLIC
-  gfx_gl gfx_gl_test_readback win32_x11 tovu_test_support GTest::gtest)
+  gfx_d3dx gfx_gl_test_readback win32_x11 tovu_test_support GTest::gtest)
 
 # What shaders see at each pixel, how samplers read textures, the depth test,
 # every format.

@@ -1,7 +1,7 @@
 // Creation rules, reference counting and lifetime, scenes, clears, shader
 // validation and presentation of the device.
 #include "gfx/gl/live_counts.h"
-#include "gfx/gl/shader_container.h"
+#include "gfx/shader_code/shader_container.h"
 #include "tests/gl/device_test_support.h"
 #include "tests/support/direct3d9_argument_cases.h"
 #include "win32/x11/native_window.h"

@@ -13,7 +13,7 @@
 
 #include "tests/support/editor_saves.h"
 #include "tests/support/temporary_directory.h"
-#include "win32/x11/save_watch.h"
+#include "win32/desktop/save_watch.h"
 
 namespace tovu::test {
 namespace {

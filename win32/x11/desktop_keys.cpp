@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "win32/x11/compiled_files.h"
-#include "win32/x11/save_watch.h"
-#include "win32/x11/shortcut_portal.h"
+#include "win32/desktop/compiled_files.h"
+#include "win32/desktop/save_watch.h"
+#include "win32/desktop/shortcut_portal.h"
 #include "win32/x11/x11_platform.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "win32/desktop/save_watch.h"
+#include "win32/desktop/shortcut_portal.h"
 #include "win32/x11/held_keys.h"
 #include "win32/x11/key_table.h"
 #include "win32/x11/native_window.h"
-#include "win32/x11/save_watch.h"
-#include "win32/x11/shortcut_portal.h"
 #include "win32/x11/x11_connection.h"
 
 constexpr int kKeycodeCount = 256;

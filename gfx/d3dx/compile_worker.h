@@ -1,0 +1,15 @@
+// Compiles away from the caller's process: glslang crashes on some inputs
+// and could loop on others, and neither may take the program down. A helper
+// process is started at the first compile and again after it died; each
+// compile has a time limit. Includes are served from the calling process,
+// so the helper reads and writes no file.
+#pragma once
+
+#include "gfx/hlsl/compile_pipeline.h"
+
+// A crash, a timeout or the memory limit of the helper is a failing result
+// whose message says so; so is a helper that cannot be started, since the
+// compile never runs in the caller's process. A helper that died between
+// two compiles is replaced, and the compile retried once, before a crash is
+// blamed on the file.
+HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes);

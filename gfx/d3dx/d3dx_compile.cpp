@@ -1,0 +1,113 @@
+#include "gfx/d3dx/d3dx_compile.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/d3dx/compile_worker.h"
+#include "gfx/d3dx/d3dx_buffer.h"
+#include "gfx/d3dx/hlsl_includes.h"
+#include "gfx/hlsl/messages.h"
+#include "win32/desktop/compiled_files.h"
+
+namespace {
+
+constexpr DWORD kKnownFlags =
+    D3DXSHADER_DEBUG | D3DXSHADER_SKIPVALIDATION | D3DXSHADER_SKIPOPTIMIZATION | D3DXSHADER_PACKMATRIX_ROWMAJOR |
+    D3DXSHADER_PACKMATRIX_COLUMNMAJOR | D3DXSHADER_PARTIALPRECISION | D3DXSHADER_FORCE_VS_SOFTWARE_NOOPT |
+    D3DXSHADER_FORCE_PS_SOFTWARE_NOOPT | D3DXSHADER_NO_PRESHADER | D3DXSHADER_AVOID_FLOW_CONTROL |
+    D3DXSHADER_PREFER_FLOW_CONTROL | D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY | D3DXSHADER_IEEE_STRICTNESS |
+    D3DXSHADER_OPTIMIZATION_LEVEL0 | D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_USE_LEGACY_D3DX9_31_DLL;
+
+HlslCompileResult failure(const std::string& file, const std::string& text) {
+    CompileMessages messages;
+    messages.error(file, 1, 1, text);
+    HlslCompileResult result;
+    result.messages = formatCompileMessages(messages);
+    return result;
+}
+
+// A macro becomes one #define line: a name that is not an identifier, or a
+// line break in the definition, would make it something else.
+std::string macroProblem(const D3DXMACRO& macro) {
+    std::string name = macro.Name;
+    bool identifier = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') identifier = false;
+    if (!identifier) return "macro name '" + name + "' is not an identifier";
+    if (macro.Definition && std::strpbrk(macro.Definition, "\r\n"))
+        return "the definition of macro '" + name + "' holds a line break";
+    return "";
+}
+
+std::string hex(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", unsigned(value));
+    return text;
+}
+
+}  // namespace
+
+bool shaderProfileFromName(const char* name, ShaderProfile* out) {
+    static const struct {
+        const char* name;
+        ShaderProfile profile;
+    } profiles[] = {
+        {"ps_2_0", ShaderProfile::ps_2_0}, {"ps_3_0", ShaderProfile::ps_3_0}, {"tx_1_0", ShaderProfile::tx_1_0}};
+    for (const auto& entry : profiles) {
+        if (name && std::strcmp(name, entry.name) == 0) {
+            *out = entry.profile;
+            return true;
+        }
+    }
+    return false;
+}
+
+HlslCompileResult compileShaderFile(const ShaderFileCompile& compile) {
+    std::string file = compile.fileName ? compile.fileName : "";
+    HlslSource source;
+    source.fileName = file;
+    if (!shaderProfileFromName(compile.profile, &source.profile))
+        return failure(file, std::string("profile '") + (compile.profile ? compile.profile : "") +
+                                 "' is not supported; use ps_2_0, ps_3_0 or tx_1_0");
+    if (compile.flags & ~kKnownFlags)
+        return failure(file, "unknown compile flags " + hex(compile.flags & ~kKnownFlags));
+    source.entryPoint = compile.entryPoint ? compile.entryPoint : "";
+    source.rowMajorMatrices = (compile.flags & D3DXSHADER_PACKMATRIX_ROWMAJOR) != 0;
+    for (const D3DXMACRO* macro = compile.defines; macro && macro->Name; ++macro) {
+        std::string problem = macroProblem(*macro);
+        if (!problem.empty()) return failure(file, problem);
+        source.macros.emplace_back(macro->Name, macro->Definition ? macro->Definition : "");
+    }
+    IncludeSession includes(compile.include, file);
+    std::string error;
+    HlslCompileResult result =
+        readSourceFile(file, &source.text, &error) ? compileIsolated(source, includes.source()) : failure(file, error);
+    noteCompiledFiles(includes.filesOnDisk());
+    return result;
+}
+
+HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                          LPCSTR pFunctionName, LPCSTR pProfile, DWORD Flags, LPD3DXBUFFER* ppShader,
+                                          LPD3DXBUFFER* ppErrorMsgs, LPD3DXCONSTANTTABLE* ppConstantTable) {
+    if (ppShader) *ppShader = nullptr;
+    if (ppErrorMsgs) *ppErrorMsgs = nullptr;
+    if (ppConstantTable) *ppConstantTable = nullptr;
+    if (!pSrcFile || !pFunctionName || !pProfile) return D3DERR_INVALIDCALL;
+
+    ShaderFileCompile compile;
+    compile.fileName = pSrcFile;
+    compile.defines = pDefines;
+    compile.include = pInclude;
+    compile.entryPoint = pFunctionName;
+    compile.profile = pProfile;
+    compile.flags = Flags;
+    HlslCompileResult result = compileShaderFile(compile);
+    if (ppErrorMsgs) *ppErrorMsgs = createD3DXMessageBuffer(result.messages);
+    if (!result.ok) return E_FAIL;
+    if (ppShader) {
+        *ppShader = createD3DXBuffer(result.container.data(), result.container.size() * sizeof(uint32_t));
+        if (!*ppShader) return E_OUTOFMEMORY;
+    }
+    return D3D_OK;
+}

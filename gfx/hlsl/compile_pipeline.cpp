@@ -1,0 +1,420 @@
+#include "gfx/hlsl/compile_pipeline.h"
+
+#include <glslang/MachineIndependent/localintermediate.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <glslang/SPIRV/SpvTools.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+
+#include "gfx/d3dx/hlsl_includes.h"
+#include "gfx/hlsl/glslang_setup.h"
+#include "gfx/hlsl/messages.h"
+#include "gfx/hlsl/messages_glslang_log.h"
+#include "gfx/hlsl/spirv_loop_bounds.h"
+#include "gfx/hlsl/spirv_register_allocation.h"
+#include "gfx/hlsl/text_error_recovery.h"
+#include "gfx/hlsl/text_missing_semicolons.h"
+#include "gfx/hlsl/text_prepass.h"
+#include "gfx/hlsl/tree_checks.h"
+#include "gfx/hlsl/tree_constant_uses.h"
+#include "gfx/hlsl/tree_endless_loops.h"
+#include "gfx/hlsl/tree_input_semantics.h"
+#include "gfx/shader_code/glsl_translation.h"
+
+namespace {
+
+// NOTE: glslang's first initialisation builds its built-in symbol tables
+// (about 20 ms); finalising and initialising again would pay it again.
+void initialiseGlslangOnce() {
+    static const bool initialised = [] {
+        glslang::InitializeProcess();
+        std::atexit([] { glslang::FinalizeProcess(); });
+        return true;
+    }();
+    (void)initialised;
+}
+
+// Messages count columns in the text as the author's editor shows it.
+std::string withoutByteOrderMark(const std::string& text) {
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+}
+
+// A self-including file must end in a message, not in glslang's recursion.
+// One that includes itself twice doubles its text at every level, so all the
+// includes of one compile together are held to the size of the largest
+// source accepted as well.
+constexpr size_t kMaxIncludeDepth = 32;
+
+// What the parses of one compile share: the author's texts, where messages
+// are placed; the includes served so far, so that an include handler is
+// asked once for each as in one parse; the mends of the faults found so far.
+struct CompileFiles {
+    SourceTexts texts;
+    std::map<std::tuple<IncludeKind, std::string, std::string>, std::pair<bool, IncludeFile>> served;
+    SourceEdits edits;
+    CompileMessages early;  // what is found before glslang parses
+};
+
+// The author's text of a file read for the first time, and what is found in
+// it before glslang parses.
+void addAuthorsText(const std::string& name, const std::string& text, CompileFiles* files) {
+    if (!files->texts.emplace(name, withoutByteOrderMark(text)).second) return;
+    findMissingSemicolons(files->texts[name], name, &files->early, &files->edits);
+}
+
+class PrepassIncluder : public glslang::TShader::Includer {
+public:
+    PrepassIncluder(const IncludeSource& source, PrepassContext* context, CompileFiles* files)
+        : source_(source), context_(context), files_(files) {}
+
+    IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t depth) override {
+        return include(IncludeKind::local, headerName, includerName, depth);
+    }
+    IncludeResult* includeSystem(const char* headerName, const char* includerName, size_t depth) override {
+        return include(IncludeKind::system, headerName, includerName, depth);
+    }
+    void releaseInclude(IncludeResult* result) override {
+        if (!result) return;
+        delete static_cast<std::string*>(result->userData);
+        delete result;
+    }
+
+private:
+    IncludeResult* include(IncludeKind kind, const char* headerName, const char* includerName, size_t depth) {
+        if (!source_) return nullptr;
+        // glslang asks again as a system include when a local one fails: it
+        // gets the same answer, or the message would be lost.
+        Refusal retried = std::move(lastRefusal_);
+        lastRefusal_ = Refusal();
+        if (kind == IncludeKind::system && !retried.why.empty() && retried.header == headerName &&
+            retried.depth == depth)
+            return refusal(retried.why, headerName, depth);
+        // After a refusal the compile has failed: whatever is still included
+        // is left empty, so the expansion ends at once and the author reads
+        // one message instead of one for every copy.
+        if (refused_) return included(headerName, new std::string());
+        if (depth > kMaxIncludeDepth)
+            return refusal("Include refused at a nesting depth over " + std::to_string(kMaxIncludeDepth) +
+                               " (does a file include itself?)",
+                           headerName, depth);
+        IncludeFile file;
+        if (!serve(kind, headerName, includerName ? includerName : "", &file))
+            return file.error.empty() ? nullptr : refusal("Include refused: " + file.error, headerName, depth);
+        includedBytes_ += file.text.size();
+        if (includedBytes_ > kMaxSourceBytes)
+            return refusal("Include refused after " + std::to_string(kMaxSourceBytes >> 20) +
+                               " MB of included text (does a file include itself?)",
+                           headerName, depth);
+        auto* text = new std::string();
+        addAuthorsText(file.name, file.text, files_);
+        if (!onceIncluded_.count(file.name)) {
+            *text = prepassHlsl(withEdits(files_->texts[file.name], file.name, files_->edits), file.name, context_);
+            if (blankPragmaOnce(text)) onceIncluded_.insert(file.name);
+        }
+        return included(file.name, text);
+    }
+
+    bool serve(IncludeKind kind, const std::string& requested, const std::string& includer, IncludeFile* out) {
+        auto key = std::make_tuple(kind, requested, includer);
+        auto found = files_->served.find(key);
+        if (found == files_->served.end()) {
+            IncludeFile file;
+            bool ok = source_(kind, requested, includer, &file);
+            found = files_->served.emplace(key, std::make_pair(ok, file)).first;
+        }
+        *out = found->second.second;
+        return found->second.first;
+    }
+
+    static IncludeResult* included(const std::string& name, std::string* text) {
+        return new IncludeResult(name, text->data(), text->size(), text);
+    }
+
+    // glslang reports the text of a result without a name, followed by
+    // "for header name: NAME".
+    IncludeResult* refusal(const std::string& why, const char* headerName, size_t depth) {
+        refused_ = true;
+        lastRefusal_ = Refusal{why, headerName, depth};
+        return included("", new std::string(why));
+    }
+
+    struct Refusal {
+        std::string why;  // empty: none
+        std::string header;
+        size_t depth = 0;
+    };
+
+    // NOTE: glslang does not implement #pragma once (it warns and includes
+    // again); the headers of the era rely on it.
+    static bool blankPragmaOnce(std::string* text) {
+        size_t lineStart = 0;
+        while (lineStart < text->size()) {
+            size_t lineEnd = text->find('\n', lineStart);
+            if (lineEnd == std::string::npos) lineEnd = text->size();
+            std::string line = text->substr(lineStart, lineEnd - lineStart);
+            std::string compact;
+            for (char c : line)
+                if (c != ' ' && c != '\t' && c != '\r') compact += c;
+            if (compact == "#pragmaonce") {
+                text->replace(lineStart, lineEnd - lineStart, std::string(lineEnd - lineStart, ' '));
+                return true;
+            }
+            lineStart = lineEnd + 1;
+        }
+        return false;
+    }
+
+    const IncludeSource& source_;
+    PrepassContext* context_;
+    CompileFiles* files_;
+    std::set<std::string> onceIncluded_;
+    size_t includedBytes_ = 0;
+    bool refused_ = false;
+    Refusal lastRefusal_;
+};
+
+DeclaredGlobal declaredGlobal(const glslang::TString& name, const glslang::TSourceLoc& loc,
+                              const std::string& fallbackFile) {
+    DeclaredGlobal global;
+    global.name = name.c_str();
+    global.file = loc.name ? loc.name->c_str() : fallbackFile;
+    global.line = loc.line > 0 ? loc.line : 1;
+    global.column = loc.column > 0 ? loc.column : 1;
+    return global;
+}
+
+// The globals in declaration order, includes where they are included, with
+// the registers their declarations name: glslang keeps a register(cN) as the
+// member's offset and a register(sN) as the sampler's binding until its IO
+// mapping gives every other one a place of its own choosing.
+DeclaredGlobals declaredGlobals(glslang::TIntermediate& intermediate, const PrepassContext& prepassed,
+                                const std::string& fallbackFile) {
+    DeclaredGlobals globals;
+    glslang::TIntermAggregate* root =
+        intermediate.getTreeRoot() ? intermediate.getTreeRoot()->getAsAggregate() : nullptr;
+    if (!root || root->getSequence().empty()) return globals;
+    glslang::TIntermAggregate* linkerObjects = root->getSequence().back()->getAsAggregate();
+    if (!linkerObjects || linkerObjects->getOp() != glslang::EOpLinkerObjects) return globals;
+    for (TIntermNode* node : linkerObjects->getSequence()) {
+        glslang::TIntermSymbol* symbol = node->getAsSymbolNode();
+        if (!symbol) continue;
+        const glslang::TType& type = symbol->getType();
+        if (type.getBasicType() == glslang::EbtSampler) {
+            DeclaredGlobal global = declaredGlobal(symbol->getName(), symbol->getLoc(), fallbackFile);
+            auto position = prepassed.globals.find(global.name);
+            if (symbol->getLoc().line <= 0 && position != prepassed.globals.end()) {
+                global.file = position->second.file;
+                global.line = position->second.line;
+                global.column = position->second.column;
+            }
+            if (type.getQualifier().hasBinding()) global.explicitRegister = int(type.getQualifier().layoutBinding);
+            globals.samplers.push_back(global);
+        } else if (type.getBasicType() == glslang::EbtBlock && type.getTypeName() == "$Global") {
+            for (const glslang::TTypeLoc& member : *type.getStruct()) {
+                DeclaredGlobal global = declaredGlobal(member.type->getFieldName(), member.loc, fallbackFile);
+                const glslang::TQualifier& qualifier = member.type->getQualifier();
+                if (qualifier.hasOffset()) global.explicitRegister = qualifier.layoutOffset / 16;
+                global.isBool = member.type->getBasicType() == glslang::EbtBool;
+                auto registers = prepassed.globals.find(global.name);
+                if (registers != prepassed.globals.end()) {
+                    global.explicitIntRegister = registers->second.intRegister;
+                    global.explicitBoolRegister = registers->second.boolRegister;
+                }
+                globals.constants.push_back(global);
+            }
+        }
+    }
+    // Samplers that are parameters of the entry: glslang keeps no record of
+    // the registers they name.
+    for (const auto& prepassedGlobal : prepassed.globals) {
+        const PrepassDeclaration& declaration = prepassedGlobal.second;
+        bool known = false;
+        for (const DeclaredGlobal& sampler : globals.samplers) known = known || sampler.name == prepassedGlobal.first;
+        for (const DeclaredGlobal& constant : globals.constants)
+            known = known || constant.name == prepassedGlobal.first;
+        if (known || declaration.samplerRegister < 0) continue;
+        DeclaredGlobal parameter;
+        parameter.name = prepassedGlobal.first;
+        parameter.explicitRegister = declaration.samplerRegister;
+        parameter.file = declaration.file.empty() ? fallbackFile : declaration.file;
+        parameter.line = declaration.line;
+        parameter.column = declaration.column;
+        globals.samplers.push_back(parameter);
+    }
+    return globals;
+}
+
+RegisterLimits registerLimits(ShaderProfile profile) {
+    // The constant registers of the pixel shader models: 32 in 2.0, 224 in 3.0.
+    // ps_3_0 has 16 int and 16 bool registers; ps_2_0 and texture shaders
+    // have no flow control that could read them.
+    return RegisterLimits{profile == ShaderProfile::ps_2_0 ? 32 : 224, 16, profile == ShaderProfile::ps_3_0 ? 16 : 0};
+}
+
+constexpr EShMessages kMessages = EShMessages(kHlslReadMessages | EShMsgEnhanced);
+
+std::string macroPreamble(const HlslSource& source) {
+    std::string preamble;
+    for (const auto& macro : source.macros) preamble += "#define " + macro.first + " " + macro.second + "\n";
+    return preamble;
+}
+
+// Where the passes over glslang's SPIR-V run: those that change control flow
+// before its optimizer (which decides from the loops' exits what each value
+// after a loop is), those on values after it. glslang would run the same
+// optimizer itself at the end of GlslangToSpv.
+bool spirvOf(glslang::TIntermediate& intermediate, const std::string& fileName, std::vector<uint32_t>* spirv,
+             CompileMessages* messages) {
+    glslang::SpvOptions options;
+    options.disableOptimizer = true;
+    options.validate = false;
+    spv::SpvBuildLogger logger;
+    glslang::GlslangToSpv(intermediate, *spirv, &logger, &options);
+    std::string spirvLog = logger.getAllMessages();
+    if (spirv->empty()) {
+        messages->error(fileName, 1, 1, spirvLog.empty() ? "no SPIR-V came out" : spirvLog);
+        return false;
+    }
+    std::string why;
+    if (!boundLoops(spirv, &why)) {
+        messages->error(fileName, 1, 1, "bounding the loops failed: " + why);
+        return false;
+    }
+    options.disableOptimizer = false;
+    glslang::SpirvToolsTransform(intermediate, *spirv, &logger, &options);
+    return !spirv->empty();
+}
+
+// One parse of the source with the mends so far; its messages in *found.
+struct Parse {
+    std::unique_ptr<glslang::TShader> shader;
+    PrepassContext context;
+    std::string text, preamble;
+    bool parsed = false;
+};
+
+void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileFiles* files, Parse* parse,
+               CompileMessages* found) {
+    parse->context = PrepassContext();
+    parse->context.rowMajorMatrices = source.rowMajorMatrices;
+    parse->text = prepassHlsl(withEdits(files->texts[source.fileName], source.fileName, files->edits), source.fileName,
+                              &parse->context);
+    parse->preamble = macroPreamble(source);
+    parse->shader = std::make_unique<glslang::TShader>(EShLangFragment);
+    const char* strings[] = {parse->text.c_str()};
+    const int lengths[] = {int(parse->text.size())};
+    const char* names[] = {source.fileName.c_str()};
+    parse->shader->setStringsWithLengthsAndNames(strings, lengths, names, 1);
+    parse->shader->setPreamble(parse->preamble.c_str());
+    setUpHlslShader(*parse->shader, source.entryPoint.c_str());
+    PrepassIncluder includer(includes, &parse->context, files);
+    parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, kMessages, includer);
+    // What the pre-pass refused comes first: glslang's messages may follow
+    // from it.
+    found->items.insert(found->items.end(), parse->context.messages.items.begin(), parse->context.messages.items.end());
+    addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, source.entryPoint, found);
+}
+
+// Parses until the source parses with the mends of every fault found, or no
+// mend gets the parser further; *messages gets each fault once.
+bool parseAll(const HlslSource& source, const IncludeSource& includes, CompileFiles* files, Parse* parse,
+              CompileMessages* messages) {
+    CompileMessages dropped;
+    for (int attempt = 1;; ++attempt) {
+        CompileMessages found;
+        parseOnce(source, includes, files, parse, &found);
+        takeNewMessages(files->early, files->texts, {}, messages, &dropped);
+        const CompileMessage* fault = takeNewMessages(found, files->texts, files->edits, messages, &dropped);
+        if (parse->parsed || !fault || attempt >= kMaxParses || !addRecoveryEdit(*fault, files->texts, &files->edits))
+            break;
+    }
+    sortByPlace(messages);
+    return parse->parsed && !messages->hasError();
+}
+
+bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std::vector<uint32_t>* spirv,
+                    CompileMessages* messages, PrepassContext* prepassed) {
+    CompileFiles files;
+    addAuthorsText(source.fileName, source.text, &files);
+    Parse parse;
+    if (!parseAll(source, includes, &files, &parse, messages)) return false;
+    const SourceTexts& texts = files.texts;
+    PrepassContext& context = parse.context;
+    *prepassed = context;
+    glslang::TShader& shader = *parse.shader;
+    checkHlslTree(shader.getIntermediate()->getTreeRoot(), source.entryPoint, source.profile, texts, messages);
+    if (messages->hasError()) return false;
+
+    glslang::TProgram program;
+    program.addShader(&shader);
+    bool linked = program.link(kMessages);
+    glslang::TIntermediate* intermediate = program.getIntermediate(EShLangFragment);
+    // NOTE: glslang answers a missing entry point with an empty main and a
+    // linker warning; here it is the error it is.
+    if (linked && intermediate && intermediate->getNumEntryPoints() < 1) {
+        messages->error(source.fileName, 1, 1, MessageCode::entryPointNotFound,
+                        "'" + source.entryPoint + "': entrypoint not found");
+        return false;
+    }
+    DeclaredGlobals globals;
+    if (linked && intermediate && source.profile != ShaderProfile::tx_1_0) {
+        refuseMissingSemantics(*intermediate, texts, source.entryPoint, source.fileName, messages);
+        refuseUnknownInputSemantics(*intermediate, context, source.fileName,
+                                    source.profile == ShaderProfile::ps_2_0 ? "ps_2_0" : "ps_3_0", messages);
+        if (messages->hasError()) return false;
+    }
+    if (linked && intermediate) {
+        globals = declaredGlobals(*intermediate, context, source.fileName);
+        std::map<std::string, ConstantUse> uses = constantUses(*intermediate, source.entryPoint);
+        for (DeclaredGlobal& global : globals.constants)
+            if (uses.count(global.name)) global.use = uses[global.name];
+    }
+    if (!linked || !intermediate || !program.mapIO()) {
+        addGlslangLog(program.getInfoLog(), source.fileName, texts, source.entryPoint, messages);
+        if (!messages->hasError()) messages->error(source.fileName, 1, 1, "linking failed");
+        return false;
+    }
+    if (!refuseEndlessLoops(*intermediate, source.fileName, messages)) return false;
+    return spirvOf(*intermediate, source.fileName, spirv, messages) &&
+           allocateRegisters(spirv, globals, registerLimits(source.profile), messages);
+}
+
+}  // namespace
+
+HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& includes) {
+    initialiseGlslangOnce();
+    HlslCompileResult result;
+    CompileMessages messages;
+    std::vector<uint32_t> spirv;
+    PrepassContext prepassed;
+    if (compileToSpirv(source, includes, &spirv, &messages, &prepassed)) {
+        std::vector<uint32_t> container = packShaderContainer(source.profile, spirv.data(), spirv.size());
+        ShaderContainerView view;
+        GlslShader glsl;
+        std::string problem, subject;
+        // The device translates again at creation; refusing here puts the
+        // reason in the compiler's messages, where the author looks, at the
+        // declaration it is about.
+        if (!readShaderContainer(container.data(), &view) ||
+            !translateToGlsl(view, &glsl, &problem, kHighestGlslVersion, &subject)) {
+            PrepassDeclaration at{source.fileName};
+            if (prepassed.semantics.count(subject)) at = prepassed.semantics[subject];
+            else if (prepassed.globals.count(subject)) at = prepassed.globals[subject];
+            messages.error(at.file.empty() ? source.fileName : at.file, at.line, at.column,
+                           problem.empty() ? "invalid byte code" : problem);
+        } else {
+            result.ok = true;
+            result.container = std::move(container);
+        }
+    }
+    // A failure always says something, whatever glslang's log held.
+    if (!result.ok && !messages.hasError()) messages.error(source.fileName, 1, 1, "compile failed");
+    result.messages = formatCompileMessages(messages);
+    return result;
+}

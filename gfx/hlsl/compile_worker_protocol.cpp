@@ -1,0 +1,164 @@
+#include "gfx/hlsl/compile_worker_protocol.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+void FrameWriter::u32(uint32_t value) { bytes_.append(reinterpret_cast<const char*>(&value), 4); }
+
+void FrameWriter::text(const std::string& value) {
+    u32(uint32_t(value.size()));
+    bytes_ += value;
+}
+
+void FrameWriter::words(const std::vector<uint32_t>& value) {
+    u32(uint32_t(value.size()));
+    bytes_.append(reinterpret_cast<const char*>(value.data()), value.size() * 4);
+}
+
+uint32_t FrameReader::u32() {
+    uint32_t value = 0;
+    if (!ok_ || bytes_.size() - at_ < 4) return ok_ = false, 0;
+    std::memcpy(&value, bytes_.data() + at_, 4);
+    at_ += 4;
+    return value;
+}
+
+std::string FrameReader::text() {
+    uint32_t size = u32();
+    if (!ok_ || bytes_.size() - at_ < size) return ok_ = false, "";
+    std::string value = bytes_.substr(at_, size);
+    at_ += size;
+    return value;
+}
+
+std::vector<uint32_t> FrameReader::words() {
+    uint32_t count = u32();
+    if (!ok_ || (bytes_.size() - at_) / 4 < count) return ok_ = false, std::vector<uint32_t>{};
+    std::vector<uint32_t> value(count);
+    if (count) std::memcpy(value.data(), bytes_.data() + at_, size_t(count) * 4);
+    at_ += size_t(count) * 4;
+    return value;
+}
+
+std::string encodeSource(const HlslSource& source) {
+    FrameWriter writer;
+    writer.u32(uint32_t(source.profile));
+    writer.text(source.fileName);
+    writer.text(source.text);
+    writer.text(source.entryPoint);
+    writer.u32(source.rowMajorMatrices ? 1 : 0);
+    writer.u32(uint32_t(source.macros.size()));
+    for (const auto& macro : source.macros) {
+        writer.text(macro.first);
+        writer.text(macro.second);
+    }
+    return writer.bytes();
+}
+
+bool decodeSource(const std::string& body, HlslSource* out) {
+    FrameReader reader(body);
+    out->profile = ShaderProfile(reader.u32());
+    out->fileName = reader.text();
+    out->text = reader.text();
+    out->entryPoint = reader.text();
+    out->rowMajorMatrices = reader.u32() != 0;
+    uint32_t macros = reader.u32();
+    out->macros.clear();
+    for (uint32_t i = 0; reader.ok() && i < macros; ++i) {
+        std::string name = reader.text();
+        out->macros.emplace_back(name, reader.text());
+    }
+    return reader.ok();
+}
+
+std::string encodeResult(const HlslCompileResult& result) {
+    FrameWriter writer;
+    writer.u32(result.ok ? 1 : 0);
+    writer.words(result.container);
+    writer.text(result.messages);
+    return writer.bytes();
+}
+
+bool decodeResult(const std::string& body, HlslCompileResult* out) {
+    FrameReader reader(body);
+    out->ok = reader.u32() == 1;
+    out->container = reader.words();
+    out->messages = reader.text();
+    return reader.ok();
+}
+
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        // NOTE: MSG_NOSIGNAL: a helper that died must not take the program
+        // down with SIGPIPE.
+        ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        data += sent;
+        size -= size_t(sent);
+    }
+    return true;
+}
+
+bool readAll(int fd, char* data, size_t size) {
+    while (size > 0) {
+        ssize_t got = read(fd, data, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        data += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeFrame(int fd, WorkerFrame type, const std::string& body) {
+    uint32_t header[2] = {uint32_t(type), uint32_t(body.size())};
+    std::string frame(reinterpret_cast<const char*>(header), sizeof header);
+    frame += body;
+    return writeAll(fd, frame.data(), frame.size());
+}
+
+bool readFrame(int fd, WorkerFrame* type, std::string* body) {
+    uint32_t header[2];
+    if (!readAll(fd, reinterpret_cast<char*>(header), sizeof header)) return false;
+    if (header[1] > kMaxFrameBytes) return false;
+    *type = WorkerFrame(header[0]);
+    body->resize(header[1]);
+    return readAll(fd, body->empty() ? nullptr : &(*body)[0], header[1]);
+}
+
+void serveCompiles(int in, int out) {
+    WorkerFrame type;
+    std::string body;
+    while (readFrame(in, &type, &body)) {
+        HlslSource source;
+        if (type != WorkerFrame::compile || !decodeSource(body, &source)) return;
+        IncludeSource includes = [in, out](IncludeKind kind, const std::string& requested,
+                                           const std::string& includerName, IncludeFile* file) {
+            FrameWriter request;
+            request.u32(uint32_t(kind));
+            request.text(requested);
+            request.text(includerName);
+            WorkerFrame replyType;
+            std::string reply;
+            if (!writeFrame(out, WorkerFrame::include, request.bytes()) || !readFrame(in, &replyType, &reply) ||
+                replyType != WorkerFrame::includeReply)
+                _exit(0);  // the program is gone
+            FrameReader reader(reply);
+            bool found = reader.u32() == 1;
+            file->name = reader.text();
+            file->text = reader.text();
+            file->error = reader.text();
+            return found && reader.ok();
+        };
+        HlslCompileResult result = compileHlsl(source, includes);
+        if (!writeFrame(out, WorkerFrame::result, encodeResult(result))) return;
+    }
+}

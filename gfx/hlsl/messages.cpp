@@ -1,0 +1,47 @@
+#include "gfx/hlsl/messages.h"
+
+void CompileMessages::error(const std::string& file, int line, int column, MessageCode code, const std::string& text) {
+    items.push_back(CompileMessage{file, line, column, false, code, text});
+}
+
+void CompileMessages::warning(const std::string& file, int line, int column, MessageCode code,
+                              const std::string& text) {
+    items.push_back(CompileMessage{file, line, column, true, code, text});
+}
+
+void CompileMessages::error(const std::string& file, int line, int column, const std::string& text) {
+    error(file, line, column, MessageCode::tovu, text);
+}
+
+void CompileMessages::warning(const std::string& file, int line, int column, const std::string& text) {
+    warning(file, line, column, MessageCode::tovu, text);
+}
+
+bool CompileMessages::hasError() const {
+    for (const CompileMessage& item : items)
+        if (!item.warning) return true;
+    return false;
+}
+
+std::string messageCodeName(MessageCode code) { return "X" + std::to_string(int(code)); }
+
+namespace {
+
+// A message is one line of text whatever bytes of the source it quotes.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\0' || c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+}  // namespace
+
+std::string formatCompileMessages(const CompileMessages& messages) {
+    std::string text;
+    for (const CompileMessage& item : messages.items) {
+        text += oneLine(item.file) + "(" + std::to_string(item.line) + "," + std::to_string(item.column) +
+                "): " + (item.warning ? "warning " : "error ") + messageCodeName(item.code) + ": " +
+                oneLine(item.text) + "\n";
+    }
+    return text;
+}

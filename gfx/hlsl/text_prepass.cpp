@@ -1,0 +1,375 @@
+#include "gfx/hlsl/text_prepass.h"
+
+#include "gfx/hlsl/text_edits.h"
+#include "gfx/hlsl/text_prepass_rewrites.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace {
+
+// ---- Types ----------------------------------------------------------------------
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "float", "half3", "float4x3": its rows and columns (1 and 1 for scalars and
+// vectors); false for non-float types.
+bool floatShape(const std::string& type, int* rows, int* columns) {
+    static const char* bases[] = {"float", "half", "double", "min16float", "min10float"};
+    for (const char* base : bases) {
+        if (!startsWith(type, base)) continue;
+        std::string shape = type.substr(std::strlen(base));
+        *rows = 1;
+        *columns = 1;
+        if (shape.empty()) return true;
+        if (shape.size() == 1 && shape[0] >= '1' && shape[0] <= '4') return true;
+        if (shape.size() == 3 && shape[1] == 'x' && shape[0] >= '1' && shape[0] <= '4' && shape[2] >= '1' &&
+            shape[2] <= '4') {
+            *rows = shape[0] - '0';
+            *columns = shape[2] - '0';
+            return true;
+        }
+        return false;
+    }
+    if (type == "vector") return *rows = 1, *columns = 1, true;
+    if (type == "matrix") return *rows = 4, *columns = 4, true;
+    return false;
+}
+
+bool isTextureType(const std::string& type) {
+    static const char* names[] = {"texture", "texture1d", "texture2d", "texture3d", "texturecube"};
+    std::string name = lower(type);
+    for (const char* known : names)
+        if (name == known) return true;
+    return false;
+}
+
+bool isQualifier(const std::string& word) {
+    static const char* words[] = {"static",    "uniform",      "extern",  "const",           "shared",     "volatile",
+                                  "row_major", "column_major", "precise", "nointerpolation", "groupshared"};
+    for (const char* known : words)
+        if (word == known) return true;
+    return false;
+}
+
+// ---- Declarations ---------------------------------------------------------------
+
+struct Declarator {
+    size_t name;  // token index
+    bool hasInitializer = false;
+};
+
+struct Declaration {
+    size_t first;  // token
+    bool isStatic = false;
+    size_t type;  // token index
+    std::vector<Declarator> declarators;
+};
+
+class Prepass {
+public:
+    Prepass(const std::string& text, const std::string& fileName, PrepassContext* context)
+        : source_(text), fileName_(fileName), context_(context) {}
+
+    std::string run() {
+        std::vector<Declaration> globals;
+        for (size_t i = 0; i < source_.size();) i = topLevel(i, &globals);
+        typeUntypedSamplers();
+        replaceFixedTypes();
+        readSamplerRegisters();
+        renameKeywordNames(source_);
+        hoistLoopVariables(source_);
+        assignConstructedLvalues(source_);
+        applyMatrixPacking(source_, context_->rowMajorMatrices, fileName_, &context_->messages);
+        for (const Declaration& declaration : globals) rewriteGlobal(declaration);
+        return source_.apply();
+    }
+
+private:
+    // One top-level statement from token i; returns the token after it.
+    size_t topLevel(size_t i, std::vector<Declaration>* globals) {
+        std::string word = source_.word(i);
+        if (word == "technique" || word == "technique10" || word == "technique11" || word == "Technique" ||
+            word == "pass") {
+            size_t end = blockEnd(i);
+            source_.blank(i, end);
+            return end;
+        }
+        if (word == "cbuffer" || word == "tbuffer") return constantBuffer(i, globals);
+        if (word == "struct") return statementEnd(i);
+        if (word == "typedef" || word == ";") return statementEnd(i);
+        return declaration(i, globals);
+    }
+
+    // Shader models 2 and 3 have one register file of constants: tests on
+    // Windows of the era's compiler show the members of a cbuffer placed
+    // among the globals as if declared with them. So they are: the block
+    // around them goes, each member is a global.
+    size_t constantBuffer(size_t i, std::vector<Declaration>* globals) {
+        size_t open = i;
+        while (open < source_.size() && !source_.is(open, "{") && !source_.is(open, ";")) ++open;
+        if (!source_.is(open, "{")) return statementEnd(i);
+        size_t close = source_.skipBracket(open, "{", "}") - 1;
+        source_.blank(i, open + 1);
+        for (size_t member = open + 1; member < close;) member = declaration(member, globals);
+        size_t end = source_.is(close + 1, ";") ? close + 2 : close + 1;
+        source_.blank(close, end);
+        return end;
+    }
+
+    // The token after a "name <annotations> { ... }" block and an optional ';'.
+    size_t blockEnd(size_t i) const {
+        while (i < source_.size() && !source_.is(i, "{")) ++i;
+        i = source_.skipBracket(i, "{", "}");
+        return source_.is(i, ";") ? i + 1 : i;
+    }
+
+    // The token after the ';' that ends a statement, braces nested.
+    size_t statementEnd(size_t i) const {
+        for (; i < source_.size(); ++i) {
+            if (source_.is(i, "{")) i = source_.skipBracket(i, "{", "}") - 1;
+            else if (source_.is(i, ";")) return i + 1;
+        }
+        return i;
+    }
+
+    size_t declaration(size_t i, std::vector<Declaration>* globals) {
+        Declaration declaration;
+        declaration.first = i;
+        while (isQualifier(source_.word(i))) {
+            if (source_.is(i, "static")) declaration.isStatic = true;
+            ++i;
+        }
+        if (!source_.isIdentifier(i)) return i + 1;
+        declaration.type = i++;
+        if (source_.is(i, "<")) i = source_.skipBracket(i, "<", ">");  // vector<float, 4>
+        if (isTextureType(source_.word(declaration.type))) {
+            size_t end = i;
+            while (end < source_.size() && !source_.is(end, ";"))
+                end = source_.is(end, "<") ? source_.skipBracket(end, "<", ">") : end + 1;
+            end = std::min(end + 1, source_.size());
+            source_.blank(declaration.first, end);
+            return end;
+        }
+        while (source_.isIdentifier(i)) {
+            Declarator declarator;
+            declarator.name = i++;
+            recordPosition(declarator.name);
+            if (source_.is(i, "(")) {
+                // NOTE: glslang crashes on a const return type, which the
+                // era's compiler took and ignored.
+                for (size_t q = declaration.first; q < declaration.type; ++q)
+                    if (source_.is(q, "const")) source_.blank(q, q + 1);
+                return functionEnd(i);
+            }
+            i = declaratorRest(i, &declarator);
+            declaration.declarators.push_back(declarator);
+            if (!source_.is(i, ",")) break;
+            ++i;
+        }
+        size_t end = statementEnd(i);
+        globals->push_back(declaration);
+        return end;
+    }
+
+    void recordPosition(size_t name) {
+        TextPosition at = source_.position(name);
+        PrepassDeclaration& declaration = context_->globals[source_.word(name)];
+        declaration.file = fileName_;
+        declaration.line = at.line;
+        declaration.column = at.column;
+    }
+
+    size_t functionEnd(size_t i) const {
+        i = source_.skipBracket(i, "(", ")");
+        while (i < source_.size() && !source_.is(i, "{") && !source_.is(i, ";")) ++i;
+        return source_.is(i, ";") ? i + 1 : source_.skipBracket(i, "{", "}");
+    }
+
+    // After a declarator's name: arrays, semantics, registers, annotations,
+    // initializer; stops at the ',' or ';' that ends it.
+    size_t declaratorRest(size_t i, Declarator* declarator) {
+        while (source_.is(i, "[")) i = source_.skipBracket(i, "[", "]");
+        while (source_.is(i, ":")) {
+            std::string what = source_.word(i + 1);
+            if ((what == "register" || what == "packoffset") && source_.is(i + 2, "(")) {
+                size_t end = source_.skipBracket(i + 2, "(", ")");
+                if (what == "register") readRegister(i, end, declarator->name);
+                // A member's place in its cbuffer: its register, where
+                // every constant starts one.
+                if (what == "packoffset") {
+                    source_.blank(i + 2, end);
+                    source_.replace(i + 1, "register(" + source_.word(i + 3) + ")");
+                }
+                i = end;
+            } else {
+                i += 2;
+            }
+        }
+        if (source_.is(i, "<")) {  // effect annotations
+            size_t end = source_.skipBracket(i, "<", ">");
+            source_.blank(i, end);
+            i = end;
+        }
+        // `sampler S : register(s0) { Filter = LINEAR; }`: the effect
+        // framework's state block without `= sampler_state`, which the
+        // era's compiler takes as one (its constant table tests on Windows
+        // declare samplers so). tovu binds by register.
+        if (source_.is(i, "{")) {
+            size_t end = source_.skipBracket(i, "{", "}");
+            source_.blank(i, end);
+            i = end;
+        }
+        if (source_.is(i, "=")) {
+            declarator->hasInitializer = true;
+            if (source_.is(i + 1, "sampler_state")) {
+                size_t end = source_.skipBracket(i + 1, "{", "}");
+                source_.blank(i, end);
+                return end;
+            }
+            for (++i; i < source_.size() && !source_.is(i, ",") && !source_.is(i, ";"); ++i) {
+                if (source_.is(i, "{")) i = source_.skipBracket(i, "{", "}") - 1;
+                else if (source_.is(i, "(")) i = source_.skipBracket(i, "(", ")") - 1;
+            }
+        }
+        return i;
+    }
+
+    void rewriteGlobal(const Declaration& declaration) {
+        if (declaration.isStatic || declaration.declarators.empty()) return;
+        readConstWithoutInitializer(declaration);
+    }
+
+    // ": register(c3)", ": register(ps, s1)" (tokens colon..end-1). A
+    // register for another stage's profile is not this shader's; i and b
+    // registers are kept for the register allocation and taken out of the
+    // text, since glslang ignores the one and reads the other as a binding;
+    // c and s stay for glslang, which keeps them; t and u (later shader
+    // models' files) bind nothing here; any other letter is refused, as the
+    // era's compiler refused it.
+    void readRegister(size_t colon, size_t end, size_t name) {
+        size_t reg = colon + 3;
+        if (source_.is(colon + 4, ",")) {
+            std::string profile = lower(source_.word(reg));
+            if (profile != "ps" && profile != "ps_2_0" && profile != "ps_3_0" && profile != "tx_1_0") {
+                source_.blank(colon, end);
+                return;
+            }
+            source_.blank(reg, reg + 2);
+            reg += 2;
+        }
+        std::string text = lower(source_.word(reg));
+        bool numbered = text.size() >= 2 && std::all_of(text.begin() + 1, text.end(), [](char c) {
+                            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                        });
+        if (!numbered || std::string("bcistu").find(text[0]) == std::string::npos) {
+            TextPosition at = source_.position(reg);
+            context_->messages.error(fileName_, at.line, at.column, MessageCode::invalidRegister,
+                                     "invalid register '" + source_.word(reg) +
+                                         "': a register is b, c, i or s and its number, as in register(c0)");
+            source_.blank(colon, end);
+            return;
+        }
+        if (text[0] == 't' || text[0] == 'u') {
+            source_.blank(colon, end);
+        } else if (text[0] == 'i' || text[0] == 'b') {
+            PrepassDeclaration& declaration = context_->globals[source_.word(name)];
+            (text[0] == 'i' ? declaration.intRegister : declaration.boolRegister) = std::atoi(text.c_str() + 1);
+            source_.blank(colon, end);
+        }
+    }
+
+    // Sampler registers named anywhere, parameters of the entry included
+    // (glslang keeps none for those), and Cg's `sampler2D s : TEXUNIT1`,
+    // which HLSL of the era took for register(s1).
+    void readSamplerRegisters() {
+        for (size_t i = 1; i + 1 < source_.size(); ++i) {
+            if (!source_.is(i, ":") || !source_.isIdentifier(i - 1)) continue;
+            std::string text = source_.word(i + 1), reg;
+            if (source_.isIdentifier(i + 1) && !context_->semantics.count(upper(text))) {
+                TextPosition at = source_.position(i + 1);
+                context_->semantics[upper(text)] = PrepassDeclaration{fileName_, at.line, at.column};
+            }
+            if (text.size() > 7 && lower(text.substr(0, 7)) == "texunit") {
+                reg = "s" + text.substr(7);
+            } else if (text == "register" && source_.is(i + 2, "(") && source_.is(i + 4, ")")) {
+                reg = lower(source_.word(i + 3));
+            }
+            if (reg.size() < 2 || reg[0] != 's' || !std::all_of(reg.begin() + 1, reg.end(), [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                }))
+                continue;
+            context_->globals[source_.word(i - 1)].samplerRegister = std::atoi(reg.c_str() + 1);
+            if (text != "register") source_.replace(i + 1, "register(" + reg + ")");
+        }
+    }
+
+    // A global that is const but not static is a constant the program sets,
+    // which the shader may not write: without an initializer it reads its
+    // register (glslang would make it a zero).
+    void readConstWithoutInitializer(const Declaration& declaration) {
+        for (const Declarator& declarator : declaration.declarators)
+            if (declarator.hasInitializer) return;
+        for (size_t i = declaration.first; i < declaration.type; ++i)
+            if (source_.is(i, "const")) source_.blank(i, i + 1);
+    }
+
+    // NOTE: glslang types an untyped sampler 2D whatever reads it; an author
+    // of the era wrote `sampler s; tex3D(s, p)` and meant the volume.
+    void typeUntypedSamplers() {
+        std::set<std::string> lines, volumes, cubes;
+        for (size_t i = 0; i + 2 < source_.size(); ++i) {
+            std::string word = source_.word(i);
+            if (!source_.is(i + 1, "(") || !source_.isIdentifier(i + 2)) continue;
+            if (startsWith(word, "tex1D")) lines.insert(source_.word(i + 2));
+            if (startsWith(word, "tex3D")) volumes.insert(source_.word(i + 2));
+            if (startsWith(word, "texCUBE")) cubes.insert(source_.word(i + 2));
+        }
+        for (size_t i = 0; i + 1 < source_.size(); ++i) {
+            if (!source_.is(i, "sampler") || !source_.isIdentifier(i + 1)) continue;
+            std::string name = source_.word(i + 1);
+            if (volumes.count(name)) source_.replace(i, "sampler3D");
+            else if (lines.count(name)) source_.replace(i, "sampler1D");
+            else if (cubes.count(name)) source_.replace(i, "samplerCUBE");
+            else source_.replace(i, "sampler2D");
+        }
+    }
+
+    void replaceFixedTypes() {
+        for (size_t i = 0; i < source_.size(); ++i) {
+            std::string word = source_.word(i);
+            int rows, columns;
+            if (startsWith(word, "fixed") && floatShape("half" + word.substr(5), &rows, &columns))
+                source_.replace(i, "half" + word.substr(5));
+        }
+    }
+
+    Source source_;
+    std::string fileName_;
+    PrepassContext* context_;
+};
+
+}  // namespace
+
+std::string prepassHlsl(const std::string& text, const std::string& fileName, PrepassContext* context) {
+    std::string body = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+    // NOTE: a NUL byte would end glslang's reading of the string early.
+    std::replace(body.begin(), body.end(), '\0', ' ');
+    PrepassContext scratch;
+    return Prepass(body, fileName, context ? context : &scratch).run();
+}

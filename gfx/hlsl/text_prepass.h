@@ -1,0 +1,46 @@
+// Direct3D 9 era HLSL as authors wrote it, made into what glslang's HLSL
+// front end accepts, keeping every line where it was so that messages point
+// at the author's own lines:
+//  - a UTF-8 byte-order mark is dropped;
+//  - effect syntax (texture declarations, sampler_state blocks and state
+//    blocks without it, technique and pass blocks, annotations) is blanked
+//    out: tovu binds by register;
+//  - `fixed` types are `half`;
+//  - an untyped `sampler` is typed by its use (tex3D makes it sampler3D);
+//  - a cbuffer's members become globals, a packoffset their register;
+//  - register(iN) and register(bN) are taken out of the text and kept in
+//    the context, since glslang would ignore the one and read the other as
+//    a binding; TEXUNITn is register(sN); a register of no file is refused;
+//  - a const global without an initializer loses its const, a function its
+//    const return type;
+//  - the rewrites of text_prepass_rewrites.h (matrix packing, the Cg-style
+//    dialect, loop variables, constructors assigned to).
+// Where globals go in the register files is decided after the compile, from
+// what the entry reads (spirv_register_allocation.h).
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "gfx/hlsl/messages.h"
+
+// Where a global is declared (glslang keeps no position for a sampler, and
+// messages about a global point at its declaration), and the registers of
+// the int and bool files it names, which glslang does not keep.
+struct PrepassDeclaration {
+    std::string file;
+    int line = 1, column = 1;
+    int intRegister = -1, boolRegister = -1;
+    int samplerRegister = -1;  // register(sN) or TEXUNITn, of a global or a parameter
+};
+
+// Shared by the files of one compile.
+struct PrepassContext {
+    bool rowMajorMatrices = false;                      // D3DXSHADER_PACKMATRIX_ROWMAJOR
+    std::map<std::string, PrepassDeclaration> globals;  // by name; a later declaration wins
+    // Where each semantic (upper case, as written) first stands after a ':'.
+    std::map<std::string, PrepassDeclaration> semantics;
+    CompileMessages messages;  // what the era's compiler refused that glslang would take
+};
+
+std::string prepassHlsl(const std::string& text, const std::string& fileName, PrepassContext* context);

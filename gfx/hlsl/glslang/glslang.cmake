@@ -1,10 +1,9 @@
 # glslang as Debian builds it, with our fixes to its HLSL front end
 # (patches/, each saying what it fixes and why it is fixed there), built
-# once at configure time into a directory that every build directory of
-# this source tree shares (test, sanitize, fuzz, release): about a minute on
-# two cores, again only when the source package or a patch changes.
-# scripts/install-deps fetches the source package.
-set(TOVU_GLSLANG_VERSION 12.0.0-2)
+# once at configure time: about a minute on two cores, again only when the
+# source package or a patch changes. scripts/install-deps fetches the source
+# package of the version that VERSION names.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/VERSION TOVU_GLSLANG_VERSION REGEX "^[^#]" LIMIT_COUNT 1)
 set(TOVU_GLSLANG_PREFIX "" CACHE PATH
     "A glslang installed there (while working on the patches) instead of the one built here")
 # NOTE: find_package keeps the directory it found first in the cache, which
@@ -16,8 +15,19 @@ if(TOVU_GLSLANG_PREFIX)
 endif()
 set(TOVU_GLSLANG_SOURCES ${PROJECT_SOURCE_DIR}/build/deps CACHE PATH
     "Where scripts/install-deps puts Debian's glslang source package")
-set(TOVU_GLSLANG_CACHE ${PROJECT_SOURCE_DIR}/build/glslang CACHE PATH
-    "Where the patched glslang is built, shared by every build directory")
+# Build directories in the source tree's build/ folder (those of the presets
+# and of scripts/) share one build of glslang there; any other build
+# directory keeps its own, so that a configure never writes into the source
+# tree outside build/ (a distribution builds from a read-only tree).
+set(source_build_folder ${PROJECT_SOURCE_DIR}/build)
+cmake_path(IS_PREFIX source_build_folder "${PROJECT_BINARY_DIR}" NORMALIZE in_source_tree)
+if(in_source_tree)
+  set(default_cache ${source_build_folder}/glslang)
+else()
+  set(default_cache ${PROJECT_BINARY_DIR}/glslang)
+endif()
+set(TOVU_GLSLANG_CACHE ${default_cache} CACHE PATH
+    "Where the patched glslang is built; build directories that name the same one share it")
 
 find_file(dsc glslang_${TOVU_GLSLANG_VERSION}.dsc PATHS ${TOVU_GLSLANG_SOURCES} NO_DEFAULT_PATH NO_CACHE)
 if(NOT dsc)
@@ -27,7 +37,7 @@ endif()
 file(GLOB patches ${CMAKE_CURRENT_LIST_DIR}/patches/*.patch)
 list(SORT patches)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${dsc} ${patches} ${CMAKE_CURRENT_LIST_DIR}/patches)
+             ${dsc} ${patches} ${CMAKE_CURRENT_LIST_DIR}/patches ${CMAKE_CURRENT_LIST_DIR}/VERSION)
 
 # One directory per source package and patch set, so that a build directory
 # configured before a patch changed never links what another one rebuilt.

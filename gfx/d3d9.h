@@ -184,10 +184,23 @@ enum D3DPRIMITIVETYPE {
 #define D3DCLEAR_ZBUFFER 0x00000002L
 #define D3DCLEAR_STENCIL 0x00000004L
 
+#define D3DFVF_POSITION_MASK 0x400E
 #define D3DFVF_XYZ 0x002
 #define D3DFVF_XYZRHW 0x004
+#define D3DFVF_XYZB1 0x006
+#define D3DFVF_XYZB5 0x00E
+#define D3DFVF_XYZW 0x4002
+#define D3DFVF_NORMAL 0x010
+#define D3DFVF_PSIZE 0x020
 #define D3DFVF_DIFFUSE 0x040
+#define D3DFVF_SPECULAR 0x080
+#define D3DFVF_TEXCOUNT_MASK 0xF00
+#define D3DFVF_TEXCOUNT_SHIFT 8
 #define D3DFVF_TEX1 0x100
+#define D3DFVF_TEX8 0x800
+// The size of texture coordinate set i: two bits from bit 16 + 2i.
+#define D3DFVF_TEXTUREFORMAT4 2
+#define D3DFVF_TEXCOORDSIZE4(i) (D3DFVF_TEXTUREFORMAT4 << ((i)*2 + 16))
 
 typedef DWORD D3DCOLOR;
 #define D3DCOLOR_ARGB(a, r, g, b) ((D3DCOLOR)((((a)&0xff) << 24) | (((r)&0xff) << 16) | (((g)&0xff) << 8) | ((b)&0xff)))

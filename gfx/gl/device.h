@@ -134,7 +134,7 @@ private:
     void restoreGlState();
     GlProgram* programForDraw();
     void useProgram(GlProgram* program, bool intoWindow);
-    void bindTexturesForDraw(const GlProgram* program);
+    void bindTexturesForDraw();
     void applySamplerState(DWORD stage);
     bool streamVertices(const void* data, UINT stride, UINT count, GLint* first);
     // Binds the frame buffer that the render target's pixels go to; true when

@@ -152,7 +152,7 @@ void GlDevice::useProgram(GlProgram* program, bool intoWindow) {
     }
 }
 
-void GlDevice::bindTexturesForDraw(const GlProgram*) {
+void GlDevice::bindTexturesForDraw() {
     GLuint target = renderTarget_->containerTextureName();
     for (DWORD unit = 0; unit < kTextureStages; ++unit) {
         GLuint flat = 0, volume = 0;
@@ -247,7 +247,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primitive
     const bool intoWindow = bindRenderTargetForDraw(depth == DepthNeed::test);
     if (depth == DepthNeed::zeroEverywhere) clearDepthToNearPlane(intoWindow);
     useProgram(program, intoWindow);
-    bindTexturesForDraw(program);
+    bindTexturesForDraw();
     for (unsigned dirty = samplerDirty_; dirty; dirty &= dirty - 1) applySamplerState(DWORD(__builtin_ctz(dirty)));
     GLint first = 0;
     if (!streamVertices(pVertexStreamZeroData, VertexStreamZeroStride, UINT(vertices), &first))

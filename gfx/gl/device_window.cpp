@@ -69,7 +69,6 @@ void GlDevice::bringBackBufferHome() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBuffer_->framebuffer());
         bound_.drawFramebuffer = backBuffer_->framebuffer();
         glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glReadBuffer(GL_BACK);
     }
     backBufferPlace_ = BackBufferPlace::renderbuffer;
 }

@@ -7,24 +7,16 @@
 
 namespace {
 
-// FVF bits as Direct3D 9 documents them, beyond the few the header names.
-constexpr DWORD kFvfPositionMask = 0x400E;
-constexpr DWORD kFvfXyz = 0x002;
-constexpr DWORD kFvfXyzRhw = 0x004;
-constexpr DWORD kFvfXyzW = 0x4002;
-constexpr DWORD kFvfNormal = 0x010;
-constexpr DWORD kFvfPointSize = 0x020;
-constexpr DWORD kFvfDiffuse = 0x040;
-constexpr DWORD kFvfSpecular = 0x080;
-constexpr DWORD kFvfTexCountMask = 0xF00;
-constexpr int kFvfTexCountShift = 8;
+// The bits of a texture coordinate set's size, from bit 16 + 2 * set.
 constexpr int kFvfTexSizeShift = 16;
-// Floats per texture coordinate set for the two bits of each set.
+// Floats per texture coordinate set for those two bits: D3DFVF_TEXTUREFORMAT2
+// (0), 3 (1), 4 (2) and 1 (3).
 constexpr int kTexSizeFromBits[4] = {2, 3, 4, 1};
 
 int blendWeightBytes(DWORD position) {
-    // XYZB1 (0x6) .. XYZB5 (0xE): that many floats after x, y, z.
-    if (position >= 0x006 && position <= 0x00E && (position & 1) == 0) return 4 * int((position - 0x004) / 2);
+    // XYZB1 .. XYZB5: that many floats after x, y, z.
+    if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5 && (position & 1) == 0)
+        return 4 * int((position - D3DFVF_XYZRHW) / 2);
     return -1;
 }
 
@@ -138,32 +130,32 @@ bool linkGlProgram(GLuint vertex, GLuint fragment, const std::string& outputName
 }
 
 bool fvfLayoutOf(DWORD fvf, FvfLayout* out) {
-    constexpr DWORD known = kFvfPositionMask | kFvfNormal | kFvfPointSize | kFvfDiffuse | kFvfSpecular |
-                            kFvfTexCountMask | (0xFFFFu << kFvfTexSizeShift);
+    constexpr DWORD known = D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
+                            D3DFVF_TEXCOUNT_MASK | (0xFFFFu << kFvfTexSizeShift);
     if (fvf & ~known) return false;
     FvfLayout layout;
-    DWORD position = fvf & kFvfPositionMask;
-    if (position == kFvfXyzRhw || position == kFvfXyzW) {
+    DWORD position = fvf & D3DFVF_POSITION_MASK;
+    if (position == D3DFVF_XYZRHW || position == D3DFVF_XYZW) {
         layout.size = 16;
-    } else if (position == kFvfXyz) {
+    } else if (position == D3DFVF_XYZ) {
         layout.size = 12;
     } else if (blendWeightBytes(position) >= 0) {
         layout.size = 12 + UINT(blendWeightBytes(position));
     } else {
         return false;
     }
-    layout.pretransformed = position == kFvfXyzRhw;
-    if (fvf & kFvfNormal) layout.size += 12;
-    if (fvf & kFvfPointSize) layout.size += 4;
-    if (fvf & kFvfDiffuse) {
+    layout.pretransformed = position == D3DFVF_XYZRHW;
+    if (fvf & D3DFVF_NORMAL) layout.size += 12;
+    if (fvf & D3DFVF_PSIZE) layout.size += 4;
+    if (fvf & D3DFVF_DIFFUSE) {
         layout.colorOffset[0] = int(layout.size);
         layout.size += 4;
     }
-    if (fvf & kFvfSpecular) {
+    if (fvf & D3DFVF_SPECULAR) {
         layout.colorOffset[1] = int(layout.size);
         layout.size += 4;
     }
-    layout.texcoordCount = int((fvf & kFvfTexCountMask) >> kFvfTexCountShift);
+    layout.texcoordCount = int((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
     if (layout.texcoordCount > kMaxTextureCoordinateSets) return false;
     for (int set = 0; set < layout.texcoordCount; ++set) {
         layout.texcoordOffset[set] = int(layout.size);

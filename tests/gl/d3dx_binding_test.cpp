@@ -23,8 +23,9 @@ constexpr DWORD kStages = 6;
 constexpr UINT kFloatRegisters = 16;
 constexpr int kTexcoordSets = 8;
 // The FVF bits of eight sets of four floats, as Direct3D 9 documents them.
-constexpr DWORD kFvfTex8 = 0x800;
-constexpr DWORD kFvfAllSetsOfFour = 0xAAAA0000;
+constexpr DWORD kFvfAllSetsOfFour = D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2) |
+                                    D3DFVF_TEXCOORDSIZE4(3) | D3DFVF_TEXCOORDSIZE4(4) | D3DFVF_TEXCOORDSIZE4(5) |
+                                    D3DFVF_TEXCOORDSIZE4(6) | D3DFVF_TEXCOORDSIZE4(7);
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -154,7 +155,7 @@ protected:
             for (int set = 0; set < kTexcoordSets; ++set)
                 for (int c = 0; c < 4; ++c) quad[v].texcoord[set][c] = texcoordValue(set, c);
         }
-        EXPECT_EQ(D3D_OK, device_->SetFVF(D3DFVF_XYZRHW | kFvfTex8 | kFvfAllSetsOfFour));
+        EXPECT_EQ(D3D_OK, device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX8 | kFvfAllSetsOfFour));
         EXPECT_EQ(D3D_OK, device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)));
     }
 

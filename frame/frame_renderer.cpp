@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frame/hot_keys.h"
 #include "resources/graphics_context.h"
 #include "resources/resource_set.h"
 #include "resources/shader_set.h"
@@ -24,13 +25,11 @@ const FullScreenQuad fullScreenQuad = {{
     {1279.5f, 1023.5f, 0.0f, 1.0f, 1.0f, 1.0f},
 }};
 
-// The keys are read from the system-wide state, so they act while another
-// window has the focus; a held key acts in every frame.
 static void pollHotKeys() {
-    if (GetAsyncKeyState(VK_F5) != 0) {
+    if (readKeyPress(&hotKeys.reload)) {
         loadShaderSet();
     }
-    if (GetAsyncKeyState(VK_F6) != 0) {
+    if (readKeyPress(&hotKeys.filter)) {
         filterEnabled = filterEnabled == 0 ? 1 : 0;
     }
 }

@@ -1,6 +1,7 @@
 #include "tests/e2e/desktop_client.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace tovu::test {
 
@@ -10,6 +11,13 @@ Screenshot DesktopClient::capture(unsigned long window) {
     Screenshot shot;
     static_cast<RgbImage&>(shot) = capture(window, 0, 0, g.width, g.height);
     return shot;
+}
+
+void DesktopClient::pressFor(const char* keysym, std::chrono::milliseconds down) {
+    pressKey(keysym);
+    std::this_thread::sleep_for(down);
+    releaseKey(keysym);
+    std::this_thread::sleep_for(down);
 }
 
 }  // namespace tovu::test

@@ -3,6 +3,7 @@
 // screenshots read as the fixtures' colours.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "tests/e2e/shader_fixtures.h"
@@ -24,6 +25,10 @@ public:
     using XClient::capture;
     // The whole window; throws when it is gone.
     Screenshot capture(unsigned long window);
+
+    // A key pressed as a hand presses it: down for a while (a tap is about
+    // 100 ms, several frames), released, then up for as long again.
+    void pressFor(const char* keysym, std::chrono::milliseconds down);
 };
 
 }  // namespace tovu::test

@@ -96,5 +96,30 @@ TEST(Picture, F6SwitchesTheNoiseBetweenBlockyAndSmooth) {
     EXPECT_EQ(countLines(tovu.console(), "Load Shader."), 1);
 }
 
+// Each press switches once, however many frames the key is down: ten taps
+// as a hand makes them, then a hold through the server's auto-repeat. After
+// each the picture must have switched, and stay so: a press counted twice
+// would switch back.
+TEST(Picture, EachPressOfF6SwitchesTheFilteringOnce) {
+    TovuSession tovu(noiseShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("f6-presses");
+    auto blocky = [](const Screenshot& s) { return isBlockyNoise(s, kNoiseTexelWidth, kNoiseTexelHeight); };
+    auto smooth = [](const Screenshot& s) { return isSmoothNoise(s, kNoiseTexelWidth); };
+    ASSERT_TRUE(tovu.waitForPicture(blocky)) << tovu.report("f6-presses");
+
+    tovu.desktop().focusOwnWindow();
+    bool filtered = false;
+    for (int press = 1; press <= 11; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press));
+        tovu.desktop().pressFor("F6", press <= 10 ? 100ms : 1000ms);
+        filtered = !filtered;
+        auto switched = [&](const Screenshot& s) { return filtered ? smooth(s) : blocky(s); };
+        ASSERT_TRUE(tovu.waitForPicture(switched, 5s)) << tovu.report("f6-switched");
+        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(tovu.waitForPicture(switched, 0ms)) << tovu.report("f6-stayed");
+    }
+    EXPECT_EQ(countLines(tovu.console(), "Load Shader."), 1);
+}
+
 }  // namespace
 }  // namespace tovu::test

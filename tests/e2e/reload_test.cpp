@@ -4,8 +4,6 @@
 #include <regex>
 #include <thread>
 
-#include <X11/Xlib.h>
-
 #include "tests/e2e/picture_checks.h"
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/e2e/tovu_session.h"
@@ -44,32 +42,34 @@ TEST(Reload, F5WhileAnotherWindowHasTheFocusLoadsTheEditedFile) {
     EXPECT_EQ(tovu.console(), "Load Shader.\nLoad Shader.\n");
 }
 
-TEST(Reload, HeldF5ReloadsInEveryFrameUntilReleased) {
-    TovuSession tovu(flatFixture());
-    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("held");
-    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("held");
+// Long enough for a reload to be said, and for one more to come if the
+// press were counted again.
+constexpr auto kQuiet = 500ms;
 
-    // Without auto-repeat the server sends one press for the whole hold: the
-    // reloads must come from the key being down, not from repeated presses.
-    Display* own = XOpenDisplay(nullptr);
-    ASSERT_NE(own, nullptr);
-    XAutoRepeatOff(own);
-    XSync(own, False);
+int loadsAfterQuiet(TovuSession& tovu) {
+    std::this_thread::sleep_for(kQuiet);
+    return countLines(tovu.console(), kLoaded);
+}
+
+// Each press is one reload, however many frames the key is down: ten taps as
+// a hand makes them, then a hold through the server's auto-repeat (its delay
+// is 660 ms).
+TEST(Reload, EachPressOfF5IsOneReloadHoweverLongTheKeyIsDown) {
+    TovuSession tovu(flatFixture());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("presses");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("presses");
 
     tovu.desktop().focusOwnWindow();
-    tovu.desktop().pressKey("F5");
-    bool reloaded = tovu.waitForConsoleLines(kLoaded, 4);
-    tovu.desktop().releaseKey("F5");
-    ASSERT_TRUE(reloaded) << tovu.report("held");
+    for (int tap = 1; tap <= 10; ++tap) {
+        tovu.desktop().pressFor("F5", 100ms);
+        // A reload slowed by a busy machine must not swallow the next press.
+        ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1 + tap)) << tovu.report("taps");
+    }
+    EXPECT_EQ(loadsAfterQuiet(tovu), 11) << tovu.report("taps");
 
-    // A frame that began before the release may still finish its reload.
-    std::this_thread::sleep_for(200ms);
-    int atRelease = countLines(tovu.console(), kLoaded);
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(countLines(tovu.console(), kLoaded), atRelease) << tovu.report("held-released");
-    EXPECT_TRUE(tovu.waitForPicture(showsFlat)) << tovu.report("held-released");
-    XAutoRepeatOn(own);
-    XCloseDisplay(own);
+    tovu.desktop().pressFor("F5", 1000ms);
+    EXPECT_EQ(loadsAfterQuiet(tovu), 12) << tovu.report("held");
+    EXPECT_TRUE(tovu.waitForPicture(showsFlat)) << tovu.report("held");
 }
 
 TEST(Reload, BrokenFileIsOneLineWithFileAndLineAndDrawsNothingUntilMended) {
@@ -89,12 +89,18 @@ TEST(Reload, BrokenFileIsOneLineWithFileAndLineAndDrawsNothingUntilMended) {
     EXPECT_NE(lines[0].find(kBrokenName), std::string::npos) << lines[0];
     EXPECT_TRUE(staysBlack(tovu)) << tovu.report("broken");
 
-    tovu.directory().writeFile("main.fx", gradientShaders());
+    // A tap on the broken file says its error once more, once.
     tovu.desktop().focusOwnWindow();
+    tovu.desktop().pressFor("F5", 100ms);
+    ASSERT_TRUE(tovu.waitForConsoleLines(lines[0], 2)) << tovu.report("broken-tapped");
+    std::this_thread::sleep_for(kQuiet);
+    EXPECT_EQ(nonEmptyLines(tovu.console()), std::vector<std::string>(2, lines[0])) << tovu.report("broken-tapped");
+
+    tovu.directory().writeFile("main.fx", gradientShaders());
     tovu.desktop().tapKey("F5");
     ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("mended");
     EXPECT_TRUE(tovu.waitForPicture(showsGradient)) << tovu.report("mended");
-    EXPECT_EQ(countLines(tovu.console(), lines[0]), 1);
+    EXPECT_EQ(countLines(tovu.console(), lines[0]), 2);
 }
 
 TEST(Reload, MissingFileIsOneErrorLineAndF5LoadsItOnceItExists) {

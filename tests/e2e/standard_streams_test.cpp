@@ -156,6 +156,15 @@ bool hasDroppedNote(const std::string& output) {
     return false;
 }
 
+// Taps of F5, faster than the reloads, for a while: a reload in about every
+// frame, each with its console line.
+void tapF5For(TovuSession& tovu, std::chrono::milliseconds duration) {
+    for (auto end = std::chrono::steady_clock::now() + duration; std::chrono::steady_clock::now() < end;) {
+        tovu.desktop().tapKey("F5");
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
 // The frames go on while nothing reaches the console: c0 keeps moving the
 // picture.
 bool picturesKeepChanging(TovuSession& tovu) {
@@ -180,10 +189,8 @@ TEST(StoppedConsole, CtrlSInTheTerminalHoldsUpNoFrameAndLinesDroppedMeanwhileAre
     // it takes a few seconds of reloads to pass it, more on a busy machine.
     tovu.directory().writeFile("main.fx", shadersWithALongError());
     bool dropped = false;
-    for (auto hold = 1s; !dropped && hold <= 16s; hold *= 2) {
-        tovu.desktop().pressKey("F5");
-        std::this_thread::sleep_for(hold);
-        tovu.desktop().releaseKey("F5");
+    for (std::chrono::milliseconds taps = 1s; !dropped && taps <= 16s; taps *= 2) {
+        tapF5For(tovu, taps);
         std::this_thread::sleep_for(200ms);
         terminal.start();
         dropped = terminal.waitFor(hasDroppedNote, 5s);
@@ -219,21 +226,24 @@ TEST(StoppedConsole, APipeNobodyReadsHoldsUpNeitherTheReloadsNorTheClose) {
     TovuSession tovu(shadersWithALongError(), ShellStart{"", ">" + fifo, ""});
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("unread-pipe");
 
-    // Held F5 reloads in every frame until the pipe takes no more: most of
+    // Reloads, each with its error, until the pipe takes no more: most of
     // its 64 KB held and nothing more for a while.
-    tovu.desktop().pressKey("F5");
     int queued = 0, before = -1;
     for (auto deadline = std::chrono::steady_clock::now() + kPatience;
          !(queued > 40000 && queued == before) && std::chrono::steady_clock::now() < deadline;) {
         before = queued;
-        std::this_thread::sleep_for(500ms);
+        tapF5For(tovu, 500ms);
         ioctl(reader, FIONREAD, &queued);
     }
     EXPECT_GT(queued, 40000) << "the pipe never filled";
     // Now every line waits or is dropped; the reloads go on all the same.
     tovu.directory().writeFile("main.fx", gradientShaders());
-    bool reloaded = tovu.waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); });
-    tovu.desktop().releaseKey("F5");
+    bool reloaded = false;
+    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+         !reloaded && std::chrono::steady_clock::now() < deadline;) {
+        tapF5For(tovu, 100ms);
+        reloaded = tovu.waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); }, 0ms);
+    }
     EXPECT_TRUE(reloaded) << tovu.report("unread-pipe-reload");
 
     tovu.desktop().requestClose(tovu.window());

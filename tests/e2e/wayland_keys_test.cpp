@@ -274,28 +274,35 @@ TEST_F(Portal, TheOtherShortcutIsF6) {
     EXPECT_EQ(loads(*tovu), 2) << "F6 is not F5";
 }
 
-TEST_F(Portal, DeactivatedEndsAHeldF5) {
+// Held from Activated to Deactivated, the shortcut is one press; the next
+// activation is the next.
+TEST_F(Portal, AHeldShortcutIsOneReloadUntilDeactivated) {
     std::string reload = portal.call("BindShortcuts")->shortcuts[0].id;
     portal.signal("Activated", reload);
-    ASSERT_TRUE(waitForLoads(4)) << "held, it reloads in every frame\n" << tovu->report("held");
+    ASSERT_TRUE(waitForLoads(2)) << tovu->report("held");
+    portal.serveUntil([] { return false; }, 1s);
+    EXPECT_EQ(loads(*tovu), 2) << "held, it reloaded again\n" << tovu->report("held");
     portal.signal("Deactivated", reload);
-    // A frame that began before the release may still finish its reload.
-    portal.serveUntil([] { return false; }, 300ms);
-    int atRelease = loads(*tovu);
-    EXPECT_EQ(loadsAfterQuiet(), atRelease) << tovu->report("held-released");
+    EXPECT_EQ(loadsAfterQuiet(), 2) << tovu->report("held-released");
+    portal.signal("Activated", reload);
+    portal.signal("Deactivated", reload);
+    ASSERT_TRUE(waitForLoads(3)) << tovu->report("pressed-again");
+    EXPECT_EQ(loadsAfterQuiet(), 3) << tovu->report("pressed-again");
 }
 
 TEST_F(Portal, ABusThatGoesAwayReleasesAHeldF5AndLeavesItToSaves) {
     portal.signal("Activated", portal.call("BindShortcuts")->shortcuts[0].id);
-    ASSERT_TRUE(waitForLoads(3)) << tovu->report("bus-lost");
+    ASSERT_TRUE(waitForLoads(2)) << tovu->report("bus-lost");
     bus.stop();
     ASSERT_TRUE(waitForStandardError(*tovu, std::string(kReloadOnSave) + "; F6 only there too "
                                                                          "(the session bus went away)"))
         << tovu->report("bus-lost");
     std::this_thread::sleep_for(300ms);
     int atLoss = loads(*tovu);
-    EXPECT_EQ(tovu::test::loadsAfterQuiet(*tovu), atLoss) << "the key stayed down\n" << tovu->report("bus-lost");
+    EXPECT_EQ(tovu::test::loadsAfterQuiet(*tovu), atLoss) << tovu->report("bus-lost");
 
+    // A save is a press of F5 only if the key was released with the bus:
+    // left down, it would hide every press after it.
     writeInPieces(tovu->directory().pathOf("main.fx"), gradientShaders());
     ASSERT_TRUE(tovu->waitForConsoleLines(kLoaded, atLoss + 1)) << tovu->report("bus-lost-saved");
     EXPECT_EQ(tovu::test::loadsAfterQuiet(*tovu), atLoss + 1);

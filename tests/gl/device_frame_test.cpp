@@ -117,7 +117,7 @@ TEST_F(DeviceFrameTest, AFrameAllocatesNothingCreatesNoGlObjectAndNeverWaits) {
     int scenesBegun = 0;
     auto frame = [&](int index) {
         if (device_->BeginScene() == D3D_OK) ++scenesBegun;
-        // F6 flips the filters every other frame, as a held key would.
+        // The filters switch every other frame, more often than F6 can.
         DWORD filter = index % 2 ? D3DTEXF_LINEAR : D3DTEXF_NONE;
         for (DWORD sampler = 0; sampler < 3; ++sampler) setFilters(device_, sampler, filter);
         device_->SetPixelShaderConstantF(0, constants[0], 64);

@@ -81,25 +81,52 @@ TEST_F(FrameRendererTest, FiltersFollowFilterEnabledOnAllNineStates) {
     }
 }
 
-TEST_F(FrameRendererTest, F6FlipsFilteringInEveryCallThatSeesItPressed) {
-    // Down now, a tap since the last query, not pressed, down now again.
-    fakeScriptKeyStates(VK_F6, {(SHORT)0x8000, 0x0001, 0, (SHORT)0x8001});
-    const INT expected[] = {1, 0, 0, 1};
-    for (INT after : expected) {
-        renderFrame();
-        EXPECT_EQ(filterEnabled, after);
+// GetAsyncKeyState's answers in successive frames, and which frames act.
+struct KeyReads {
+    const char* what;
+    std::vector<SHORT> states;
+    std::vector<bool> acts;
+};
+const KeyReads kKeyReads[] = {
+    {"held over frames acts once", {(SHORT)0x8001, (SHORT)0x8000, (SHORT)0x8000, 0}, {true, false, false, false}},
+    {"a tap between two frames", {0x0001, 0}, {true, false}},
+    {"held with the pressed bit set again in every frame",
+     {(SHORT)0x8001, (SHORT)0x8001, (SHORT)0x8001, 0x0001},
+     {true, false, false, false}},
+    {"down with the pressed bit taken by another program", {(SHORT)0x8000, 0}, {true, false}},
+    {"two presses with a frame between", {(SHORT)0x8001, 0, (SHORT)0x8001, 0x0001}, {true, false, true, false}},
+    {"a tap between two frames, then a press", {0x0001, (SHORT)0x8001, (SHORT)0x8000}, {true, true, false}},
+    {"never pressed", {0, 0}, {false, false}},
+};
+
+TEST_F(FrameRendererTest, F5ReloadsOncePerPress) {
+    for (const KeyReads& reads : kKeyReads) {
+        SCOPED_TRACE(reads.what);
+        hotKeys.reload.downAtLastRead = FALSE;
+        fakeScriptKeyStates(VK_F5, reads.states);
+        int loads = consoleLines("Load Shader.\n");
+        for (bool acts : reads.acts) {
+            renderFrame();
+            loads += acts ? 1 : 0;
+            EXPECT_EQ(consoleLines("Load Shader.\n"), loads);
+        }
     }
-    EXPECT_EQ(recordedSamplerState(2, D3DSAMP_MIPFILTER), (DWORD)D3DTEXF_LINEAR);
 }
 
-TEST_F(FrameRendererTest, F5ReloadsInEveryCallThatSeesItPressed) {
-    // A tap since the last query alone, not pressed, down now, down now again.
-    fakeScriptKeyStates(VK_F5, {0x0001, 0, (SHORT)0x8000, (SHORT)0x8001});
-    const int loadsAfter[] = {1, 1, 2, 3};
-    for (int loads : loadsAfter) {
-        renderFrame();
-        EXPECT_EQ(consoleLines("Load Shader.\n"), loads);
+TEST_F(FrameRendererTest, F6SwitchesFilteringOncePerPress) {
+    for (const KeyReads& reads : kKeyReads) {
+        SCOPED_TRACE(reads.what);
+        hotKeys.filter.downAtLastRead = FALSE;
+        fakeScriptKeyStates(VK_F6, reads.states);
+        for (bool acts : reads.acts) {
+            INT before = filterEnabled;
+            renderFrame();
+            EXPECT_EQ(filterEnabled, acts ? 1 - before : before);
+            EXPECT_EQ(recordedSamplerState(2, D3DSAMP_MIPFILTER),
+                      filterEnabled ? (DWORD)D3DTEXF_LINEAR : (DWORD)D3DTEXF_NONE);
+        }
     }
+    EXPECT_EQ(consoleLines("Load Shader.\n"), 0) << "F6 is not F5";
 }
 
 TEST_F(FrameRendererTest, ConstantsAreUploadedWholeBeforeTheClockAdvances) {
@@ -125,9 +152,9 @@ TEST_F(FrameRendererTest, SkippedAndRefusedFramesDoNotStopTheClock) {
     // Refused: BeginScene fails, the clock is not read.
     scriptOutcome("BeginScene", 2, E_FAIL);
     renderFrame();
-    // Skipped: F5 loads a broken scene shader.
+    // Skipped: a tap of F5 loads a broken scene shader.
     scriptCompile("ps_main", E_FAIL, "main.fx(1,1): error: x");
-    fakeScriptKeyStates(VK_F5, {(SHORT)0x8000});
+    fakeScriptKeyStates(VK_F5, {0x0001});
     renderFrame();
     EXPECT_EQ(resourceSet.scenePixelShader, nullptr);
     EXPECT_EQ(traceCount("timeGetTime"), 2);

@@ -12,13 +12,14 @@ struct ProgramSnapshot {
     INT filterEnabled;
     FrameClock frameClock;
     PixelConstantBlock pixelConstantBlock;
+    HotKeys hotKeys;
 };
 
 // Taken at the first reset, before any test has run the program: the values
 // that static initialization gave.
 const ProgramSnapshot& initialState() {
-    static const ProgramSnapshot snapshot = {windowClass,   presentParameters, noiseGenerator,
-                                             filterEnabled, frameClock,        pixelConstantBlock};
+    static const ProgramSnapshot snapshot = {windowClass, presentParameters,  noiseGenerator, filterEnabled,
+                                             frameClock,  pixelConstantBlock, hotKeys};
     return snapshot;
 }
 
@@ -40,6 +41,7 @@ void resetProgramState() {
     filterEnabled = initial.filterEnabled;
     frameClock = initial.frameClock;
     pixelConstantBlock = initial.pixelConstantBlock;
+    hotKeys = initial.hotKeys;
     graphicsContext = GraphicsContext{};
     resourceSet = ResourceSet{};
     mainWindow = nullptr;

@@ -12,6 +12,7 @@
 #include "app/main.h"
 #include "app/window.h"
 #include "frame/frame_renderer.h"
+#include "frame/hot_keys.h"
 #include "gfx/recording/recording.h"
 #include "resources/graphics_context.h"
 #include "resources/noise_generator.h"

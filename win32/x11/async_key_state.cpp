@@ -173,11 +173,11 @@ SHORT WINAPI GetAsyncKeyState(int vKey) {
         // NOTE: a key that reads as held is asked of the server after all.
         // A press and its release can reach us apart: the server may deliver
         // the press before it has even read the release from the client
-        // that sends them (a synthetic tap on a loaded machine), and the
-        // frame acts on a held F5 in every frame, so each frame until the
-        // release arrived was one more reload. The round trip gives the
-        // server's own answer, as every call once did; only while a key
-        // reads as held, which is rare and brief.
+        // that sends them (a synthetic tap on a loaded machine). The frame
+        // acts when a key goes down, so a release that reaches us late
+        // would hide the next press. The round trip gives the server's own
+        // answer, as every call once did; only while a key reads as held,
+        // which is rare and brief.
         if (isHeld(r.held, vKey)) queryKeymapNow(*c);
     } else {
         queryKeymapNow(*c);

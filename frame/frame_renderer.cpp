@@ -88,6 +88,10 @@ static void drawPasses(IDirect3DDevice9* device) {
 
 void renderFrame() {
     pollHotKeys();
+    drawFrame();
+}
+
+void drawFrame() {
     if (resourceSet.scenePixelShader == NULL) {
         return;
     }

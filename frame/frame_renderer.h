@@ -36,4 +36,12 @@ extern FrameClock frameClock;
 extern PixelConstantBlock pixelConstantBlock;
 extern const FullScreenQuad fullScreenQuad;
 
+// The hot keys, then drawFrame.
 void renderFrame();
+
+// The frame after the hot keys: nothing while the scene shader is missing,
+// else the scene and final passes with c0.x as the block holds it (which
+// the clock then advances) and the filters as filterEnabled says, then
+// EndScene and Present. A program with no keyboard (tovu-render) sets the
+// block and the flag and calls this alone.
+void drawFrame();

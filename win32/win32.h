@@ -92,6 +92,14 @@ struct RECT {
     LONG bottom;
 };
 
+// A palette entry (GDI); D3DX takes one where a format has a palette.
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -118,6 +126,16 @@ struct WNDCLASSEXA {
 };
 
 // ---- Constants -----------------------------------------------------------
+
+// System error codes, and the HRESULT that stands for one (facility 7).
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_WRITE_PROTECT 19L
+#define ERROR_DISK_FULL 112L
+#define FACILITY_WIN32 7
+#define HRESULT_FROM_WIN32(code) \
+    ((HRESULT)(code) <= 0 ? (HRESULT)(code) : (HRESULT)(((DWORD)(code)&0xFFFF) | (FACILITY_WIN32 << 16) | 0x80000000u))
 
 // Class styles
 #define CS_VREDRAW 0x0001

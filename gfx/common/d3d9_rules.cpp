@@ -56,6 +56,32 @@ HRESULT checkTextureRequest(const TextureRequest& r) {
     return D3D_OK;
 }
 
+// The documentation of CreateOffscreenPlainSurface: D3DPOOL_MANAGED is not
+// allowed. NOTE: this subset has no StretchRect or ColorFill, the only uses
+// of a default-pool plain surface, so it offers the two pools whose pixels
+// are in memory: system memory (what GetRenderTargetData writes into) and
+// scratch.
+HRESULT checkOffscreenPlainSurfaceRequest(UINT width, UINT height, D3DPOOL pool, const HANDLE* sharedHandle) {
+    if (sharedHandle || width == 0 || height == 0) return D3DERR_INVALIDCALL;
+    if (pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+// The documentation of GetRenderTargetData: the source is a render target
+// or a level of a render-target texture in the default pool, the
+// destination an off-screen plain surface or a texture level in system
+// memory; it fails for a multisampled source, another size or another
+// format.
+HRESULT checkRenderTargetData(const D3DSURFACE_DESC& renderTarget, const D3DSURFACE_DESC& destination) {
+    if (!(renderTarget.Usage & D3DUSAGE_RENDERTARGET) || renderTarget.Pool != D3DPOOL_DEFAULT)
+        return D3DERR_INVALIDCALL;
+    if (destination.Pool != D3DPOOL_SYSTEMMEM || renderTarget.MultiSampleType != D3DMULTISAMPLE_NONE)
+        return D3DERR_INVALIDCALL;
+    if (renderTarget.Width != destination.Width || renderTarget.Height != destination.Height) return D3DERR_INVALIDCALL;
+    if (renderTarget.Format != destination.Format) return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
 UINT levelCountOf(const TextureRequest& r) {
     return r.levels == 0 ? fullChainLevels(r.width, r.height, r.depth) : r.levels;
 }

@@ -40,6 +40,11 @@ HRESULT checkTextureRequest(const TextureRequest& request);
 // The level count of a request that passed: Levels, or the full chain for 0.
 UINT levelCountOf(const TextureRequest& request);
 
+// CreateOffscreenPlainSurface.
+HRESULT checkOffscreenPlainSurfaceRequest(UINT width, UINT height, D3DPOOL pool, const HANDLE* sharedHandle);
+// GetRenderTargetData, with the descriptions of the two surfaces.
+HRESULT checkRenderTargetData(const D3DSURFACE_DESC& renderTarget, const D3DSURFACE_DESC& destination);
+
 // A depth format that keeps stencil: those with an S in their name.
 bool depthFormatHasStencil(D3DFORMAT format);
 

@@ -294,6 +294,15 @@ HRESULT GlDevice::CreateVolumeTexture(UINT Width, UINT Height, UINT Depth, UINT 
                                    ppVolumeTexture);
 }
 
+HRESULT GlDevice::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                              IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) {
+    if (!ppSurface) return D3DERR_INVALIDCALL;
+    *ppSurface = nullptr;
+    HRESULT result = checkOffscreenPlainSurfaceRequest(Width, Height, Pool, pSharedHandle);
+    if (FAILED(result)) return result;
+    return GlSurface::createInMemory(this, Width, Height, Format, Pool, ppSurface);
+}
+
 HRESULT GlDevice::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
     if (!ppShader) return D3DERR_INVALIDCALL;
     *ppShader = nullptr;

@@ -3,6 +3,8 @@
 // bound; code that binds GL objects itself must say so afterwards.
 #pragma once
 
+#include <cstdint>
+
 #include "gfx/d3d9.h"
 #include "gfx/gl/gl_api.h"
 
@@ -13,6 +15,20 @@ struct GlTextureInfo {
     UINT width, height, depth;  // level 0; depth 1 for 2D textures
     UINT levels;
 };
+
+// The pixels of a surface in memory (an off-screen plain surface of the
+// system-memory or scratch pool): rows of pitch bytes, Direct3D's top row
+// first, in the layout of format.
+struct GlSurfaceMemory {
+    D3DFORMAT format;
+    UINT width, height;
+    UINT pitch;
+    const uint8_t* bits;
+};
+
+// False when surface is not one of this layer's surfaces in memory. Touches
+// no GL, so it may be called on any thread while the surface lives.
+bool glSurfaceMemoryOf(IDirect3DSurface9* surface, GlSurfaceMemory* out);
 
 // False when texture is not one of this layer's textures.
 bool glTextureInfoOf(IDirect3DBaseTexture9* texture, GlTextureInfo* out);

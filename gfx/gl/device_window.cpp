@@ -25,6 +25,10 @@
 #include "gfx/gl/surface.h"
 
 void GlDevice::checkWindowFramebuffer() {
+    // A context without a window has no frame buffer of its own: the back
+    // buffer stays in its renderbuffer.
+    windowTakesBackBuffer_ = false;
+    if (!glContextHasWindow(context_)) return;
     // Called with the window's frame buffer bound, right after the context
     // is made.
     GLint bits[4] = {};
@@ -105,6 +109,12 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     if (!bound_.valid) restoreGlState();
     tellWatchdogTheRunningDraw();
     backBufferUsedSincePresent_ = false;
+    // A window that is never shown: the frame ends here, and the back
+    // buffer keeps what was drawn, as a copy swap effect keeps it.
+    if (!glContextHasWindow(context_)) {
+        forgetDrawFences();
+        return D3D_OK;
+    }
     if (backBufferPlace_ == BackBufferPlace::window && !pSourceRect && !pDestRect && windowMayHoldBackBuffer()) {
         swapGlBuffers(context_);
         forgetDrawFences();

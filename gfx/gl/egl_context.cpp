@@ -70,6 +70,7 @@ GlContext* createWindowlessGlContext(std::string* why) {
     result->setSwapInterval = setEglSwapInterval;
     result->swapBuffers = swapEglBuffers;
     result->destroy = destroyEglContext;
+    result->hasWindow = false;
     result->display = openDisplay();
     if (result->display == EGL_NO_DISPLAY) {
         *why = "no EGL display can be opened";

@@ -9,3 +9,5 @@ bool makeGlContextCurrent(GlContext* context, bool windowAlive) { return context
 bool setGlSwapInterval(GlContext* context, int interval) { return context->setSwapInterval(context, interval); }
 
 void swapGlBuffers(GlContext* context) { context->swapBuffers(context); }
+
+bool glContextHasWindow(const GlContext* context) { return context->hasWindow; }

@@ -13,7 +13,9 @@ struct GlContext;
 
 // A 3.3 core context on the window, current on this thread. Null with the
 // reason in *why when none can be put on it (no GLX, no frame-buffer
-// configuration for the window's visual).
+// configuration for the window's visual). The window system linked decides
+// which API makes it: GLX on an X11 window (glx_context.cpp), EGL without a
+// window on one that is never shown (offscreen_context.cpp).
 GlContext* createGlContext(const NativeWindow& window, std::string* why);
 
 // A 3.3 core context without a window (what the device asks for; drivers
@@ -26,6 +28,9 @@ GlContext* createGlContext(const NativeWindow& window, std::string* why);
 GlContext* createWindowlessGlContext(std::string* why);
 
 void destroyGlContext(GlContext* context);
+
+// False for a context without a window: nothing of it reaches a screen.
+bool glContextHasWindow(const GlContext* context);
 
 // Makes the context current on this thread: on its window while the window
 // lives, else with no drawable at all, which GL 3 contexts allow.
@@ -44,13 +49,13 @@ enum class GlDriverStart {
     fails,           // GLX is there, but the driver does not start
 };
 
-// Tries the driver behind DISPLAY in a process of its own, on a connection
+// Tries the driver in a process of its own (behind DISPLAY for GLX), on a connection
 // of its own: this executable again, started with checkName as its only
 // argument, must call answerGlDriverCheck before anything else. A fault
 // anywhere on the way is the answer fails, with the reason in *why.
 GlDriverStart checkGlDriver(const char* checkName, std::string* why);
 
-// The check's side: GLX with core-profile contexts, a 3.3 core context made
-// current without a window, then driverWorks() on it; the answer is the
-// exit code.
+// The check's side: a 3.3 core context of the linked window system's API
+// made current without a window, then driverWorks() on it; the answer is
+// the exit code.
 [[noreturn]] void answerGlDriverCheck(bool (*driverWorks)());

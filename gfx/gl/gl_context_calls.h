@@ -1,5 +1,6 @@
 // Internal to the context files: the calls that each context API fills in
-// for the contexts it makes, which gl_context.cpp's functions go through.
+// for the contexts it makes, which gl_context.cpp's functions go through,
+// and the driver check's context, which each API makes its own way.
 #pragma once
 
 #include "gfx/gl/gl_context.h"
@@ -9,4 +10,16 @@ struct GlContext {
     bool (*setSwapInterval)(GlContext* context, int interval);
     void (*swapBuffers)(GlContext* context);
     void (*destroy)(GlContext* context);
+    // False for a context without a window: it has no default frame buffer
+    // to draw, blit or swap into.
+    bool hasWindow = true;
 };
+
+// The driver check's exit code for "no core contexts here at all", which the
+// check's context may also give from inside a library's exit handler.
+constexpr int kDriverCheckNoCoreContexts = 1;
+
+enum class CheckContext { made, noCoreContexts, noContext };
+// In the check's own process: a 3.3 core context of the window system the
+// program draws on, current without a window.
+CheckContext makeDriverCheckContext();

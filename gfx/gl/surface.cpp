@@ -36,6 +36,24 @@ GlSurface* GlSurface::createBackBuffer(GlDevice* device, UINT width, UINT height
     return surface;
 }
 
+HRESULT GlSurface::createInMemory(GlDevice* device, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DSurface9** out) {
+    const GlFormat* glFormat = glFormatOf(format);
+    // Anything a render target or a texture can hold; a depth buffer's
+    // contents never leave the device.
+    if (!glFormat || !(glFormat->uses & (kFormatTexture | kFormatRenderTarget))) return D3DERR_INVALIDCALL;
+    GlSurface* surface = new GlSurface();
+    surface->device_ = device;
+    surface->width_ = width;
+    surface->height_ = height;
+    surface->format_ = glFormat;
+    surface->pool_ = pool;
+    surface->memory_.assign(size_t(width) * height * glFormat->bytesPerTexel, 0);
+    device->addInternalRef();
+    *out = surface;
+    return D3D_OK;
+}
+
 bool GlSurface::makeFramebuffer(GLenum attachmentTarget, GLuint attachment) {
     glGenFramebuffers(1, &framebuffer_);
     countGlObjects(+1);
@@ -58,6 +76,8 @@ bool GlSurface::makeFramebuffer(GLenum attachmentTarget, GLuint attachment) {
 }
 
 void GlSurface::deleteGlObjects() {
+    // A surface in memory has no GL object, and may go on any thread.
+    if (!framebuffer_ && !renderbuffer_) return;
     device_->makeCurrent();
     if (framebuffer_) {
         device_->forgetFramebufferName(framebuffer_);

@@ -1,7 +1,12 @@
-// Surfaces: a level of a 2D texture, or the back buffer. A surface that can
-// be a render target carries its GL frame buffer, made with the surface, so
-// that switching targets in a frame creates nothing.
+// Surfaces: a level of a 2D texture, the back buffer, or an off-screen plain
+// surface in memory. A surface that can be a render target carries its GL
+// frame buffer, made with the surface, so that switching targets in a frame
+// creates nothing. A surface in memory has no GL object at all: its pixels
+// are rows of Direct3D's layout, top row first, which GetRenderTargetData
+// fills and D3DX reads on any thread.
 #pragma once
+
+#include <vector>
 
 #include "gfx/d3d9.h"
 #include "gfx/gl/com_object.h"
@@ -18,6 +23,9 @@ public:
     static GlSurface* createLevel(GlTexture* container, UINT level);
     // The device's back buffer: a colour renderbuffer of its own.
     static GlSurface* createBackBuffer(GlDevice* device, UINT width, UINT height, D3DFORMAT format);
+    // An off-screen plain surface in system memory or the scratch pool.
+    static HRESULT createInMemory(GlDevice* device, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DSurface9** surface);
     // Called by the container when it goes.
     void destroyLevel();
 
@@ -36,6 +44,11 @@ public:
     GLuint containerTextureName() const;
     UINT level() const { return level_; }
     bool isRenderTarget() const { return framebuffer_ != 0; }
+    GlDevice* device() const { return device_; }
+    D3DPOOL pool() const { return pool_; }
+    // Rows of width * bytesPerTexel bytes; empty unless the surface is in
+    // memory.
+    std::vector<uint8_t>& memory() { return memory_; }
 
 private:
     GlSurface() = default;
@@ -54,6 +67,7 @@ private:
     GLuint framebuffer_ = 0;
     GLuint renderbuffer_ = 0;
     bool hasDepth_ = false;
+    std::vector<uint8_t> memory_;
 };
 
 // Null when surface is not one of this layer's.

@@ -20,8 +20,10 @@ public:
 
 class RecordingSurface final : public Recorded<IDirect3DSurface9> {
 public:
-    RecordingSurface(RecordingDevice* device, const D3DSURFACE_DESC& desc)
-        : Recorded("surface", true), device(device), desc(desc) {}
+    // A level or the back buffer lives as long as what holds it; an
+    // off-screen plain surface has references of its own.
+    RecordingSurface(RecordingDevice* device, const D3DSURFACE_DESC& desc, bool ownedByContainer = true)
+        : Recorded("surface", ownedByContainer), device(device), desc(desc) {}
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override;
     HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;

@@ -158,3 +158,16 @@ HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 volume, LPD3DXTE
     }
     return result;
 }
+
+HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR file, D3DXIMAGE_FILEFORMAT format, LPDIRECT3DSURFACE9 surface,
+                                      const PALETTEENTRY* palette, const RECT* rect) {
+    auto* recorded = dynamic_cast<RecordingSurface*>(recordedObjectOf(surface));
+    bool valid = file && recorded;
+    HRESULT result = valid ? scriptedResult("D3DXSaveSurfaceToFileA").value_or(D3D_OK) : D3DERR_INVALIDCALL;
+    traceLine("D3DXSaveSurfaceToFileA(" + std::string(file ? file : "null") + ", " + std::to_string(format) + ", " +
+              nameOf(surface) + ", " + nameOf(palette) + ", " + nameOf(rect) + ") = " + resultText(result));
+    if (recorded && recorded->released()) {
+        recordingFault("D3DXSaveSurfaceToFileA on the released " + recorded->name());
+    }
+    return result;
+}

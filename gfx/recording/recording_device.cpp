@@ -110,6 +110,39 @@ HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWO
     return result;
 }
 
+HRESULT RecordingDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                     IDirect3DSurface9** out, HANDLE* shared) {
+    std::string call = "CreateOffscreenPlainSurface(" + number(width) + ", " + number(height) + ", " + number(format) +
+                       ", " + number(pool) + ", " + nameOf(shared) + ")";
+    if (out) {
+        *out = nullptr;
+    }
+    HRESULT result = D3D_OK;
+    if (auto scripted = scriptedResult("CreateOffscreenPlainSurface")) {
+        result = *scripted;
+    } else if (!out) {
+        result = D3DERR_INVALIDCALL;
+    } else if ((result = checkOffscreenPlainSurfaceRequest(width, height, pool, shared)) == D3D_OK) {
+        D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
+        *out = makeRecorded<RecordingSurface>(this, desc, false);
+    }
+    traceMethod(call, madeText(result, out ? *out : nullptr));
+    return result;
+}
+
+HRESULT RecordingDevice::GetRenderTargetData(IDirect3DSurface9* source, IDirect3DSurface9* destination) {
+    auto* from = dynamic_cast<RecordingSurface*>(recordedObjectOf(source));
+    auto* to = dynamic_cast<RecordingSurface*>(recordedObjectOf(destination));
+    HRESULT result = D3DERR_INVALIDCALL;
+    if (auto scripted = scriptedResult("GetRenderTargetData")) {
+        result = *scripted;
+    } else if (from && to) {
+        result = checkRenderTargetData(from->description(), to->description());
+    }
+    traceMethod("GetRenderTargetData(" + nameOf(source) + ", " + nameOf(destination) + ")", resultText(result));
+    return result;
+}
+
 HRESULT RecordingDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
                                              D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** out,
                                              HANDLE* shared) {

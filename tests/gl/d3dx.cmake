@@ -41,3 +41,19 @@ add_executable(hlsl_semantics_tests ${CMAKE_CURRENT_LIST_DIR}/hlsl_semantics_tes
 target_link_libraries(hlsl_semantics_tests PRIVATE device_test_support GTest::gtest_main)
 add_dependencies(hlsl_semantics_tests tovu-compile-worker)
 tovu_discover_display_tests(TARGET hlsl_semantics_tests LABEL gl)
+
+# Render targets into memory and into PNG and PFM files.
+add_executable(d3dx_save_tests ${CMAKE_CURRENT_LIST_DIR}/d3dx_save_test.cpp)
+target_link_libraries(d3dx_save_tests PRIVATE device_test_support tovu_image_files GTest::gtest_main)
+add_dependencies(d3dx_save_tests tovu-compile-worker)
+tovu_discover_display_tests(TARGET d3dx_save_tests LABEL gl)
+
+# tovu-render with no display, against the program's frame through the device.
+add_executable(render_tool_tests ${CMAKE_CURRENT_LIST_DIR}/render_tool_test.cpp)
+target_link_libraries(render_tool_tests PRIVATE tovu_frame tovu_resources device_test_support tovu_image_files
+                                                GTest::gtest_main)
+target_compile_definitions(render_tool_tests PRIVATE
+  TOVU_RENDER_TOOL="$<TARGET_FILE:tovu-render>"
+  TOVU_EXAMPLE_SHADER="${PROJECT_SOURCE_DIR}/examples/main.fx")
+add_dependencies(render_tool_tests tovu-render tovu-compile-worker)
+tovu_discover_display_tests(TARGET render_tool_tests LABEL gl TIMEOUT 240)

@@ -231,6 +231,89 @@ void expectStateCases(IDirect3DDevice9* device) {
     backBuffer->Release();
 }
 
+void expectOffscreenPlainSurfaceCases(IDirect3DDevice9* device) {
+    const struct {
+        const char* what;
+        UINT width, height;
+        D3DPOOL pool;
+        bool shared;
+        HRESULT expected;
+    } cases[] = {
+        {"system memory", 64, 32, D3DPOOL_SYSTEMMEM, false, D3D_OK},
+        {"scratch", 64, 32, D3DPOOL_SCRATCH, false, D3D_OK},
+        // The documentation of CreateOffscreenPlainSurface: not managed.
+        {"the managed pool", 64, 32, D3DPOOL_MANAGED, false, D3DERR_INVALIDCALL},
+        // What this subset does not offer: it has no StretchRect or ColorFill.
+        {"the default pool", 64, 32, D3DPOOL_DEFAULT, false, D3DERR_INVALIDCALL},
+        {"zero width", 0, 32, D3DPOOL_SYSTEMMEM, false, D3DERR_INVALIDCALL},
+        {"zero height", 64, 0, D3DPOOL_SYSTEMMEM, false, D3DERR_INVALIDCALL},
+        {"a shared handle", 64, 32, D3DPOOL_SYSTEMMEM, true, D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("CreateOffscreenPlainSurface: ") + c.what);
+        HANDLE handle = nullptr;
+        IDirect3DSurface9* surface = reinterpret_cast<IDirect3DSurface9*>(&handle);
+        EXPECT_EQ(c.expected, device->CreateOffscreenPlainSurface(c.width, c.height, D3DFMT_X8R8G8B8, c.pool, &surface,
+                                                                  c.shared ? &handle : nullptr));
+        if (c.expected != D3D_OK) {
+            EXPECT_EQ(nullptr, surface) << "the out-pointer is cleared";
+            continue;
+        }
+        D3DSURFACE_DESC desc = {};
+        ASSERT_NE(nullptr, surface);
+        EXPECT_EQ(D3D_OK, surface->GetDesc(&desc));
+        EXPECT_EQ(c.width, desc.Width);
+        EXPECT_EQ(c.height, desc.Height);
+        EXPECT_EQ(c.pool, desc.Pool);
+        EXPECT_EQ(D3DFMT_X8R8G8B8, desc.Format);
+        surface->Release();
+    }
+}
+
+// The documentation of GetRenderTargetData: a default-pool render target
+// into a system-memory surface of its size and format, nothing else.
+void expectRenderTargetDataCases(IDirect3DDevice9* device) {
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(D3D_OK, device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer));
+    D3DSURFACE_DESC desc = {};
+    backBuffer->GetDesc(&desc);
+    IDirect3DTexture9* floatTarget = nullptr;
+    IDirect3DSurface9* floatLevel = nullptr;
+    ASSERT_EQ(D3D_OK, device->CreateTexture(desc.Width, desc.Height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F,
+                                            D3DPOOL_DEFAULT, &floatTarget, nullptr));
+    floatTarget->GetSurfaceLevel(0, &floatLevel);
+    auto plain = [&](UINT width, UINT height, D3DFORMAT format, D3DPOOL pool) {
+        IDirect3DSurface9* surface = nullptr;
+        EXPECT_EQ(D3D_OK, device->CreateOffscreenPlainSurface(width, height, format, pool, &surface, nullptr));
+        return surface;
+    };
+    IDirect3DSurface9* copy = plain(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM);
+    IDirect3DSurface9* floatCopy = plain(desc.Width, desc.Height, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM);
+    IDirect3DSurface9* smaller = plain(desc.Width / 2, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM);
+    IDirect3DSurface9* scratch = plain(desc.Width, desc.Height, desc.Format, D3DPOOL_SCRATCH);
+    const struct {
+        const char* what;
+        IDirect3DSurface9 *from, *to;
+        HRESULT expected;
+    } cases[] = {
+        {"the back buffer", backBuffer, copy, D3D_OK},
+        {"a level of a render-target texture", floatLevel, floatCopy, D3D_OK},
+        {"into another format", backBuffer, floatCopy, D3DERR_INVALIDCALL},
+        {"into another size", backBuffer, smaller, D3DERR_INVALIDCALL},
+        {"into the scratch pool", backBuffer, scratch, D3DERR_INVALIDCALL},
+        {"from a surface in memory", copy, scratch, D3DERR_INVALIDCALL},
+        {"no source", nullptr, copy, D3DERR_INVALIDCALL},
+        {"no destination", backBuffer, nullptr, D3DERR_INVALIDCALL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("GetRenderTargetData: ") + c.what);
+        EXPECT_EQ(c.expected, device->GetRenderTargetData(c.from, c.to));
+    }
+    for (IDirect3DSurface9* surface : {copy, floatCopy, smaller, scratch, floatLevel, backBuffer})
+        if (surface) surface->Release();
+    floatTarget->Release();
+}
+
 }  // namespace
 
 void expectDirect3D9ArgumentRules(IDirect3DDevice9* device) {
@@ -239,4 +322,6 @@ void expectDirect3D9ArgumentRules(IDirect3DDevice9* device) {
     expectClearCases(device);
     expectSceneAndDrawCases(device);
     expectStateCases(device);
+    expectOffscreenPlainSurfaceCases(device);
+    expectRenderTargetDataCases(device);
 }

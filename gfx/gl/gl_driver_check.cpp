@@ -1,0 +1,98 @@
+// Whether the GL driver starts, asked in a process of its own: the part of
+// the check that is no context API's own. Each API makes the check's context
+// (makeDriverCheckContext) where it makes its others.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "gfx/gl/gl_context_calls.h"
+
+namespace {
+
+// What the child tells by its exit code.
+enum ChildAnswer {
+    kDriverReady = 0,
+    kNoCoreContexts = kDriverCheckNoCoreContexts,
+    kNoContext = 2,
+    kTestFailed = 3,
+    kFault = 4,
+    kNoRoom = 5
+};
+
+// The program needs address space beyond what the check takes (its window,
+// targets, textures, threads): held back during the check, so that a check
+// that passes under an address-space limit leaves the program room for them.
+// Under `ulimit -v` with two rasteriser threads, the check alone passed at
+// 300 MB where the program then faulted. What the program needs varies from
+// run to run (its threads' allocation arenas come as they run), so a limit
+// close to it can still end it later, only less often.
+constexpr size_t kProgramHeadroomBytes = 96u << 20;
+
+std::string checkEnding(int status) {
+    if (WIFSIGNALED(status))
+        return std::string("it ended by signal ") + std::to_string(WTERMSIG(status)) + ", " +
+               strsignal(WTERMSIG(status));
+    switch (WEXITSTATUS(status)) {
+    case kNoContext: return "no 3.3 core context could be made";
+    case kTestFailed: return "its first draw did not come out right";
+    case kFault: return "the driver crashed";
+    case kNoRoom: return "no address space is left for the program beside it";
+    default: return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+}
+
+}  // namespace
+
+[[noreturn]] void answerGlDriverCheck(bool (*driverWorks)()) {
+    // A fault is an answer too, and nothing for a sanitizer to report.
+    for (int fault : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE}) signal(fault, [](int) { _exit(kFault); });
+    // Reserved, never touched: it costs no memory.
+    if (mmap(nullptr, kProgramHeadroomBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0) ==
+        MAP_FAILED)
+        _exit(kNoRoom);
+    switch (makeDriverCheckContext()) {
+    case CheckContext::noCoreContexts: _exit(kNoCoreContexts);
+    case CheckContext::noContext: _exit(kNoContext);
+    case CheckContext::made: break;
+    }
+    _exit(driverWorks() ? kDriverReady : kTestFailed);
+}
+
+// The question is asked by a process of its own on a connection of its own.
+// A server that goes away meanwhile must be an answer, not the end of the
+// program, and Mesa's GLX goes on with a dead connection until it crashes:
+// only the check may. So may a driver that cannot start (under an
+// address-space limit llvmpipe faults while it makes its first context or
+// compiles its first shader), which is why the check goes as far as a draw.
+// NOTE: a fresh process, not a fork: a forked child of a program with
+// threads may only call what is async-signal-safe, and Xlib, the dynamic
+// loader and the driver are not (a lock another thread held at the fork
+// stays held in the child, which then waits for ever).
+GlDriverStart checkGlDriver(const char* checkName, std::string* why) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDWR, 0);
+    char* argv[] = {const_cast<char*>(checkName), nullptr};
+    pid_t child = -1;
+    int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        *why = std::string("no process to try the GL driver in: ") + std::strerror(failed);
+        return GlDriverStart::fails;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return GlDriverStart::noCoreContexts;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kDriverReady) return GlDriverStart::ready;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoCoreContexts) return GlDriverStart::noCoreContexts;
+    *why = "the GL driver did not start in a test process: " + checkEnding(status);
+    return GlDriverStart::fails;
+}

@@ -1,0 +1,94 @@
+#include "tools/frame_files.h"
+
+#include "gfx/d3dx9.h"
+
+namespace {
+
+void writeQueuedFiles(FrameFiles* files) {
+    std::unique_lock<std::mutex> hold(files->lock);
+    for (;;) {
+        files->changed.wait(hold, [&] { return !files->queued.empty() || files->closing; });
+        if (files->queued.empty()) return;
+        int slot = files->queued.front();
+        files->queued.pop_front();
+        // After a file that could not be written, no later frame is.
+        if (!files->failedPath.empty()) {
+            files->freeSlots.push_back(slot);
+            files->changed.notify_all();
+            continue;
+        }
+        FrameSlot& frame = files->slots[slot];
+        hold.unlock();
+        HRESULT result = D3DXSaveSurfaceToFileA(frame.path.c_str(), D3DXIFF_PNG, frame.surface, NULL, NULL);
+        hold.lock();
+        if (FAILED(result) && files->failedPath.empty()) {
+            files->failedPath = frame.path;
+            files->failure = result;
+        } else if (SUCCEEDED(result)) {
+            ++files->filesWritten;
+        }
+        files->freeSlots.push_back(slot);
+        files->changed.notify_all();
+    }
+}
+
+}  // namespace
+
+bool openFrameFiles(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer, int writerThreads) {
+    D3DSURFACE_DESC desc = {};
+    if (!backBuffer || FAILED(backBuffer->GetDesc(&desc))) return false;
+    // One surface more than writers: the device fills one while each writer
+    // saves another.
+    files->slots.resize(size_t(writerThreads) + 1);
+    for (size_t i = 0; i < files->slots.size(); ++i) {
+        if (FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                       &files->slots[i].surface, NULL)))
+            return false;
+        files->freeSlots.push_back(int(i));
+    }
+    for (int i = 0; i < writerThreads; ++i) files->writers.emplace_back(writeQueuedFiles, files);
+    return true;
+}
+
+bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer,
+                    const std::string& path) {
+    std::unique_lock<std::mutex> hold(files->lock);
+    files->changed.wait(hold, [&] { return !files->freeSlots.empty() || !files->failedPath.empty(); });
+    if (!files->failedPath.empty()) return false;
+    int slot = files->freeSlots.front();
+    files->freeSlots.pop_front();
+    hold.unlock();
+    FrameSlot& frame = files->slots[slot];
+    HRESULT copied = device->GetRenderTargetData(backBuffer, frame.surface);
+    frame.path = path;
+    hold.lock();
+    if (FAILED(copied)) {
+        files->failedPath = path;
+        files->failure = copied;
+        files->freeSlots.push_back(slot);
+        return false;
+    }
+    files->queued.push_back(slot);
+    files->changed.notify_all();
+    return true;
+}
+
+long frameFilesWritten(FrameFiles* files) {
+    std::lock_guard<std::mutex> hold(files->lock);
+    return files->filesWritten;
+}
+
+bool closeFrameFiles(FrameFiles* files) {
+    {
+        std::lock_guard<std::mutex> hold(files->lock);
+        files->closing = true;
+        files->changed.notify_all();
+    }
+    for (std::thread& writer : files->writers) writer.join();
+    files->writers.clear();
+    for (FrameSlot& frame : files->slots) {
+        if (frame.surface) frame.surface->Release();
+        frame.surface = NULL;
+    }
+    return files->failedPath.empty();
+}

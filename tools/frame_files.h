@@ -1,0 +1,47 @@
+// The frames of a run to PNG files: the back buffer goes into one of a few
+// surfaces in system memory (GetRenderTargetData), and writer threads save
+// them (D3DXSaveSurfaceToFileA) while the device draws the next frames. The
+// device is created multithreaded, so that a surface may be read on a writer
+// thread; each surface is only ever in one thread's hands.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gfx/d3d9.h"
+
+struct FrameSlot {
+    IDirect3DSurface9* surface = nullptr;
+    std::string path;
+};
+
+struct FrameFiles {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<FrameSlot> slots;
+    std::deque<int> freeSlots, queued;
+    std::vector<std::thread> writers;
+    bool closing = false;
+    long filesWritten = 0;
+    std::string failedPath;  // the first file that could not be written
+    HRESULT failure = D3D_OK;
+};
+
+// Surfaces of the back buffer's size and format, and the writer threads.
+// False when the device made no surface.
+bool openFrameFiles(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer, int writerThreads);
+
+// Hands the frame in backBuffer to a writer, to be saved as path; waits for
+// a free surface first. False once any write has failed: the run stops.
+bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer,
+                    const std::string& path);
+
+long frameFilesWritten(FrameFiles* files);
+
+// Waits until every queued file is written, ends the threads and releases
+// the surfaces. False when a file could not be written.
+bool closeFrameFiles(FrameFiles* files);

@@ -1,120 +1,32 @@
 #include "gfx/d3dx/compile_worker.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <linux/sockios.h>
+
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "gfx/d3dx/compile_worker_channel.h"
+#include "gfx/d3dx/compile_worker_process.h"
 #include "gfx/hlsl/compile_worker_protocol.h"
 #include "gfx/hlsl/messages.h"
 
 namespace {
 
+// One deadline for the whole exchange of a compile: the request, every
+// include asked for and served, the answer.
 constexpr int kCompileTimeLimitMs = 10000;
-constexpr const char* kWorkerName = "tovu-compile-worker";
+// A helper that closed its end is ending: time for it to be gone by itself,
+// so that what ended it is its own doing, not tovu's kill.
+constexpr int kEndingGraceMs = 1000;
+// What a helper holds after a compile stays held for good (the allocator
+// keeps freed memory): past this it is replaced, quietly, before the next.
+constexpr long kRestartAboveMb = 256;
 
-struct Worker {
-    pid_t pid = -1;
-    int socket = -1;
-};
-
-Worker worker;
-
-// The helper is found from the running executable, at the same relative
-// place in the build tree as in an installed prefix (bin/ to libexec/tovu/),
-// so that a prefix moved elsewhere still works.
-std::string workerPath() {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return kWorkerName;
-    std::string path(self, size_t(length));
-    size_t slash = path.find_last_of('/');
-    path = path.substr(0, slash + 1) + TOVU_WORKER_DIR_FROM_BIN "/" + kWorkerName;
-    return std::filesystem::path(path).lexically_normal().string();
-}
-
-// Empty once the helper runs; else why it does not, for the message.
-std::string startWorker() {
-    // Looked up at every start: a helper put back while tovu runs is found.
-    std::string path = workerPath();
-    std::string cannot = "the compile helper " + path + " cannot be started (";
-    const std::string withoutIt = "); tovu does not compile without it";
-    if (access(path.c_str(), X_OK) != 0) return cannot + std::strerror(errno) + withoutIt;
-    int sockets[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
-        return cannot + std::strerror(errno) + withoutIt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
-    char* argv[] = {const_cast<char*>(kWorkerName), nullptr};
-    char* envp[] = {nullptr};  // the helper reads no environment
-    pid_t pid = -1;
-    int failed = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp);
-    posix_spawn_file_actions_destroy(&actions);
-    close(sockets[1]);
-    if (failed != 0) {
-        close(sockets[0]);
-        return cannot + std::strerror(failed) + withoutIt;
-    }
-    worker.pid = pid;
-    worker.socket = sockets[0];
-    return "";
-}
-
-// Returns the helper's wait status.
-int stopWorker() {
-    kill(worker.pid, SIGKILL);
-    close(worker.socket);
-    int status = 0;
-    while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    worker = Worker{};
-    return status;
-}
-
-// A helper that died while it waited for work (killed from outside, say)
-// is forgotten, so that the next compile starts a fresh one.
-void forgetWorkerDiedWhileIdle() {
-    int status = 0;
-    if (worker.pid >= 0 && waitpid(worker.pid, &status, WNOHANG) == worker.pid) {
-        close(worker.socket);
-        worker = Worker{};
-    }
-}
-
-std::string howItEnded(int status) {
-    if (WIFSIGNALED(status))
-        return std::string("signal ") + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status));
-    return "exit status " + std::to_string(WEXITSTATUS(status));
-}
-
-bool ranOutOfMemory(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kWorkerOutOfMemoryExit; }
-
-long long nowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-bool waitReadable(long long deadline) {
-    for (;;) {
-        long long left = deadline - nowMs();
-        if (left <= 0) return false;
-        pollfd poll_fd{worker.socket, POLLIN, 0};
-        int ready = poll(&poll_fd, 1, int(left));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
-    }
-}
+WorkerProcess worker;
 
 std::string includeReply(const std::string& body, const IncludeSource& includes) {
     FrameReader reader(body);
@@ -131,21 +43,41 @@ std::string includeReply(const std::string& body, const IncludeSource& includes)
     return reply.bytes();
 }
 
-enum class Outcome { done, crashed, timedOut };
+// How an exchange ended, with what the program saw of the helper then.
+struct Exchange {
+    ChannelFault fault = ChannelFault::none;
+    size_t partialBytes = 0;
+    bool stopped = false;      // held by a signal when the deadline passed
+    bool unreadBytes = false;  // part of the request was still in the socket
+};
 
-Outcome converse(const HlslSource& source, const IncludeSource& includes, HlslCompileResult* result) {
-    if (!writeFrame(worker.socket, WorkerFrame::compile, encodeSource(source))) return Outcome::crashed;
-    long long deadline = nowMs() + kCompileTimeLimitMs;
+Exchange converse(const HlslSource& source, const IncludeSource& includes, HlslCompileResult* result) {
+    WorkerChannel channel(worker.socket, monotonicMs() + kCompileTimeLimitMs);
+    Exchange exchange;
+    bool ok = channel.send(WorkerFrame::compile, encodeSource(source));
     for (;;) {
-        if (!waitReadable(deadline)) return nowMs() >= deadline ? Outcome::timedOut : Outcome::crashed;
         WorkerFrame type;
         std::string body;
-        if (!readFrame(worker.socket, &type, &body)) return Outcome::crashed;
-        if (type == WorkerFrame::result) return decodeResult(body, result) ? Outcome::done : Outcome::crashed;
-        if (type != WorkerFrame::include) return Outcome::crashed;
-        if (!writeFrame(worker.socket, WorkerFrame::includeReply, includeReply(body, includes)))
-            return Outcome::crashed;
+        if (!ok || !channel.receive(&type, &body)) break;
+        if (type == WorkerFrame::result) {
+            if (decodeResult(body, result)) return exchange;
+            exchange.fault = ChannelFault::notProtocol;
+            return exchange;
+        }
+        if (type != WorkerFrame::include) {
+            exchange.fault = ChannelFault::notProtocol;
+            return exchange;
+        }
+        ok = channel.send(WorkerFrame::includeReply, includeReply(body, includes));
     }
+    exchange.fault = channel.fault();
+    exchange.partialBytes = channel.partialBytes();
+    if (exchange.fault == ChannelFault::deadlineWriting || exchange.fault == ChannelFault::deadlineReading) {
+        exchange.stopped = workerIsStopped(worker.pid);
+        int queued = 0;
+        exchange.unreadBytes = ioctl(worker.socket, SIOCOUTQ, &queued) == 0 && queued > 0;
+    }
+    return exchange;
 }
 
 HlslCompileResult failure(const HlslSource& source, const std::string& text) {
@@ -156,29 +88,67 @@ HlslCompileResult failure(const HlslSource& source, const std::string& text) {
     return result;
 }
 
+std::string signalName(int status) {
+    return "signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status));
+}
+
+const std::string kSeconds = std::to_string(kCompileTimeLimitMs / 1000) + " s";
+
+// Who did not answer, and how: the compiler (a long compile, a crash, its
+// memory), or the helper process around it (stopped, silent, speaking
+// something else, ending without a word). A helper that tovu had to end is
+// never said to have died of tovu's own kill.
+std::string whatHappened(const Exchange& exchange, const WorkerEnding& ending) {
+    const std::string endedIt = "; tovu ended it";
+    switch (exchange.fault) {
+    case ChannelFault::deadlineWriting:
+    case ChannelFault::deadlineReading:
+        if (exchange.stopped)
+            return "the compile helper was stopped by a signal and did not answer within " + kSeconds + endedIt;
+        if (exchange.partialBytes > 0)
+            return "the compile helper sent " + std::to_string(exchange.partialBytes) +
+                   " bytes of an answer and then nothing within " + kSeconds + endedIt;
+        if (exchange.unreadBytes || exchange.fault == ChannelFault::deadlineWriting)
+            return "the compile helper did not read the compile request within " + kSeconds + endedIt;
+        return "the compiler did not finish within " + kSeconds + " and was stopped";
+    case ChannelFault::notProtocol:
+        return "the compile helper answered with something that is not a compile answer" + endedIt;
+    default: break;
+    }
+    if (ending.endedByUs) return "the compile helper closed its end without answering" + endedIt;
+    if (WIFSIGNALED(ending.status)) return "the compiler crashed on this file (" + signalName(ending.status) + ")";
+    if (WEXITSTATUS(ending.status) == kWorkerOutOfMemoryExit)
+        return "the compiler ran out of memory (limit " + std::to_string(kWorkerMemoryLimitMb / 1024) + " GB)";
+    return "the compile helper ended (exit status " + std::to_string(WEXITSTATUS(ending.status)) +
+           ") without answering";
+}
+
+void restartIfGrown() {
+    long residentMb = workerResidentMb(worker.pid);
+    if (residentMb > kRestartAboveMb) endWorkerProcess(&worker, 0);
+}
+
 }  // namespace
 
 HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes) {
-    forgetWorkerDiedWhileIdle();
+    forgetWorkerIfDead(&worker);
     for (bool retried = false;; retried = true) {
         bool fresh = worker.pid < 0;
         if (fresh) {
-            std::string why = startWorker();
+            std::string why = startWorkerProcess(&worker);
             if (!why.empty()) return failure(source, why);
         }
         HlslCompileResult result;
-        Outcome outcome = converse(source, includes, &result);
-        if (outcome == Outcome::done) return result;
-        int status = stopWorker();
-        if (outcome == Outcome::timedOut)
-            return failure(source, "the compiler did not finish within " + std::to_string(kCompileTimeLimitMs / 1000) +
-                                       " s and was stopped");
-        if (ranOutOfMemory(status))
-            return failure(source, "the compiler ran out of memory (limit " +
-                                       std::to_string(kWorkerMemoryLimitMb / 1024) + " GB)");
+        Exchange exchange = converse(source, includes, &result);
+        if (exchange.fault == ChannelFault::none) {
+            restartIfGrown();
+            return result;
+        }
+        bool closed = exchange.fault == ChannelFault::peerClosed;
+        WorkerEnding ending = endWorkerProcess(&worker, closed ? kEndingGraceMs : 0);
         // A helper that had served compiles before may have died between
         // two of them: the file gets one fresh helper before it is blamed.
-        if (!fresh && !retried) continue;
-        return failure(source, "the compiler crashed on this file (" + howItEnded(status) + ")");
+        if (closed && !fresh && !retried) continue;
+        return failure(source, whatHappened(exchange, ending));
     }
 }

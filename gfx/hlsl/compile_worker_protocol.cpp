@@ -118,20 +118,33 @@ bool readAll(int fd, char* data, size_t size) {
 
 }  // namespace
 
-bool writeFrame(int fd, WorkerFrame type, const std::string& body) {
+std::string frameBytes(WorkerFrame type, const std::string& body) {
     uint32_t header[2] = {uint32_t(type), uint32_t(body.size())};
     std::string frame(reinterpret_cast<const char*>(header), sizeof header);
-    frame += body;
+    return frame + body;
+}
+
+bool readFrameHeader(const char (&header)[kFrameHeaderBytes], WorkerFrame* type, uint32_t* bodyBytes) {
+    uint32_t words[2];
+    std::memcpy(words, header, sizeof words);
+    if (words[0] < uint32_t(WorkerFrame::compile) || words[0] > uint32_t(WorkerFrame::result)) return false;
+    if (words[1] > kMaxFrameBytes) return false;
+    *type = WorkerFrame(words[0]);
+    *bodyBytes = words[1];
+    return true;
+}
+
+bool writeFrame(int fd, WorkerFrame type, const std::string& body) {
+    std::string frame = frameBytes(type, body);
     return writeAll(fd, frame.data(), frame.size());
 }
 
 bool readFrame(int fd, WorkerFrame* type, std::string* body) {
-    uint32_t header[2];
-    if (!readAll(fd, reinterpret_cast<char*>(header), sizeof header)) return false;
-    if (header[1] > kMaxFrameBytes) return false;
-    *type = WorkerFrame(header[0]);
-    body->resize(header[1]);
-    return readAll(fd, body->empty() ? nullptr : &(*body)[0], header[1]);
+    char header[kFrameHeaderBytes];
+    uint32_t size = 0;
+    if (!readAll(fd, header, sizeof header) || !readFrameHeader(header, type, &size)) return false;
+    body->resize(size);
+    return readAll(fd, body->empty() ? nullptr : &(*body)[0], size);
 }
 
 void serveCompiles(int in, int out) {

@@ -58,7 +58,15 @@ bool decodeSource(const std::string& body, HlslSource* out);
 std::string encodeResult(const HlslCompileResult& result);
 bool decodeResult(const std::string& body, HlslCompileResult* out);
 
-// Whole frames on a blocking descriptor; false when the peer is gone.
+// A frame is a header of two u32 (type, body length) and the body.
+constexpr size_t kFrameHeaderBytes = 8;
+std::string frameBytes(WorkerFrame type, const std::string& body);
+// False when the header cannot begin a frame of this protocol (an unknown
+// type, a length past kMaxFrameBytes): the peer is not speaking it.
+bool readFrameHeader(const char (&header)[kFrameHeaderBytes], WorkerFrame* type, uint32_t* bodyBytes);
+
+// Whole frames on a blocking descriptor; false when the peer is gone. The
+// helper's side: the program's side has deadlines (compile_worker_channel).
 bool writeFrame(int fd, WorkerFrame type, const std::string& body);
 bool readFrame(int fd, WorkerFrame* type, std::string* body);
 

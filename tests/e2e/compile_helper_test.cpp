@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/helper_processes.h"
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/e2e/tovu_session.h"
 
@@ -26,26 +27,6 @@ const char* const kLoaded = "Load Shader.";
 std::string shadersThatCrashTheCompiler() {
     return "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return " + std::string(5000, '(') + "1" +
            std::string(5000, ')') + "; }\n" + gradientShaders();
-}
-
-// The processes tovu started that run the helper.
-std::vector<pid_t> compileHelpersOf(pid_t parent) {
-    std::vector<pid_t> helpers;
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-    for (pid_t child; children >> child;) {
-        std::error_code error;
-        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error);
-        if (!error && exe.filename() == "tovu-compile-worker") helpers.push_back(child);
-    }
-    return helpers;
-}
-
-// Dead but not yet reaped: tovu has not looked at it since.
-bool isZombie(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    return close != std::string::npos && text.size() > close + 2 && text[close + 2] == 'Z';
 }
 
 TEST(CompileHelper, MissingBesideTheBinaryIsALineAtEachLoadAndNeverACompileInTovusOwnProcess) {
@@ -124,6 +105,47 @@ TEST(CompileHelper, ACompileThatOutgrowsTheMemoryLimitFailsWithItsOwnLine) {
     tovu.directory().writeFile("main.fx", gradientShaders());
     tovu.desktop().tapKey("F5");
     EXPECT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("memory-limit-mended");
+}
+
+// Descriptors that tovu's parent left open (a shell's, an IDE's) are not
+// the helper's: it has its socket as standard input and output, standard
+// error, and nothing more.
+TEST(CompileHelper, HoldsOnlyItsSocketAndStandardError) {
+    TovuSession tovu(gradientShaders(), ShellStart{"exec 5</dev/null 7</dev/null 9</dev/null", "", ""});
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("helper-descriptors");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("helper-descriptors");
+    EXPECT_EQ(openDescriptorsOf(tovu.process().pid()).size() >= 6, true) << "tovu should hold the inherited ones";
+    std::vector<pid_t> helpers = compileHelpersOf(tovu.process().pid());
+    ASSERT_EQ(helpers.size(), 1u);
+    EXPECT_EQ(openDescriptorsOf(helpers[0]), (std::vector<int>{0, 1, 2}));
+}
+
+long residentMb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+    return -1;
+}
+
+// Twenty doubling macros: each compile of the file expands 2^20 terms and
+// grows the helper to about 700 MB, which its allocator then keeps.
+std::string shadersOfTwentyDoublings() {
+    std::string source = "#define X0 1.0\n";
+    for (int i = 1; i <= 20; ++i)
+        source +=
+            "#define X" + std::to_string(i) + " (X" + std::to_string(i - 1) + "+X" + std::to_string(i - 1) + ")\n";
+    return source + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return X20 * 0.0 + 0.5; }\n" +
+           "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return 1.0; }\n" + kPlainTextureShader;
+}
+
+TEST(CompileHelper, ThatGrewPastItsLimitInACompileIsNotKeptForTheNext) {
+    TovuSession tovu(shadersOfTwentyDoublings());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("helper-grown");
+    ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return !nonEmptyLines(t).empty(); }))
+        << tovu.report("helper-grown");
+    EXPECT_EQ(nonEmptyLines(tovu.console()), std::vector<std::string>{kLoaded});
+    for (pid_t helper : compileHelpersOf(tovu.process().pid()))
+        EXPECT_LT(residentMb(helper), 256) << "a helper of " << residentMb(helper) << " MB is kept";
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 // and the GL driver takes it (or, said by a warning, no GL driver could be
 // asked), 1 otherwise.
 // tovu-compile --version: the version of tovu it belongs to.
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -16,6 +19,7 @@
 #include "gfx/d3dx/d3dx_compile.h"
 #include "gfx/d3dx/driver_verdict.h"
 #include "gfx/shader_code/glsl_translation.h"
+#include "win32/common/standard_streams.h"
 
 namespace {
 
@@ -91,6 +95,25 @@ bool parseArguments(int argc, char** argv, ToolOptions* options) {
     return true;
 }
 
+// What the tool was asked to print goes straight to descriptor 1, so that
+// a write that fails (a full disk, a closed or broken output) is seen: the
+// output is lost, and that is the tool's failure, said once on stderr.
+bool outputLost = false;
+
+void printOutput(const std::string& text) {
+    if (outputLost) return;
+    const char* why = nullptr;
+    if (standardStreamWasClosed(STDOUT_FILENO)) why = "standard output is closed";
+    for (size_t done = 0; !why && done < text.size();) {
+        ssize_t wrote = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (wrote > 0) done += size_t(wrote);
+        else if (wrote < 0 && errno != EINTR) why = std::strerror(errno);
+    }
+    if (!why) return;
+    std::fprintf(stderr, "tovu-compile: the output could not be written: %s\n", why);
+    outputLost = true;
+}
+
 bool printGlsl(const HlslCompileResult& result, int glslVersion) {
     ShaderContainerView view;
     GlslShader glsl;
@@ -99,7 +122,7 @@ bool printGlsl(const HlslCompileResult& result, int glslVersion) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return false;
     }
-    std::fputs(glsl.source.c_str(), stdout);
+    printOutput(glsl.source);
     return true;
 }
 
@@ -146,15 +169,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
+        printOutput(kUsage);
+        return outputLost ? 1 : 0;
     }
     if (options.version) {
-        std::printf("tovu-compile %s\n", TOVU_VERSION);
-        return 0;
+        printOutput(std::string("tovu-compile ") + TOVU_VERSION + "\n");
+        return outputLost ? 1 : 0;
     }
     std::set<std::string> printed;
     bool ok = true;
     for (const Entry& entry : options.entries) ok = checkEntry(options, entry, &printed) && ok;
-    return ok ? 0 : 1;
+    return ok && !outputLost ? 0 : 1;
 }

@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gfx/d3dx/compile_worker.h"
 #include "gfx/d3dx/d3dx_buffer.h"
@@ -27,17 +30,80 @@ HlslCompileResult failure(const std::string& file, const std::string& text) {
     return result;
 }
 
-// A macro becomes one #define line: a name that is not an identifier, or a
-// line break in the definition, would make it something else.
+// A block comment the text opens and leaves open; quotes are not looked
+// into, as the preprocessor does not look into them.
+bool opensAComment(const std::string& text) {
+    bool inComment = false;
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i], next = i + 1 < text.size() ? text[i + 1] : 0;
+        if (inComment) {
+            if (c == '*' && next == '/') inComment = false, ++i;
+        } else if (quote) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '/' && next == '/') {
+            return false;
+        } else if (c == '/' && next == '*') {
+            inComment = true, ++i;
+        }
+    }
+    return inComment;
+}
+
+// A macro becomes one #define line: a name that is not an identifier, a
+// line break in the definition, a backslash at its end (which joins the
+// next definition onto it) or a comment it leaves open (which swallows the
+// rest) would make it something else, and the compiler would blame the
+// file for it.
 std::string macroProblem(const D3DXMACRO& macro) {
     std::string name = macro.Name;
     bool identifier = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
     for (char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') identifier = false;
     if (!identifier) return "macro name '" + name + "' is not an identifier";
-    if (macro.Definition && std::strpbrk(macro.Definition, "\r\n"))
+    std::string definition = macro.Definition ? macro.Definition : "";
+    if (definition.find_first_of("\r\n") != std::string::npos)
         return "the definition of macro '" + name + "' holds a line break";
+    if (!definition.empty() && definition.back() == '\\')
+        return "the definition of macro '" + name + "' ends in a backslash, which would join the next line to it";
+    if (opensAComment(definition))
+        return "the definition of macro '" + name + "' opens a comment that it does not close";
     return "";
+}
+
+// The same name twice in one list with two definitions: the second would be
+// a redefinition, which the compiler would place in no file.
+std::string redefinitionIn(const std::vector<std::pair<std::string, std::string>>& macros) {
+    for (size_t i = 0; i < macros.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (macros[i].first == macros[j].first && macros[i].second != macros[j].second)
+                return "macro '" + macros[i].first + "' is defined twice in the macro list, as '" + macros[j].second +
+                       "' and as '" + macros[i].second + "'";
+    return "";
+}
+
+// What the compiler says of the macro definitions themselves it places in
+// the string it was handed them in, numbered -1: said of the macro list,
+// at the top of the file.
+std::string placeMacroListMessages(const std::string& messages, const std::string& file) {
+    std::string placed;
+    size_t begin = 0;
+    while (begin < messages.size()) {
+        size_t end = messages.find('\n', begin);
+        if (end == std::string::npos) end = messages.size();
+        std::string line = messages.substr(begin, end - begin);
+        size_t close = line.find("): ");
+        size_t code = line.find(": ", close + 3);
+        if (line.rfind("-1(", 0) == 0 && close != std::string::npos && code != std::string::npos)
+            line = file + "(1,1): " + line.substr(close + 3, code - close - 3) +
+                   ": in the macro definitions: " + line.substr(code + 2);
+        placed += line + "\n";
+        begin = end + 1;
+    }
+    return placed;
 }
 
 std::string hex(DWORD value) {
@@ -79,11 +145,14 @@ HlslCompileResult compileShaderFile(const ShaderFileCompile& compile) {
         if (!problem.empty()) return failure(file, problem);
         source.macros.emplace_back(macro->Name, macro->Definition ? macro->Definition : "");
     }
+    std::string redefinition = redefinitionIn(source.macros);
+    if (!redefinition.empty()) return failure(file, redefinition);
     IncludeSession includes(compile.include, file);
     std::string error;
     HlslCompileResult result =
         readSourceFile(file, &source.text, &error) ? compileIsolated(source, includes.source()) : failure(file, error);
     noteCompiledFiles(includes.filesOnDisk());
+    if (!source.macros.empty()) result.messages = placeMacroListMessages(result.messages, file);
     return result;
 }
 

@@ -27,11 +27,23 @@ std::string messageCodeName(MessageCode code) { return "X" + std::to_string(int(
 
 namespace {
 
-// A message is one line of text whatever bytes of the source it quotes.
-std::string oneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\0' || c == '\n' || c == '\r') c = ' ';
-    return text;
+// A message is one line of text whatever bytes of the source it quotes; a
+// control character other than a tab (a form feed in the source, a file
+// name holding an escape) is written as \xNN, never sent raw to a terminal.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\0' || c == '\n' || c == '\r') {
+            line += ' ';
+        } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            const char digits[] = "0123456789ABCDEF";
+            line += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+        } else {
+            line += c;
+        }
+    }
+    return line;
 }
 
 }  // namespace

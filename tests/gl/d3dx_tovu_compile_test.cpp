@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "d3dx_test_support.h"
 
@@ -111,6 +112,81 @@ TEST(TovuCompile, HelpIsUsageOnStandardOutputAndAWrongCommandLineIsRefused) {
         ToolRun run = runTool(arguments);
         EXPECT_EQ(run.status, 1) << arguments;
         EXPECT_EQ(run.output.rfind("usage: tovu-compile ", 0), 0u) << arguments << ": " << run.output;
+    }
+}
+
+// Output asked for and lost (a closed standard output, a full disk) is the
+// tool's failure, said once on standard error, never exit 0.
+TEST(TovuCompile, OutputThatCannotBeWrittenIsAFailureSaidOnce) {
+    InShaderDirectory here;
+    const struct {
+        const char* arguments;
+        const char* why;
+    } cases[] = {
+        {"--version >&-", "standard output is closed"},
+        {"--help >/dev/full", "No space left on device"},
+        {"era_idioms.fx ps_main ps_3_0 --glsl >/dev/full", "No space left on device"},
+        {"era_idioms.fx ps_main ps_3_0 --glsl >&-", "standard output is closed"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.output, std::string("tovu-compile: the output could not be written: ") + c.why + "\n")
+            << c.arguments;
+    }
+    EXPECT_EQ(runTool("--version >/dev/null").status, 0) << "output thrown away on purpose is not lost";
+}
+
+// What the messages blame: the macro list given with -D, not a file named
+// -1 nor the file; a control character of the source written out, not sent
+// to the terminal.
+TEST(TovuCompile, MessagesBlameWhatIsAtFault) {
+    const std::string shader = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return A; }\n";
+    const std::string longValue(100000, '1');
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string mainFx;
+        std::vector<std::string> lines;  // on standard error, in order
+    } cases[] = {
+        {"a macro defined twice",
+         "-D A=1 -D A=2",
+         shader,
+         {"main.fx(1,1): error X9000: macro 'A' is defined twice in the macro list, as '1' and as '2'"}},
+        {"the same definition twice", "-D A=1 -D A=1", shader, {}},
+        {"a comment left open",
+         "-D 'A=1 /*'",
+         shader,
+         {"main.fx(1,1): error X9000: the definition of macro 'A' opens a comment that it does not close"}},
+        {"a comment closed", "-D 'A=1 /* one */'", shader, {}},
+        {"a backslash at the end",
+         "-D 'A=1\\' -D B=2",
+         shader,
+         {"main.fx(1,1): error X9000: the definition of macro 'A' ends in a backslash, which would join the next "
+          "line to it"}},
+        {"a number of 100,000 digits",
+         "-D A=" + longValue,
+         shader,
+         {"main.fx(1,1): error X9000: in the macro definitions: numeric literal too long",
+          "main.fx(1,1): error X9000: in the macro definitions: numeric literal too big"}},
+        {"a form feed where a statement goes",
+         "-D A=1",
+         "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return A; \f x }\n",
+         {"main.fx(1,61): error X9000: '\\x0C': unexpected token"}},
+    };
+    ScratchDirectory scratch;
+    for (const auto& c : cases) {
+        scratch.write("main.fx", c.mainFx);
+        ToolRun run = runTool(c.arguments + " main.fx ps_main ps_3_0");
+        std::vector<std::string> lines;
+        for (size_t begin = 0; begin < run.output.size();) {
+            size_t end = run.output.find('\n', begin);
+            if (end == std::string::npos) end = run.output.size();
+            lines.push_back(run.output.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(run.status, c.lines.empty() ? 0 : 1) << c.name;
     }
 }
 

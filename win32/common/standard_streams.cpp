@@ -24,10 +24,13 @@ constexpr size_t kMaxQueuedBytes = 64 * 1024;
 constexpr size_t kMaxQueuedLines = 1024;
 constexpr int kExitPatienceMs = 1000;
 
+bool gClosedAtStart[3] = {false, false, false};
+
 void openOnDevNullIfClosed(int descriptor) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
         return;
     }
+    gClosedAtStart[descriptor] = true;
     // The lowest free number: this one, as the lower ones are open by now.
     int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != descriptor) {
@@ -192,6 +195,10 @@ __attribute__((constructor(101))) void setUpStandardStreams() {
 }
 
 }  // namespace
+
+bool standardStreamWasClosed(int descriptor) {
+    return descriptor >= 0 && descriptor <= 2 && gClosedAtStart[descriptor];
+}
 
 void finishConsoleLines() {
     unsigned long written = gWritten.load();

@@ -17,3 +17,7 @@
 // the console has taken none for a second. For the ends of the program that
 // skip exit's handlers (a normal exit waits by itself). Async-signal-safe.
 void finishConsoleLines();
+
+// Whether descriptor 0, 1 or 2 was closed when the process started (and is
+// now open on /dev/null): output meant for it is lost.
+bool standardStreamWasClosed(int descriptor);

@@ -413,89 +413,166 @@ public:
             return put(Place{fallbackFile_, 1, 1}, raw.warning, MessageCode::tovu, text);
         }
         SourceView view(sources_, raw.file);
-        const std::string& token = raw.token;
-        const std::string& text = raw.text;
-        if (text == "unknown variable") return unknownName(raw, view);
-        if (startsWith(token, "__BI_"))  // glslang's name of a method it does not know
-            return put(placeAt(raw, view, token.substr(5)), raw.warning, MessageCode::invalidSubscript,
-                       "invalid subscript '" + token.substr(5) + "'");
-        if (startsWith(text, "expected: ") && text.size() > 20 &&
-            text.compare(text.size() - 10, 10, " arguments") == 0) {
-            RawMessage call = raw;
-            call.token = text.substr(10, text.size() - 20);
-            return noMatchingFunction(call, view);
+        for (const MessageRule& rule : rules()) {
+            if (!matches(rule, raw)) continue;
+            if (rule.special) return (this->*rule.special)(raw, view);
+            return put(placeOf(rule, raw, view), raw.warning, rule.code, wordsOf(rule, raw));
         }
-        if (text.find("l-value required (can't modify a const)") != std::string::npos)
-            return put(statementStart(raw, view), raw.warning, MessageCode::constObject,
-                       "l-value specifies const object");
-        if (token == "return" && startsWith(text, "type does not match"))
-            return put(placeAt(raw, view, token), raw.warning, MessageCode::cannotConvert,
-                       "cannot implicitly convert the returned value to the function's return type");
-        if (token == "constructor" && text == "can't convert") {
-            Place place = constructorPlace(raw, view);
-            LineToken type;
-            tokenAt(view.line(place.line), place.column, &type);
-            return put(place, raw.warning, MessageCode::cannotConvert,
-                       "'" + type.text + "': cannot implicitly convert an argument of the constructor");
-        }
-        if (text == "no such field in structure") {
-            std::string nearest = nearestMember(token, sources_);
-            return put(
-                placeAt(raw, view, token), raw.warning, MessageCode::invalidSubscript,
-                "invalid subscript '" + token + "'" + (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
-        }
-        if (token == "constructor" &&
-            (text.find("not enough data") != std::string::npos || text.find("too many arguments") != std::string::npos))
-            return put(constructorPlace(raw, view), raw.warning, MessageCode::constructorArguments,
-                       "incorrect number of arguments to numeric-type constructor");
-        if (text == "Could not perform requested binary operation")
-            return put(operatorPlace(raw, view), raw.warning, MessageCode::typeMismatch,
-                       "type mismatch: no operation between these operands' types");
-        if (text == "no matching overloaded function found") return noMatchingFunction(raw, view);
-        if (text == "redefinition")
-            return put(placeAt(raw, view, token), raw.warning, MessageCode::redefinition,
-                       "redefinition of '" + token + "'");
-        if (text.find("swizzle") != std::string::npos && text.find("out of range") != std::string::npos)
-            return put(placeAt(raw, view, token), raw.warning, MessageCode::invalidSubscript,
-                       "invalid subscript '" + token + "'");
-        if (text.find("array index out of range") != std::string::npos)
-            return put(placeAt(raw, view, token), raw.warning, MessageCode::indexOutOfBounds,
-                       "array index out of bounds");
-        if (text.find("cannot convert input argument, argument ") == 0) return argument(raw, view);
-        if (token == "initializer list" && text.find("values in the initializer list") != std::string::npos)
-            return put(braceBefore(raw, view), raw.warning, MessageCode::cannotConvert,
-                       "initializer does not match type: " + text);
-        if (token == "loop or switch" && text == "Expected") {
-            Place place = placeAt(raw, view, "break");
-            std::string word = view.line(place.line).compare(place.column - 1, 5, "break") == 0 ? "break" : "continue";
-            if (word == "continue") place = placeAt(raw, view, "continue");
-            return put(place, raw.warning, MessageCode::syntaxError,
-                       "syntax error: '" + word + "' outside a loop" + (word == "break" ? " or switch" : ""));
-        }
-        if (text.find("cannot convert") != std::string::npos)
-            return put(placeAt(raw, view, token), raw.warning, MessageCode::cannotConvert, conversionText(text));
-        if (startsWith(text, "function does not return a value")) {
-            std::string name = trimmed(text.substr(text.find(':') + 1));
-            if (!name.empty() && name[0] == '@') name = name.substr(1);
-            return put(placeAt(raw, view, name), raw.warning, MessageCode::missingReturn,
-                       "'" + name + "': function must return a value");
-        }
-        if (token == "#include") return include(raw, view);
-        if (token == "<bad token>")
-            return put(placeAt(raw, view, ""), raw.warning, MessageCode::syntaxError,
-                       "syntax error: a character that is not HLSL");
-        if (token == "comment" && text == "End of input in comment") return unclosedComment(raw, view);
-        if (text == "Expected" || text.empty()) return syntaxError(raw, view);
-        if (text == "mul() matrix size mismatch")
-            return put(placeAt(raw, view, "mul"), raw.warning, MessageCode::tovu,
-                       "mul(): the sizes of its arguments do not match");
-        if (!token.empty() && token[0] == '#')  // a preprocessor directive: "#error: text"
-            return put(placeAt(raw, view, ""), raw.warning, MessageCode::tovu, token + ": " + text);
-        std::string words = token.empty() ? text : "'" + token + "': " + text;
-        put(placeAt(raw, view, token), raw.warning, MessageCode::tovu, withHlslTypeNames(words, sources_));
+        std::string words = raw.token.empty() ? raw.text : "'" + raw.token + "': " + raw.text;
+        put(placeAt(raw, view, raw.token), raw.warning, MessageCode::tovu, withHlslTypeNames(words, sources_));
     }
 
 private:
+    using Special = void (Translator::*)(const RawMessage&, const SourceView&);
+
+    // One of glslang's messages and what it becomes: picked by the token it
+    // is about (any when null; a trailing '*' takes every token that begins
+    // so) and its text, then either a message of the era's code, placed and
+    // worded by the rule (%token% and %text% stand for glslang's), or a
+    // special case. The first rule that matches wins.
+    struct MessageRule {
+        const char* token;
+        enum { any, equal, holding, startingWith } how;
+        const char* text;
+        const char* alsoHolding;
+        Special special = nullptr;
+        MessageCode code = MessageCode::tovu;
+        enum { atToken, atStatementStart, atLastOperator, atConstructorType, atBraceBefore } place = atToken;
+        const char* at = nullptr;  // the word placed at with atToken, glslang's token when null
+        const char* words = "";
+    };
+
+    static const std::vector<MessageRule>& rules() {
+        using R = MessageRule;
+        using C = MessageCode;
+        static const std::vector<MessageRule> table = {
+            {nullptr, R::equal, "unknown variable", nullptr, &Translator::unknownName},
+            {"__BI_*", R::any, "", nullptr, &Translator::unknownMethod},
+            {nullptr, R::startingWith, "expected: ", " arguments", &Translator::argumentCountOfCall},
+            {nullptr, R::holding, "l-value required (can't modify a const)", nullptr, nullptr, C::constObject,
+             R::atStatementStart, nullptr, "l-value specifies const object"},
+            {"return", R::startingWith, "type does not match", nullptr, nullptr, C::cannotConvert, R::atToken, nullptr,
+             "cannot implicitly convert the returned value to the function's return type"},
+            {"constructor", R::equal, "can't convert", nullptr, &Translator::constructorArgument},
+            {nullptr, R::equal, "no such field in structure", nullptr, &Translator::noSuchMember},
+            {"constructor", R::holding, "not enough data", nullptr, nullptr, C::constructorArguments,
+             R::atConstructorType, nullptr, "incorrect number of arguments to numeric-type constructor"},
+            {"constructor", R::holding, "too many arguments", nullptr, nullptr, C::constructorArguments,
+             R::atConstructorType, nullptr, "incorrect number of arguments to numeric-type constructor"},
+            {nullptr, R::equal, "Could not perform requested binary operation", nullptr, nullptr, C::typeMismatch,
+             R::atLastOperator, nullptr, "type mismatch: no operation between these operands' types"},
+            {nullptr, R::equal, "no matching overloaded function found", nullptr, &Translator::noMatchingFunction},
+            {nullptr, R::equal, "redefinition", nullptr, nullptr, C::redefinition, R::atToken, nullptr,
+             "redefinition of '%token%'"},
+            {nullptr, R::holding, "swizzle", "out of range", nullptr, C::invalidSubscript, R::atToken, nullptr,
+             "invalid subscript '%token%'"},
+            {nullptr, R::holding, "array index out of range", nullptr, nullptr, C::indexOutOfBounds, R::atToken,
+             nullptr, "array index out of bounds"},
+            {nullptr, R::startingWith, "cannot convert input argument, argument ", nullptr, &Translator::argument},
+            {"initializer list", R::holding, "values in the initializer list", nullptr, nullptr, C::cannotConvert,
+             R::atBraceBefore, nullptr, "initializer does not match type: %text%"},
+            {"loop or switch", R::equal, "Expected", nullptr, &Translator::outsideALoop},
+            {nullptr, R::holding, "cannot convert", nullptr, &Translator::conversion},
+            {nullptr, R::startingWith, "function does not return a value", nullptr, &Translator::missingReturn},
+            {"#include", R::any, "", nullptr, &Translator::include},
+            {"<bad token>", R::any, "", nullptr, nullptr, C::syntaxError, R::atToken, "",
+             "syntax error: a character that is not HLSL"},
+            {"comment", R::equal, "End of input in comment", nullptr, &Translator::unclosedComment},
+            {nullptr, R::equal, "Expected", nullptr, &Translator::syntaxError},
+            {nullptr, R::equal, "", nullptr, &Translator::syntaxError},
+            {nullptr, R::equal, "mul() matrix size mismatch", nullptr, nullptr, C::tovu, R::atToken, "mul",
+             "mul(): the sizes of its arguments do not match"},
+            // A preprocessor directive: "#error: text".
+            {"#*", R::any, "", nullptr, nullptr, C::tovu, R::atToken, "", "%token%: %text%"},
+        };
+        return table;
+    }
+
+    static bool matches(const MessageRule& rule, const RawMessage& raw) {
+        if (rule.token) {
+            std::string token = rule.token;
+            bool prefix = !token.empty() && token.back() == '*';
+            if (prefix ? !startsWith(raw.token, token.substr(0, token.size() - 1).c_str()) : raw.token != token)
+                return false;
+        }
+        if (rule.alsoHolding && raw.text.find(rule.alsoHolding) == std::string::npos) return false;
+        switch (rule.how) {
+        case MessageRule::any: return true;
+        case MessageRule::equal: return raw.text == rule.text;
+        case MessageRule::holding: return raw.text.find(rule.text) != std::string::npos;
+        case MessageRule::startingWith: return startsWith(raw.text, rule.text);
+        }
+        return false;
+    }
+
+    Place placeOf(const MessageRule& rule, const RawMessage& raw, const SourceView& view) {
+        switch (rule.place) {
+        case MessageRule::atToken: return placeAt(raw, view, rule.at ? rule.at : raw.token);
+        case MessageRule::atStatementStart: return statementStart(raw, view);
+        case MessageRule::atLastOperator: return operatorPlace(raw, view);
+        case MessageRule::atConstructorType: return constructorPlace(raw, view);
+        case MessageRule::atBraceBefore: return braceBefore(raw, view);
+        }
+        return placeAt(raw, view, raw.token);
+    }
+
+    static std::string wordsOf(const MessageRule& rule, const RawMessage& raw) {
+        std::string words = rule.words;
+        for (auto [name, value] : {std::pair<const char*, const std::string&>{"%token%", raw.token},
+                                   std::pair<const char*, const std::string&>{"%text%", raw.text}}) {
+            size_t at = words.find(name);
+            if (at != std::string::npos) words.replace(at, std::strlen(name), value);
+        }
+        return words;
+    }
+
+    // glslang's name of a method it does not know.
+    void unknownMethod(const RawMessage& raw, const SourceView& view) {
+        std::string method = raw.token.substr(5);
+        put(placeAt(raw, view, method), raw.warning, MessageCode::invalidSubscript,
+            "invalid subscript '" + method + "'");
+    }
+
+    // "expected: NAME arguments": a call of NAME with a wrong count.
+    void argumentCountOfCall(const RawMessage& raw, const SourceView& view) {
+        RawMessage call = raw;
+        call.token = raw.text.substr(10, raw.text.size() - 20);
+        noMatchingFunction(call, view);
+    }
+
+    void constructorArgument(const RawMessage& raw, const SourceView& view) {
+        Place place = constructorPlace(raw, view);
+        LineToken type;
+        tokenAt(view.line(place.line), place.column, &type);
+        put(place, raw.warning, MessageCode::cannotConvert,
+            "'" + type.text + "': cannot implicitly convert an argument of the constructor");
+    }
+
+    void noSuchMember(const RawMessage& raw, const SourceView& view) {
+        std::string nearest = nearestMember(raw.token, sources_);
+        put(placeAt(raw, view, raw.token), raw.warning, MessageCode::invalidSubscript,
+            "invalid subscript '" + raw.token + "'" + (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
+    }
+
+    void outsideALoop(const RawMessage& raw, const SourceView& view) {
+        Place place = placeAt(raw, view, "break");
+        std::string word = view.line(place.line).compare(place.column - 1, 5, "break") == 0 ? "break" : "continue";
+        if (word == "continue") place = placeAt(raw, view, "continue");
+        put(place, raw.warning, MessageCode::syntaxError,
+            "syntax error: '" + word + "' outside a loop" + (word == "break" ? " or switch" : ""));
+    }
+
+    void conversion(const RawMessage& raw, const SourceView& view) {
+        put(placeAt(raw, view, raw.token), raw.warning, MessageCode::cannotConvert, conversionText(raw.text));
+    }
+
+    void missingReturn(const RawMessage& raw, const SourceView& view) {
+        std::string name = trimmed(raw.text.substr(raw.text.find(':') + 1));
+        if (!name.empty() && name[0] == '@') name = name.substr(1);
+        put(placeAt(raw, view, name), raw.warning, MessageCode::missingReturn,
+            "'" + name + "': function must return a value");
+    }
+
     void put(const Place& place, bool warning, MessageCode code, const std::string& text) {
         if (warning) messages_->warning(place.file, place.line, place.column, code, text);
         else messages_->error(place.file, place.line, place.column, code, text);

@@ -14,16 +14,15 @@ namespace {
 
 using spirv_cross::CompilerGLSL;
 
-// What a refusal is about, for the compile to point at its declaration.
-std::string* gSubject = nullptr;
-
-void about(const std::string& subject) {
-    if (gSubject) *gSubject = subject;
+// What a refusal is about, for the compile to point at its declaration;
+// `subject` may be null.
+void about(std::string* subject, const std::string& name) {
+    if (subject) *subject = name;
 }
 using spirv_cross::SPIRType;
 
 bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources, GlslShader* out,
-                     std::string* message) {
+                     std::string* message, std::string* subject) {
     if (!resources.separate_images.empty() || !resources.separate_samplers.empty()) {
         *message = "separate texture and sampler objects are not supported; use sampler2D or sampler3D";
         return false;
@@ -32,7 +31,7 @@ bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources&
         const SPIRType& type = compiler.get_type(sampler.type_id);
         if (!type.array.empty()) {
             *message = "sampler arrays are not supported ('" + sampler.name + "')";
-            about(sampler.name);
+            about(subject, sampler.name);
             return false;
         }
         int dimension = type.image.dim == spv::Dim2D     ? 2
@@ -44,7 +43,7 @@ bool collectSamplers(CompilerGLSL& compiler, const spirv_cross::ShaderResources&
         // Wine's unbound-sampler test, run on Windows, give for Direct3D 9.
         if (dimension == 0 || type.image.arrayed) {
             *message = "sampler '" + sampler.name + "' must be 1D, 2D, 3D or a cube";
-            about(sampler.name);
+            about(subject, sampler.name);
             return false;
         }
         int unit = int(compiler.get_decoration(sampler.id, spv::DecorationBinding));
@@ -77,7 +76,7 @@ bool floatsOnly(const CompilerGLSL& compiler, const SPIRType& type) {
 // registers an array each (spirv_register_allocation.h). Flattened, each becomes
 // the array that mirrors the device's registers of that file.
 bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources, GlslShader* out,
-                      std::string* message) {
+                      std::string* message, std::string* subject) {
     for (const auto& block : resources.uniform_buffers) {
         const SPIRType& type = compiler.get_type(block.base_type_id);
         std::string blockName = compiler.get_name(block.base_type_id);
@@ -87,7 +86,7 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
                                                                  : nullptr;
         if (!arrayName) {
             *message = "only global constants are supported, not cbuffer blocks ('" + blockName + "')";
-            about(blockName);
+            about(subject, blockName);
             return false;
         }
         *arrayName = blockName == "$Global" ? "tovu_c" : blockName == "$IntRegisters" ? "tovu_i" : "tovu_b";
@@ -96,7 +95,7 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
                 if (!floatsOnly(compiler, compiler.get_type(type.member_types[i]))) {
                     *message = "'" + compiler.get_member_name(type.self, i) +
                                "' holds an int or bool inside a struct, which the float registers cannot hold";
-                    about(compiler.get_member_name(type.self, i));
+                    about(subject, compiler.get_member_name(type.self, i));
                     return false;
                 }
             }
@@ -127,7 +126,7 @@ bool flattenConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources
 // numbers the locations of every `out ... : COLOR` parameter it has seen,
 // including those of other functions, so its locations are not used.
 bool placeOutputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources, GlslShader* out,
-                  std::string* message) {
+                  std::string* message, std::string* subject) {
     std::set<int> targets;
     for (const auto& output : resources.stage_outputs) {
         std::string written = compiler.get_decoration_string(output.id, spv::DecorationHlslSemanticGOOGLE);
@@ -142,12 +141,12 @@ bool placeOutputs(CompilerGLSL& compiler, const spirv_cross::ShaderResources& re
         }
         if (!semanticIndex(semantic, "COLOR", &target) || target > 3) {
             *message = "output semantic '" + semantic + "' is not a render target (COLOR0 to COLOR3) or DEPTH";
-            about(written);
+            about(subject, written);
             return false;
         }
         if (!targets.insert(target).second) {
             *message = "output semantic '" + semantic + "' is written twice";
-            about(written);
+            about(subject, written);
             return false;
         }
         std::string name = "out_color" + std::to_string(target);
@@ -189,10 +188,6 @@ bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::st
     *out = GlslShader{};
     message->clear();
     if (subject) subject->clear();
-    struct SubjectScope {
-        explicit SubjectScope(std::string* s) { gSubject = s; }
-        ~SubjectScope() { gSubject = nullptr; }
-    } scope(subject);
     try {
         CompilerGLSL compiler(shader.spirv, shader.wordCount);
         CompilerGLSL::Options options;
@@ -203,8 +198,9 @@ bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::st
         spirv_cross::ShaderResources resources = compiler.get_shader_resources();
         FragmentInputs inputs;
         if (!planFragmentInputs(compiler, resources, shader.profile, out, &inputs, message, subject) ||
-            !collectSamplers(compiler, resources, out, message) ||
-            !flattenConstants(compiler, resources, out, message) || !placeOutputs(compiler, resources, out, message))
+            !collectSamplers(compiler, resources, out, message, subject) ||
+            !flattenConstants(compiler, resources, out, message, subject) ||
+            !placeOutputs(compiler, resources, out, message, subject))
             return false;
         out->source = compiler.compile();
         if (!fixArrayLength(out, message) || !writeFragmentInputs(inputs, shader.profile, out, message)) return false;

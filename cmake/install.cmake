@@ -2,7 +2,7 @@
 # CPack makes of it. Every path is relative to the prefix, so that the
 # installed tree works wherever it is moved: tovu finds its compile helper
 # from its own executable (TOVU_WORKER_DIR_FROM_BIN).
-install(TARGETS tovu tovu-compile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tovu tovu-compile tovu-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tovu-compile-worker RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tovu)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/main.fx DESTINATION ${CMAKE_INSTALL_DATADIR}/tovu/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
@@ -12,7 +12,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 # Debian keeps them (gzip -n: no time stamp, so the same source gives the
 # same bytes).
 set(man_pages "")
-foreach(page tovu.1 tovu-compile.1)
+foreach(page tovu.1 tovu-compile.1 tovu-render.1)
   set(page_source ${PROJECT_SOURCE_DIR}/man/${page}.in)
   set(page_built ${PROJECT_BINARY_DIR}/man/${page})
   configure_file(${page_source} ${page_built} @ONLY)
@@ -37,7 +37,8 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "when F5 is pressed, from anywhere on the desktop. Every frame draws a scene"
   "pass into a floating-point target and a final pass to the screen; the"
   "shaders get the time, a noise texture and a volume filled by a texture"
-  "shader of the same file. tovu-compile checks a shader file from an editor.")
+  "shader of the same file. tovu-compile checks a shader file from an editor;"
+  "tovu-render renders its frames to PNG files with no display.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies are the packages of the shared libraries the binaries

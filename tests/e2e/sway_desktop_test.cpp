@@ -4,7 +4,7 @@
 // global shortcuts, so every way of saving must be one reload, and F5 must
 // still work in tovu's own window. Keys are typed by wtype through sway.
 // sway refuses to run as root: as root, the test runs the desktop and tovu
-// as an unprivileged user of its own, and skips, saying why, when it cannot.
+// as the unprivileged user nobody, and skips, saying why, when it cannot.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -29,7 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kLoaded = "Load Shader.";
-const char kUserName[] = "tovu-desktop-test";
+// The unprivileged user that every Debian system has: as root, the test
+// runs the desktop as this user instead of making one of its own, which
+// would stay on the machine.
+const char kUserName[] = "nobody";
 // Longer than the save watch's settle time, by a margin for a loaded machine.
 constexpr auto kQuiet = 800ms;
 
@@ -49,17 +52,9 @@ DesktopUser desktopUser(std::string* skip) {
         user.gid = getegid();
         return user;
     }
-    if (!getpwnam(kUserName)) {
-        ProcessRunner useradd({"/usr/sbin/useradd",
-                               {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kUserName},
-                               "",
-                               {},
-                               {}});
-        useradd.waitForExit(kPatience);
-    }
     const passwd* entry = getpwnam(kUserName);
     if (!entry) {
-        *skip = std::string("running as root, and no unprivileged user '") + kUserName + "' could be made for sway";
+        *skip = std::string("running as root, and there is no unprivileged user '") + kUserName + "' for sway";
         return user;
     }
     user.uid = entry->pw_uid;

@@ -17,7 +17,7 @@ target_compile_definitions(d3dx_compile_tests PRIVATE
   TOVU_README="${PROJECT_SOURCE_DIR}/README.md"
   TOVU_COMPILE_TOOL="$<TARGET_FILE:tovu-compile>")
 add_dependencies(d3dx_compile_tests tovu-compile tovu-compile-worker)
-gtest_discover_tests(d3dx_compile_tests PROPERTIES LABELS unit TIMEOUT 60 DISCOVERY_TIMEOUT 30)
+tovu_discover_tests(TARGET d3dx_compile_tests LABEL unit TIMEOUT 60)
 
 # The fills, the texture shader and compiled fixtures on a real device.
 add_executable(d3dx_fill_tests ${CMAKE_CURRENT_LIST_DIR}/d3dx_fill_test.cpp)

@@ -4,10 +4,26 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace tovu::test {
+
+namespace {
+
+std::string socketPath(const std::string& display) { return "/tmp/.X11-unix/X" + display.substr(1); }
+
+// The socket file's inode and time, which a new server on the same number
+// would not share.
+std::string socketIdentity(const std::string& display) {
+    struct stat info;
+    if (display.empty() || stat(socketPath(display).c_str(), &info) != 0) return "";
+    return std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec);
+}
+
+}  // namespace
 
 PrivateXServer::PrivateXServer(const std::vector<std::string>& extraArguments) {
     int numberPipe[2];
@@ -43,6 +59,7 @@ PrivateXServer::PrivateXServer(const std::vector<std::string>& extraArguments) {
     while (pid_ > 0 && ready() && read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
     close(numberPipe[0]);
     if (!number.empty() && c == '\n') display_ = ":" + number;
+    socketIdentity_ = socketIdentity(display_);
 }
 
 PrivateXServer::~PrivateXServer() { kill(); }
@@ -51,6 +68,10 @@ void PrivateXServer::kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    // NOTE: a server that ends by SIGKILL leaves its socket behind (with
+    // -displayfd it takes no lock file): it goes, unless a new server has
+    // made its own there since.
+    if (!socketIdentity_.empty() && socketIdentity(display_) == socketIdentity_) unlink(socketPath(display_).c_str());
     pid_ = -1;
 }
 

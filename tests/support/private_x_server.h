@@ -21,7 +21,8 @@ public:
     // ":N", or empty when the server did not start.
     const std::string& display() const { return display_; }
 
-    // SIGKILL: the server goes away at once, as when it crashes.
+    // SIGKILL: the server goes away at once, as when it crashes; the socket
+    // that it leaves behind is removed after it.
     void kill();
     // SIGSTOP and SIGCONT: a server that answers nothing for a while, as
     // one that is swapped out or busy would.
@@ -31,6 +32,7 @@ public:
 private:
     pid_t pid_ = -1;
     std::string display_;
+    std::string socketIdentity_;
 };
 
 }  // namespace tovu::test

@@ -102,7 +102,7 @@ ProcessRunner::ProcessRunner(const ProcessOptions& options) {
 }
 
 ProcessRunner::~ProcessRunner() {
-    kill();
+    stop();
     if (reader_.joinable()) {
         char stop = 0;
         ssize_t ignored = write(wakeFd_[1], &stop, 1);
@@ -193,6 +193,20 @@ void ProcessRunner::kill() {
     ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
     reap(true);
+}
+
+void ProcessRunner::stop() {
+    if (pid_ <= 0 || status_) return;
+    ::kill(-pid_, SIGTERM);
+    ::kill(-pid_, SIGCONT);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    siginfo_t info{};
+    // Not reaped yet: while the child is a zombie its group cannot be taken
+    // over, so what is left of it still gets the SIGKILL.
+    while (waitid(P_PID, pid_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill();
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

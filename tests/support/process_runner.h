@@ -2,7 +2,7 @@
 // directory of the test's choosing, its standard output on a pseudo-terminal
 // (the program sees a console, so its lines arrive as they are written) and
 // its standard error on a pipe, both collected by a reader thread. Every wait
-// is bounded, and a child still running when its runner goes away is killed.
+// is bounded, and a child still running when its runner goes away is stopped.
 #pragma once
 
 #include <sys/types.h>
@@ -59,6 +59,11 @@ public:
 
     // SIGKILL and reap; harmless when the child has already ended.
     void kill();
+    // SIGTERM to the child's process group, as a desktop ends its clients,
+    // so that they remove what they made (sway its X display's lock file and
+    // socket); SIGKILL for what still runs after 2 s. The runner's
+    // destructor stops its child.
+    void stop();
 
 private:
     void readOutput();

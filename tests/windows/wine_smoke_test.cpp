@@ -38,6 +38,8 @@ TEST(WineSmoke, StartsPrintsItsLineAndEndsWithZeroOnClose) {
     TemporaryDirectory work;
     work.writeFile("main.fx", kTrivialShader);
     ProcessOptions options;
+    // NOTE: Wine keeps its server's socket in a folder it makes in TMPDIR
+    // (/tmp/wine-XXXXXX) and leaves behind: here it goes with the work folder.
     // NOTE: on a terminal, Wine's console redraws it (cursor moves for
     // spaces and line ends); through a pipe it passes the program's bytes.
     options.program = "/bin/bash";
@@ -46,6 +48,7 @@ TEST(WineSmoke, StartsPrintsItsLineAndEndsWithZeroOnClose) {
                          "wine-through-a-pipe",
                          "/usr/bin/env",
                          "WINEPREFIX=" + work.pathOf("prefix"),
+                         "TMPDIR=" + work.path(),
                          "WINEDEBUG=-all",
                          "WINEDLLOVERRIDES=mscoree,mshtml=",
                          TOVU_WINE,

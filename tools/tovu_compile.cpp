@@ -27,11 +27,14 @@ namespace {
 constexpr DWORD kProgramFlags = D3DXSHADER_OPTIMIZATION_LEVEL3 | D3DXSHADER_PREFER_FLOW_CONTROL;
 
 const char kUsage[] =
-    "usage: tovu-compile [-D NAME[=VALUE]]... FILE [ENTRY PROFILE] [--glsl]\n"
+    "usage: tovu-compile [-D NAME[=VALUE]]... [--backwards-compatibility] FILE [ENTRY PROFILE] [--glsl]\n"
     "  With only FILE, checks the entry points tovu loads: ps_main and ps_main_f\n"
     "  (ps_3_0) and ts_main (tx_1_0).\n"
     "  PROFILE is ps_2_0, ps_3_0 or tx_1_0.\n"
     "  -D NAME[=VALUE]  defines a macro as a host program would (VALUE 1 when left out)\n"
+    "  --backwards-compatibility\n"
+    "                   compiles as D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY does (fxc's /Gec):\n"
+    "                   the shader may write its global constants\n"
     "  --glsl           also prints the GLSL the device compiles (with ENTRY PROFILE)\n"
     "  --help           prints this and exits\n"
     "  --version        prints the version of tovu and exits\n"
@@ -46,6 +49,7 @@ struct ToolOptions {
     std::vector<Entry> entries;
     std::vector<std::pair<std::string, std::string>> macros;
     bool glsl = false;
+    bool backwardsCompatible = false;
     bool help = false;
     bool version = false;
 };
@@ -73,6 +77,8 @@ bool parseArguments(int argc, char** argv, ToolOptions* options) {
             options->version = true;
         } else if (argument == "--glsl") {
             options->glsl = true;
+        } else if (argument == "--backwards-compatibility") {
+            options->backwardsCompatible = true;
         } else if (argument == "-D") {
             if (++i >= argc || !addMacro(argv[i], options)) return false;
         } else if (argument.compare(0, 2, "-D") == 0) {
@@ -148,7 +154,7 @@ bool checkEntry(const ToolOptions& options, const Entry& entry, std::set<std::st
     compile.defines = macros.data();
     compile.entryPoint = entry.name.c_str();
     compile.profile = entry.profile.c_str();
-    compile.flags = kProgramFlags;
+    compile.flags = kProgramFlags | (options.backwardsCompatible ? D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY : 0);
     HlslCompileResult result = compileShaderFile(compile);
     printNewLines(result.messages, printed);
     if (!result.ok) return false;

@@ -140,6 +140,7 @@ HlslCompileResult compileShaderFile(const ShaderFileCompile& compile) {
         return failure(file, "unknown compile flags " + hex(compile.flags & ~kKnownFlags));
     source.entryPoint = compile.entryPoint ? compile.entryPoint : "";
     source.rowMajorMatrices = (compile.flags & D3DXSHADER_PACKMATRIX_ROWMAJOR) != 0;
+    source.backwardsCompatible = (compile.flags & D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY) != 0;
     for (const D3DXMACRO* macro = compile.defines; macro && macro->Name; ++macro) {
         std::string problem = macroProblem(*macro);
         if (!problem.empty()) return failure(file, problem);

@@ -25,6 +25,7 @@
 #include "gfx/hlsl/tree_constant_uses.h"
 #include "gfx/hlsl/tree_endless_loops.h"
 #include "gfx/hlsl/tree_input_semantics.h"
+#include "gfx/hlsl/tree_writable_globals.h"
 #include "gfx/shader_code/glsl_translation.h"
 
 namespace {
@@ -257,7 +258,10 @@ RegisterLimits registerLimits(ShaderProfile profile) {
     return RegisterLimits{profile == ShaderProfile::ps_2_0 ? 32 : 224, 16, profile == ShaderProfile::ps_3_0 ? 16 : 0};
 }
 
-constexpr EShMessages kMessages = EShMessages(kHlslReadMessages | EShMsgEnhanced);
+EShMessages messagesFor(const HlslSource& source) {
+    return EShMessages(kHlslReadMessages | EShMsgEnhanced |
+                       (source.backwardsCompatible ? EShMsgHlslWritableGlobals : EShMsgDefault));
+}
 
 std::string macroPreamble(const HlslSource& source) {
     std::string preamble;
@@ -314,7 +318,7 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
     parse->shader->setPreamble(parse->preamble.c_str());
     setUpHlslShader(*parse->shader, source.entryPoint.c_str());
     PrepassIncluder includer(includes, &parse->context, files);
-    parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, kMessages, includer);
+    parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, messagesFor(source), includer);
     // What the pre-pass refused comes first: glslang's messages may follow
     // from it.
     found->items.insert(found->items.end(), parse->context.messages.items.begin(), parse->context.messages.items.end());
@@ -348,12 +352,13 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
     PrepassContext& context = parse.context;
     *prepassed = context;
     glslang::TShader& shader = *parse.shader;
+    if (source.backwardsCompatible) giveWrittenGlobalsCopies(*shader.getIntermediate());
     checkHlslTree(shader.getIntermediate()->getTreeRoot(), source.entryPoint, source.profile, texts, messages);
     if (messages->hasError()) return false;
 
     glslang::TProgram program;
     program.addShader(&shader);
-    bool linked = program.link(kMessages);
+    bool linked = program.link(messagesFor(source));
     glslang::TIntermediate* intermediate = program.getIntermediate(EShLangFragment);
     // NOTE: glslang answers a missing entry point with an empty main and a
     // linker warning; here it is the error it is.

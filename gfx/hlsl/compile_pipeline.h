@@ -34,6 +34,9 @@ struct HlslSource {
     // D3DXSHADER_PACKMATRIX_ROWMAJOR: a matrix without row_major,
     // column_major or a pack pragma is row_major.
     bool rowMajorMatrices = false;
+    // D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY: the shader may write its
+    // global constants, each write going to a copy of its own.
+    bool backwardsCompatible = false;
 };
 
 struct HlslCompileResult {

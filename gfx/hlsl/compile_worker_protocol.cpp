@@ -43,13 +43,18 @@ std::vector<uint32_t> FrameReader::words() {
     return value;
 }
 
+// The compile's options, one bit each in one word.
+constexpr uint32_t kRowMajorMatrices = 1;
+constexpr uint32_t kBackwardsCompatible = 2;
+
 std::string encodeSource(const HlslSource& source) {
     FrameWriter writer;
     writer.u32(uint32_t(source.profile));
     writer.text(source.fileName);
     writer.text(source.text);
     writer.text(source.entryPoint);
-    writer.u32(source.rowMajorMatrices ? 1 : 0);
+    writer.u32((source.rowMajorMatrices ? kRowMajorMatrices : 0) |
+               (source.backwardsCompatible ? kBackwardsCompatible : 0));
     writer.u32(uint32_t(source.macros.size()));
     for (const auto& macro : source.macros) {
         writer.text(macro.first);
@@ -64,7 +69,9 @@ bool decodeSource(const std::string& body, HlslSource* out) {
     out->fileName = reader.text();
     out->text = reader.text();
     out->entryPoint = reader.text();
-    out->rowMajorMatrices = reader.u32() != 0;
+    uint32_t options = reader.u32();
+    out->rowMajorMatrices = (options & kRowMajorMatrices) != 0;
+    out->backwardsCompatible = (options & kBackwardsCompatible) != 0;
     uint32_t macros = reader.u32();
     out->macros.clear();
     for (uint32_t i = 0; reader.ok() && i < macros; ++i) {

@@ -12,15 +12,17 @@ namespace {
 
 struct Refusal {
     const char* what;
-    const char* body;     // of ps_main, which returns a float4; the fault on its last line
-    const char* message;  // "" for a body that must compile
+    const char* body;            // of ps_main, which returns a float4; the fault on its last line
+    const char* message;         // "" for a body that must compile
+    const char* functions = "";  // one line, before ps_main
 };
 
 void expectRefusals(const std::initializer_list<Refusal>& cases) {
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDirectory scratch;
-        scratch.write("main.fx", std::string("float4 u;\nfloat4 ps_main() : COLOR {\n") + c.body + "\n}\n");
+        std::string functions = *c.functions ? std::string(c.functions) + "\n" : "";
+        scratch.write("main.fx", "float4 u;\n" + functions + "float4 ps_main() : COLOR {\n" + c.body + "\n}\n");
         Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
         if (*c.message == '\0') {
             EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
@@ -28,7 +30,8 @@ void expectRefusals(const std::initializer_list<Refusal>& cases) {
         }
         EXPECT_NE(compiled.hr, D3D_OK);
         std::string body = c.body;
-        std::string at = "main.fx(" + std::to_string(3 + std::count(body.begin(), body.end(), '\n')) + ",";
+        int line = (*c.functions ? 4 : 3) + int(std::count(body.begin(), body.end(), '\n'));
+        std::string at = "main.fx(" + std::to_string(line) + ",";
         std::string first = firstLine(compiled.messages);
         EXPECT_EQ(first.rfind(at, 0), 0u) << compiled.messages;
         EXPECT_NE(first.find(c.message), std::string::npos) << compiled.messages;
@@ -87,6 +90,36 @@ TEST(D3DXRefusals, AnIntegerDividedByAConstantZero) {
         {"a zero component", "int2 a = int2(u.xy);\n return (a / int2(1, 0)).xyxy;", "integer division by zero"},
         {"a float by zero", "return u / 0;", ""},
         {"by a variable", "int a = int(u.x);\n return 5 / a;", ""},
+    });
+}
+
+// The era's compiler refuses a write to a global constant, told as "error
+// X3025: global variables are implicitly constant, enable compatibility
+// mode to allow modification" (its output in public logs), unless the
+// compile flag D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY allows it.
+TEST(D3DXRefusals, AGlobalConstantIsWrittenOnlyInCompatibilityMode) {
+    const char* message = "error X3025: global variables are implicitly constant, enable compatibility mode";
+    const std::initializer_list<Refusal> writes = {
+        {"an assignment", "u = 1; return u;", message},
+        {"an assignment to a component", "float4 v = 1;\n v.x = u.y, u.x = 2; return v;", message},
+        {"an increment", "u.w++; return u;", message},
+        {"an out argument", "clear(u); return u;", message, "void clear(out float4 v) { v = 0; }"},
+        {"an inout argument", "scale(u.xy); return u;", message, "void scale(inout float2 v) { v *= 2; }"},
+    };
+    expectRefusals(writes);
+    for (const Refusal& write : writes) {
+        SCOPED_TRACE(write.what);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", std::string("float4 u;\n") + write.functions + "\nfloat4 ps_main() : COLOR {\n" +
+                                     write.body + "\n}\n");
+        Compiled compiled =
+            compileFile("main.fx", "ps_main", "ps_3_0", kProgramFlags | D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY);
+        EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+    }
+    expectRefusals({
+        {"a static global", "static float4 s = 1;\n s = u; return s;", ""},
+        {"a static const for an out argument", "clear(k); return u;", "error X3025: l-value specifies const object",
+         "static const float4 k = 1; void clear(out float4 v) { v = 0; }"},
     });
 }
 

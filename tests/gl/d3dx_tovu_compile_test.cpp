@@ -81,6 +81,9 @@ TEST(TovuCompile, AFileAloneIsCheckedAsTheProgramLoadsIt) {
     scratch.write("no_texture_shader.fx", "#define SCENE 0.5\n" + entries.substr(0, entries.rfind("float4 ts_main")));
     scratch.write("broken.fx", "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return fog; }\n");
     scratch.write("host_macro.fx", entries);
+    scratch.write("writes_a_global.fx",
+                  "float4 Tint;\nfloat4 ps_main(float2 uv : TEXCOORD0) : COLOR { Tint.a = 1; return Tint; }\n" +
+                      entries.substr(entries.find("float4 ps_main_f")));
     const struct {
         const char* arguments;
         int status;
@@ -93,6 +96,10 @@ TEST(TovuCompile, AFileAloneIsCheckedAsTheProgramLoadsIt) {
         {"-D SCENE=0.5 host_macro.fx", 0, ""},
         {"-DSCENE host_macro.fx", 0, ""},
         {"-D 'SCENE=float4(uv, 0, 1)' host_macro.fx ps_main ps_3_0", 0, ""},
+        {"writes_a_global.fx", 1,
+         "writes_a_global.fx(2,49): error X3025: global variables are implicitly constant, enable compatibility mode "
+         "to allow modification\n"},
+        {"--backwards-compatibility writes_a_global.fx", 0, ""},
     };
     for (const auto& c : cases) {
         ToolRun run = runTool(c.arguments);

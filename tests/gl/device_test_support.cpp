@@ -77,14 +77,14 @@ std::vector<float> pixelsOf(IDirect3DTexture9* texture) {
     return rgba;
 }
 
-std::vector<DWORD> compileHlsl(const std::string& hlsl, const char* entry, const char* profile) {
+std::vector<DWORD> compileHlsl(const std::string& hlsl, const char* entry, const char* profile, DWORD flags) {
     tovu::test::TemporaryDirectory directory;
     directory.writeFile("shader.fx", hlsl);
     std::string path = directory.pathOf("shader.fx");
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
     HRESULT result =
-        D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, profile, 0, &code, &messages, nullptr);
+        D3DXCompileShaderFromFileA(path.c_str(), nullptr, nullptr, entry, profile, flags, &code, &messages, nullptr);
     std::vector<DWORD> words;
     if (SUCCEEDED(result) && code) {
         words.resize(code->GetBufferSize() / sizeof(DWORD));
@@ -128,8 +128,8 @@ void DeviceTest::TearDown() {
     EXPECT_EQ(0, left.interfaces) << "interface objects leaked";
 }
 
-IDirect3DPixelShader9* DeviceTest::pixelShader(const std::string& hlsl, const char* profile) {
-    std::vector<DWORD> code = compileHlsl(hlsl, "main", profile);
+IDirect3DPixelShader9* DeviceTest::pixelShader(const std::string& hlsl, const char* profile, DWORD flags) {
+    std::vector<DWORD> code = compileHlsl(hlsl, "main", profile, flags);
     if (code.empty()) return nullptr;
     IDirect3DPixelShader9* shader = nullptr;
     EXPECT_EQ(D3D_OK, device_->CreatePixelShader(code.data(), &shader));

@@ -31,8 +31,8 @@ std::vector<float> pixelsOf(IDirect3DSurface9* surface);
 std::vector<float> pixelsOf(IDirect3DTexture9* texture);
 
 // Byte code of entry in hlsl, or empty with the compiler's messages added
-// to the test's failures.
-std::vector<DWORD> compileHlsl(const std::string& hlsl, const char* entry, const char* profile);
+// to the test's failures; flags as D3DXCompileShaderFromFileA takes them.
+std::vector<DWORD> compileHlsl(const std::string& hlsl, const char* entry, const char* profile, DWORD flags = 0);
 
 // A window of kWidth x kHeight with a device of the program's presentation
 // parameters on it; skips the test when no GL can be had. TearDown releases
@@ -42,7 +42,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    IDirect3DPixelShader9* pixelShader(const std::string& hlsl, const char* profile = "ps_3_0");
+    IDirect3DPixelShader9* pixelShader(const std::string& hlsl, const char* profile = "ps_3_0", DWORD flags = 0);
     // A render-target texture with its level-0 surface.
     void makeTarget(UINT width, UINT height, D3DFORMAT format, IDirect3DTexture9** texture,
                     IDirect3DSurface9** surface);

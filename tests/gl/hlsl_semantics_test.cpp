@@ -22,6 +22,7 @@ struct Case {
     std::vector<Float4> constants;
     Float4 expected;
     float tolerance = 0;  // per component, absolute; 0: exactly
+    DWORD flags = 0;      // of the compile
 };
 
 constexpr float kPi = 3.14159265f;
@@ -38,7 +39,7 @@ protected:
     bool draw(const Case& c, Float4* out) {
         std::string hlsl =
             std::string(c.globals) + "\nfloat4 main(float2 uv : TEXCOORD0) : COLOR {\n" + c.body + "\n}\n";
-        IDirect3DPixelShader9* shader = pixelShader(hlsl);
+        IDirect3DPixelShader9* shader = pixelShader(hlsl, "ps_3_0", c.flags);
         if (!shader) return false;
         std::vector<Float4> registers(8, Float4{0, 0, 0, 0});
         for (size_t i = 0; i < c.constants.size() && i < registers.size(); ++i) registers[i] = c.constants[i];
@@ -681,5 +682,47 @@ TEST_F(HlslSemanticsTest, ConstantsOfOneRowOrColumnTakeARegisterPerColumnOrRow) 
          "return mul(s, rows)[0];",
          {{1, 5, 9, 13}, {2, 6, 10, 14}, {3, 7, 11, 15}, {4, 8, 12, 16}, {10, 0, 0, 0}},
          {10, 20, 30, 40}},
+    });
+}
+
+constexpr DWORD kCompatible = D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY;
+
+// With D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY the era's compiler lets a
+// shader write its global constants (without it, "error X3025: global
+// variables are implicitly constant, enable compatibility mode to allow
+// modification", as its output in public logs shows). The constant
+// registers are read-only (the instruction set's c registers), so a write
+// goes to a copy of the shader's own: what runs after it, in any function,
+// reads the value written, the rest of the constant its register.
+TEST_F(HlslSemanticsTest, WrittenGlobalsAreTheShadersOwnInCompatibilityMode) {
+    check({
+        {"a component written",
+         "float4 g : register(c1);",
+         "g.x = 5; return g;",
+         {{0, 0, 0, 0}, {1, 2, 3, 4}},
+         {5, 2, 3, 4},
+         0,
+         kCompatible},
+        {"read by a function called after the write",
+         "float k : register(c0); float twice() { return k * 2; }",
+         "k += 1; return twice();",
+         {{3, 0, 0, 0}},
+         {8, 8, 8, 8},
+         0,
+         kCompatible},
+        {"an out argument",
+         "float4 g : register(c0); void clear(out float4 v) { v = 0.5; }",
+         "float4 before = g; clear(g); return before + g;",
+         {{1, 2, 3, 4}},
+         {1.5f, 2.5f, 3.5f, 4.5f},
+         0,
+         kCompatible},
+        {"a member of a struct holding an array",
+         "struct S { float4 a; float b[2]; }; S s : register(c0);",
+         "s.b[1] = 4; return s.a + s.b[1] + s.b[0];",
+         {{1, 2, 3, 4}, {10, 0, 0, 0}, {20, 0, 0, 0}},
+         {15, 16, 17, 18},
+         0,
+         kCompatible},
     });
 }

@@ -1,8 +1,10 @@
-// PNG through libpng. The compression is zlib's fastest with the Sub filter:
-// a sequence of frames is written while the next ones draw, and on rendered
-// pictures this costs a few times less than the defaults for files about a
-// quarter larger.
+// PNG through libpng. The compression is zlib's fastest level, its run-length
+// strategy and the Sub filter: a sequence of frames is written while the next
+// ones draw, and deflate is most of what a frame costs (about half of
+// tovu-render's CPU time on the example, under perf); the run-length strategy
+// made the example's frames 7 % smaller than level 1 alone, at the same cost.
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -46,6 +48,7 @@ bool encode(png_structp png, png_infop info, PngOutput* output, const GlSurfaceM
     png_set_IHDR(png, info, area.width, area.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     // Direct3D's 8-bit formats are B, G, R, A (or X) in memory.

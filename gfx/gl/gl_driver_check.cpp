@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "gfx/gl/gl_context_calls.h"
 
@@ -45,6 +48,38 @@ std::string checkEnding(int status) {
     case kNoRoom: return "no address space is left for the program beside it";
     default: return "exit status " + std::to_string(WEXITSTATUS(status));
     }
+}
+
+// A driver that cannot start its threads may wait for them for ever
+// (llvmpipe under `ulimit -u`, with one of its rasteriser threads refused):
+// the check has a time limit, far above the fraction of a second it takes.
+constexpr int kDriverCheckLimitMs = 10000;
+
+// False when the check was still running at the limit; it is killed then.
+bool waitForCheck(pid_t child, int* status) {
+    for (int waitedMs = 0;; waitedMs += 5) {
+        pid_t ended = waitpid(child, status, WNOHANG);
+        if (ended == child) return true;
+        if (ended < 0 && errno != EINTR) {
+            *status = 0;
+            return true;
+        }
+        if (waitedMs >= kDriverCheckLimitMs) break;
+        timespec pause{0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+}
+
+// The likeliest reason for a driver to wait for ever, when it is in force.
+std::string processLimitNote() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 256) return "";
+    return " (the user may run only " + std::to_string(limit.rlim_cur) +
+           " processes and threads, ulimit -u: the driver's threads may not have started)";
 }
 
 }  // namespace
@@ -88,8 +123,10 @@ GlDriverStart checkGlDriver(const char* checkName, std::string* why) {
         return GlDriverStart::fails;
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return GlDriverStart::noCoreContexts;
+    if (!waitForCheck(child, &status)) {
+        *why = "the GL driver did not start in a test process: it did not finish within " +
+               std::to_string(kDriverCheckLimitMs / 1000) + " s and was stopped" + processLimitNote();
+        return GlDriverStart::fails;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kDriverReady) return GlDriverStart::ready;
     if (WIFEXITED(status) && WEXITSTATUS(status) == kNoCoreContexts) return GlDriverStart::noCoreContexts;

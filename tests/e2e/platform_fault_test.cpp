@@ -4,11 +4,14 @@
 // start an X server of their own, since they kill it or start it crippled.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -176,6 +179,91 @@ TEST(StartUp, ADriverThatCannotStartUnderAMemoryLimitIsTheCreateDeviceLine) {
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), "ERROR : CreateDevice") << tovu.report("memory-limit");
     EXPECT_EQ(tovu.console(), "");
+}
+
+// An unprivileged user of the test's own, for a limit that root is not held
+// to (RLIMIT_NPROC); removed again with the test. Running as another user
+// already, the test is that user.
+class UnprivilegedUser {
+public:
+    explicit UnprivilegedUser(const char* name) : name_(name) {
+        if (geteuid() != 0) return;
+        made_ = !getpwnam(name);
+        if (made_)
+            runToEnd("/usr/sbin/useradd", {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name});
+        if (const passwd* entry = getpwnam(name)) uid_ = entry->pw_uid, gid_ = entry->pw_gid, other_ = true;
+    }
+    ~UnprivilegedUser() {
+        if (made_) runToEnd("/usr/sbin/userdel", {name_});
+    }
+    bool ready() const { return geteuid() != 0 || other_; }
+    bool fresh() const { return other_; }  // none of its processes run yet
+
+    // `bash -c SHELL_LINE PROGRAM` as the user, in the directory.
+    ProcessOptions start(const std::string& line, const std::string& program, const std::string& directory) const {
+        ProcessOptions options;
+        options.workingDirectory = directory;
+        options.program = "/bin/bash";
+        options.arguments = {"-c", line, program};
+        if (other_) {
+            options.arguments.insert(options.arguments.begin(),
+                                     {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+                                      "--clear-groups", "--", "/bin/bash"});
+            options.program = "/usr/bin/setpriv";
+        }
+        return options;
+    }
+    // A path the user may read (and run): a copy of what the test's own
+    // folders may hide from it, in a folder handed to it.
+    void hand(const std::string& path) const {
+        if (other_ && chown(path.c_str(), uid_, gid_) != 0) ADD_FAILURE() << "cannot hand " << path;
+    }
+
+private:
+    static void runToEnd(const std::string& program, const std::vector<std::string>& arguments) {
+        ProcessOptions options;
+        options.program = program;
+        options.arguments = arguments;
+        ProcessRunner(options).waitForExit(kPatience);
+    }
+
+    std::string name_;
+    bool made_ = false, other_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
+
+// With three processes and threads allowed, llvmpipe's test process starts
+// one of its rasteriser threads and waits for the others for ever. The
+// check is given a time limit, then the device cannot be created.
+TEST(StartUp, ADriverTestThatNeverEndsUnderAProcessLimitIsTheCreateDeviceLineInTime) {
+    UnprivilegedUser user("tovu-process-limit-test");
+    ASSERT_TRUE(user.ready()) << "running as root, and no unprivileged user could be made";
+    TemporaryDirectory copies, directory;
+    std::filesystem::copy_file(tovuBinary(), copies.pathOf("tovu"));
+    for (const std::string& path : {copies.path(), copies.pathOf("tovu"), directory.path()}) user.hand(path);
+    directory.writeFile("main.fx", gradientShaders());
+    ProcessOptions options = user.start("ulimit -u 3; exec \"$0\"", copies.pathOf("tovu"), directory.path());
+    // Rasteriser threads one a core unless told: as many on every machine.
+    options.environment = {{"LP_NUM_THREADS", "4"}};
+    auto started = std::chrono::steady_clock::now();
+    ProcessRunner tovu(options);
+    std::optional<ExitStatus> status = tovu.waitForExit(40s);
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(status) << "still running after 40 s\n" << tovu.standardError();
+    EXPECT_LE(took.count(), 20) << tovu.standardError();
+    EXPECT_TRUE(status->exited && status->code == 1) << status->code << "\n" << tovu.standardError();
+    std::vector<std::string> errors = nonEmptyLines(tovu.standardError());
+    ASSERT_GE(errors.size(), 2u) << tovu.standardError();
+    EXPECT_EQ(errors.back(), "ERROR : CreateDevice");
+    // The user of the test's own runs nothing else, so the check itself starts.
+    if (user.fresh())
+        EXPECT_EQ(errors[errors.size() - 2],
+                  "CreateDevice: the GL driver did not start in a test process: it did not finish within 10 s and was "
+                  "stopped (the user may run only 3 processes and threads, ulimit -u: the driver's threads may not "
+                  "have started)");
+    else EXPECT_EQ(errors[errors.size() - 2].rfind("CreateDevice: ", 0), 0u) << errors[errors.size() - 2];
+    EXPECT_EQ(tovu.standardOutput(), "");
 }
 
 // ldexp compiles, but GLSL 3.30 has no ldexp: on a driver held to GLSL 3.30

@@ -154,6 +154,7 @@ private:
 
     // device_window.cpp
     void checkWindowFramebuffer();
+    RECT presentedArea(const RECT& client);
     bool windowMayHoldBackBuffer();
     bool placeBackBufferForDraw(bool needsDepthBuffer);
     void bringBackBufferHome();

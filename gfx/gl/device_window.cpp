@@ -42,11 +42,24 @@ void GlDevice::checkWindowFramebuffer() {
     windowTakesBackBuffer_ = bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && alphaKept;
 }
 
+// What of the client area the frame is presented to: all of it up to the
+// back buffer's size, from the top-left corner. A larger window shows the
+// frame at its size with black around it, never scaled up: what the driver
+// holds for the window follows what it draws into (sizeGlDrawable), and
+// must cost no more than the frame whatever size the window is given.
+RECT GlDevice::presentedArea(const RECT& client) {
+    RECT area = {0, 0, std::min(client.right - client.left, LONG(backBuffer_->width())),
+                 std::min(client.bottom - client.top, LONG(backBuffer_->height()))};
+    if (area.right > 0 && area.bottom > 0) sizeGlDrawable(context_, int(area.right), int(area.bottom));
+    return area;
+}
+
 bool GlDevice::windowMayHoldBackBuffer() {
     if (presentation_.SwapEffect != D3DSWAPEFFECT_DISCARD || !windowTakesBackBuffer_) return false;
     RECT client = {};
-    return GetClientRect(window_, &client) && LONG(backBuffer_->width()) == client.right - client.left &&
-           LONG(backBuffer_->height()) == client.bottom - client.top && nativeWindowOf(window_);
+    if (!GetClientRect(window_, &client) || !nativeWindowOf(window_)) return false;
+    RECT area = presentedArea(client);
+    return LONG(backBuffer_->width()) == area.right && LONG(backBuffer_->height()) == area.bottom;
 }
 
 bool GlDevice::placeBackBufferForDraw(bool needsDepthBuffer) {
@@ -122,9 +135,9 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
         return D3D_OK;
     }
     bringBackBufferHome();
-    LONG clientHeight = client.bottom - client.top;
+    RECT dest = presentedArea(client);
+    LONG clientHeight = dest.bottom;
     RECT source = {0, 0, LONG(backBuffer_->width()), LONG(backBuffer_->height())};
-    RECT dest = {0, 0, client.right - client.left, clientHeight};
     if (pSourceRect) source = *pSourceRect;
     if (pDestRect) dest = *pDestRect;
     if (dest.right > dest.left && dest.bottom > dest.top && source.right > source.left && source.bottom > source.top) {

@@ -11,3 +11,7 @@ bool setGlSwapInterval(GlContext* context, int interval) { return context->setSw
 void swapGlBuffers(GlContext* context) { context->swapBuffers(context); }
 
 bool glContextHasWindow(const GlContext* context) { return context->hasWindow; }
+
+void sizeGlDrawable(GlContext* context, int width, int height) {
+    if (context->sizeDrawable) context->sizeDrawable(context, width, height);
+}

@@ -43,6 +43,13 @@ bool setGlSwapInterval(GlContext* context, int interval);
 
 void swapGlBuffers(GlContext* context);
 
+// What the context draws into on its window is a part of it of its own
+// size, from the window's top-left corner: the device holds it to what it
+// presents, so that a window resized to any size costs the driver no more
+// than the frame (its buffers follow their drawable). Nothing for a context
+// without a window.
+void sizeGlDrawable(GlContext* context, int width, int height);
+
 enum class GlDriverStart {
     ready,
     noCoreContexts,  // no GLX, or GLX without core-profile contexts

@@ -10,6 +10,8 @@ struct GlContext {
     bool (*setSwapInterval)(GlContext* context, int interval);
     void (*swapBuffers)(GlContext* context);
     void (*destroy)(GlContext* context);
+    // Null for a context whose drawable is not sized by the device.
+    void (*sizeDrawable)(GlContext* context, int width, int height) = nullptr;
     // False for a context without a window: it has no default frame buffer
     // to draw, blit or swap into.
     bool hasWindow = true;

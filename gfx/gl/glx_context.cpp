@@ -1,5 +1,7 @@
 #include "gfx/gl/gl_context_calls.h"
 
+#include <algorithm>
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -141,7 +143,8 @@ namespace {
 
 struct GlxContext : GlContext {
     Display* display = nullptr;
-    Window window = 0;
+    Window window = 0;  // a child of the program's window, which GL draws
+    int width = 0, height = 0;
     GLXContext context = nullptr;
     SwapIntervalExtFn swapIntervalExt = nullptr;
     SwapIntervalMesaFn swapIntervalMesa = nullptr;
@@ -155,6 +158,7 @@ void destroyGlxContext(GlContext* base) {
     GlxContext* context = glxContextOf(base);
     if (glXGetCurrentContext() == context->context) glXMakeContextCurrent(context->display, None, None, nullptr);
     glXDestroyContext(context->display, context->context);
+    XDestroyWindow(context->display, context->window);
     delete context;
 }
 
@@ -176,6 +180,33 @@ bool setGlxSwapInterval(GlContext* base, int interval) {
     // NOTE: the SGI variant cannot switch synchronisation off.
     if (context->swapIntervalSgi && interval > 0) return context->swapIntervalSgi(interval) == 0;
     return false;
+}
+
+void sizeGlxDrawable(GlContext* base, int width, int height) {
+    DeadConnectionGuard guard;
+    GlxContext* context = glxContextOf(base);
+    if (width < 1 || height < 1 || (width == context->width && height == context->height)) return;
+    XResizeWindow(context->display, context->window, unsigned(width), unsigned(height));
+    context->width = width;
+    context->height = height;
+}
+
+// NOTE: Mesa's GLX gives a window's buffers the window's size and copies
+// all of them at each swap: a program window resized to 32767 x 32767 made
+// llvmpipe put a 4 GB image to the server, which aborted inside XCB, and
+// 16384 x 16384 cost 2.2 GB. So GL draws into a child window that the device
+// sizes, which takes no input (its events go to the program's window) and
+// shows the program window's black background around it.
+Window createDrawable(Display* display, Window parent, const XWindowAttributes& attributes) {
+    XSetWindowAttributes set = {};
+    set.colormap = attributes.colormap;
+    set.background_pixel = BlackPixel(display, DefaultScreen(display));
+    set.border_pixel = 0;
+    Window child = XCreateWindow(display, parent, 0, 0, unsigned(std::max(attributes.width, 1)),
+                                 unsigned(std::max(attributes.height, 1)), 0, attributes.depth, InputOutput,
+                                 attributes.visual, CWColormap | CWBackPixel | CWBorderPixel, &set);
+    if (child) XMapWindow(display, child);
+    return child;
 }
 
 void swapGlxBuffers(GlContext* base) {
@@ -211,14 +242,23 @@ GlContext* createGlContext(const NativeWindow& native, std::string* why) {
     }
     GLXContext context = createCoreContext(display, config, why);
     if (!context) return nullptr;
+    Window drawable = createDrawable(display, native.window, attributes);
+    if (!drawable) {
+        glXDestroyContext(display, context);
+        *why = "no window to draw in could be made inside the program's";
+        return nullptr;
+    }
     const char* extensions = glXQueryExtensionsString(display, screen);
     GlxContext* result = new GlxContext();
     result->makeCurrent = makeGlxContextCurrent;
     result->setSwapInterval = setGlxSwapInterval;
     result->swapBuffers = swapGlxBuffers;
     result->destroy = destroyGlxContext;
+    result->sizeDrawable = sizeGlxDrawable;
     result->display = display;
-    result->window = native.window;
+    result->window = drawable;
+    result->width = std::max(attributes.width, 1);
+    result->height = std::max(attributes.height, 1);
     result->context = context;
     if (extensionListHas(extensions, "GLX_EXT_swap_control"))
         result->swapIntervalExt = reinterpret_cast<SwapIntervalExtFn>(glxProc("glXSwapIntervalEXT"));
@@ -226,7 +266,7 @@ GlContext* createGlContext(const NativeWindow& native, std::string* why) {
         result->swapIntervalMesa = reinterpret_cast<SwapIntervalMesaFn>(glxProc("glXSwapIntervalMESA"));
     if (extensionListHas(extensions, "GLX_SGI_swap_control"))
         result->swapIntervalSgi = reinterpret_cast<SwapIntervalSgiFn>(glxProc("glXSwapIntervalSGI"));
-    if (!glXMakeContextCurrent(display, native.window, native.window, context)) {
+    if (!glXMakeContextCurrent(display, drawable, drawable, context)) {
         destroyGlContext(result);
         *why = "the context cannot be made current on the window";
         return nullptr;

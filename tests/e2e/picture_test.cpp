@@ -2,6 +2,9 @@
 // seconds in c0.x, the noise texture and F6's filtering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "tests/e2e/picture_checks.h"
@@ -45,6 +48,44 @@ TEST(Picture, AResizedWindowShowsTheSceneScaledAndAtItsOwnSizeAgainTheSamePixels
 
     tovu.desktop().resize(tovu.window(), kWidth, kHeight);
     EXPECT_TRUE(tovu.waitForPicture(atOwnSize)) << tovu.report("resized-back");
+}
+
+long residentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// The largest window X allows: the frame is presented at its own size in the
+// top-left corner with black around it, and the driver's buffers for the
+// window cost no more than the frame's (the window's size made Mesa put a
+// 4 GB image to the server, which aborted inside XCB; at 16384 x 16384 tovu
+// held 2.2 GB).
+TEST(Picture, AHugeWindowShowsTheFrameUnscaledAndCostsNoMoreThanIt) {
+    TovuSession tovu(gradientShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("huge");
+    ASSERT_TRUE(tovu.waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); }))
+        << tovu.report("huge-before");
+    long before = residentKb(tovu.process().pid());
+    for (int side : {16384, 32767}) {
+        SCOPED_TRACE("window of " + std::to_string(side) + " x " + std::to_string(side));
+        tovu.desktop().resize(tovu.window(), side, side);
+        std::this_thread::sleep_for(1500ms);  // frames at the new size
+        ASSERT_FALSE(tovu.process().waitForExit(0ms)) << tovu.report("huge");
+        long grown = residentKb(tovu.process().pid()) - before;
+        EXPECT_LT(grown, 64 * 1024) << "kB more than at the frame's size";
+        RgbImage corner = tovu.desktop().capture(tovu.window(), 0, 0, kWidth, kHeight);
+        Screenshot frame;
+        static_cast<RgbImage&>(frame) = corner;
+        EXPECT_TRUE(showsEverywhere(frame, gradientPixel)) << "the frame in the top-left corner";
+        RgbImage beside = tovu.desktop().capture(tovu.window(), kWidth, kHeight, 64, 64);
+        EXPECT_TRUE(std::all_of(beside.rgb.begin(), beside.rgb.end(), [](uint8_t c) { return c == 0; }))
+            << "black beside the frame";
+    }
+    tovu.desktop().resize(tovu.window(), kWidth, kHeight);
+    EXPECT_TRUE(tovu.waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); }))
+        << tovu.report("huge-back");
 }
 
 TEST(Picture, SecondsInC0AdvanceWithTheWallClock) {

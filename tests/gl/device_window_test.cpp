@@ -29,7 +29,9 @@ struct Path {
     bool intoWindow;
 };
 
-const Path kPaths[] = {{"IntoTheWindow", int(kSide), true}, {"ThroughTheRenderbuffer", 96, false}};
+// A narrower window has the frame scaled into it, which needs the copy; a
+// wider one shows it unscaled, at its size, as the first does.
+const Path kPaths[] = {{"IntoTheWindow", int(kSide), true}, {"ThroughTheRenderbuffer", 48, false}};
 
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -318,7 +320,7 @@ TEST_P(BackBufferPathTest, AReadKeepsTheDrawsOutOfTheWindowUntilPresent) {
 
 TEST_P(BackBufferPathTest, EachFrameGoesWhereTheWindowsSizeThenSays) {
     // This path's frame, then the other path's once the window is resized.
-    const int otherWidth = GetParam().intoWindow ? 96 : int(kSide);
+    const int otherWidth = GetParam().intoWindow ? kPaths[1].windowWidth : int(kSide);
     for (bool intoWindow : {GetParam().intoWindow, !GetParam().intoWindow}) {
         ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 0, 255, 0), 1.0f, 0));
         EXPECT_EQ(intoWindow, backBufferIsInWindow(device_));

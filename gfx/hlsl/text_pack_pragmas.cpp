@@ -73,10 +73,16 @@ public:
 
 private:
     bool rowMajorAt(size_t offset) const {
-        bool rowMajor = byDefault_;
+        char latent = latentPackingAt(offset);
+        return latent ? latent == 'r' : byDefault_;
+    }
+
+    // 'r' or 'c' for the last pack pragma before offset, 0 before the first.
+    char latentPackingAt(size_t offset) const {
+        char latent = 0;
         for (const PackPragma& pragma : pragmas_)
-            if (pragma.begin < offset) rowMajor = pragma.rowMajor;
-        return rowMajor;
+            if (pragma.begin < offset) latent = pragma.rowMajor ? 'r' : 'c';
+        return latent;
     }
 
     bool opensStructBody(size_t statement, size_t brace) const {
@@ -108,6 +114,11 @@ private:
 
     // typedef [row_major | column_major] TYPE NAME; glslang keeps no
     // modifier of a typedef, so it is written where the name is used.
+    // Tests on Windows show a typedef without a modifier taking the packing
+    // of the pack pragma in force where it is declared; before any pragma,
+    // a matrix typedef takes the packing of each use, but the elements of
+    // an array typedef are packed as they would be there and then, as the
+    // members of a struct are.
     size_t typedefEnd(size_t i) {
         size_t first = i + 1, type = first;
         while (source_.is(type, "row_major") || source_.is(type, "column_major") || source_.is(type, "const")) ++type;
@@ -117,7 +128,11 @@ private:
         bool matrix = isMatrixTypeName(source_.word(type)) || inherited != typedefs_.end();
         if (matrix && source_.isIdentifier(name)) {
             if (own && inherited != typedefs_.end() && inherited->second != '-') refuseRepacking(first, type);
-            typedefs_[source_.word(name)] = own ? own : inherited != typedefs_.end() ? inherited->second : '-';
+            char packing = own ? own : inherited != typedefs_.end() ? inherited->second : '-';
+            char latent = latentPackingAt(source_.token(i).begin);
+            if (packing == '-' && latent) packing = latent;
+            else if (packing == '-' && source_.is(name + 1, "[")) packing = byDefault_ ? 'r' : 'c';
+            typedefs_[source_.word(name)] = packing;
         }
         while (name < source_.size() && !source_.is(name, ";")) ++name;
         return name + 1;

@@ -16,6 +16,8 @@
 #include "gfx/hlsl/glslang_setup.h"
 #include "gfx/hlsl/messages.h"
 #include "gfx/hlsl/messages_glslang_log.h"
+#include "gfx/hlsl/spirv_float_rules.h"
+#include "gfx/hlsl/spirv_integers_as_floats.h"
 #include "gfx/hlsl/spirv_loop_bounds.h"
 #include "gfx/hlsl/spirv_register_allocation.h"
 #include "gfx/hlsl/text_error_recovery.h"
@@ -273,8 +275,9 @@ std::string macroPreamble(const HlslSource& source) {
 // before its optimizer (which decides from the loops' exits what each value
 // after a loop is), those on values after it. glslang would run the same
 // optimizer itself at the end of GlslangToSpv.
-bool spirvOf(glslang::TIntermediate& intermediate, const std::string& fileName, std::vector<uint32_t>* spirv,
+bool spirvOf(glslang::TIntermediate& intermediate, const HlslSource& source, std::vector<uint32_t>* spirv,
              CompileMessages* messages) {
+    const std::string& fileName = source.fileName;
     glslang::SpvOptions options;
     options.disableOptimizer = true;
     options.validate = false;
@@ -286,6 +289,13 @@ bool spirvOf(glslang::TIntermediate& intermediate, const std::string& fileName, 
         return false;
     }
     std::string why;
+    // NOTE: a module with an integer instruction the pass does not know
+    // keeps 32-bit integers, as it computed before the pass existed.
+    computeIntegersAsFloats(spirv, &why);
+    if (!applyFloatRules(spirv, source.profile == ShaderProfile::ps_2_0, &why)) {
+        messages->error(fileName, 1, 1, "the float rules failed: " + why);
+        return false;
+    }
     if (!boundLoops(spirv, &why)) {
         messages->error(fileName, 1, 1, "bounding the loops failed: " + why);
         return false;
@@ -386,7 +396,7 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
         return false;
     }
     if (!refuseEndlessLoops(*intermediate, source.fileName, messages)) return false;
-    return spirvOf(*intermediate, source.fileName, spirv, messages) &&
+    return spirvOf(*intermediate, source, spirv, messages) &&
            allocateRegisters(spirv, globals, registerLimits(source.profile), messages);
 }
 

@@ -138,12 +138,16 @@ uint32_t asFloat(SpirvModule* module, uint32_t type, FloatArrays* arrays) {
     return type;
 }
 
-uint32_t boolsLike(SpirvModule* module, uint32_t type) {
-    uint32_t scalar = module->declare(spv::OpTypeBool, {});
+// A scalar type, or a vector of it as long as type is a vector.
+uint32_t shapedLike(SpirvModule* module, uint32_t type, uint32_t scalar) {
     const SpirvInstruction* t = module->definition(type);
     if (!t || t->opcode != spv::OpTypeVector) return scalar;
     uint32_t count = t->operands[2];
     return module->declare(spv::OpTypeVector, {scalar, count});
+}
+
+uint32_t boolsLike(SpirvModule* module, uint32_t type) {
+    return shapedLike(module, type, module->declare(spv::OpTypeBool, {}));
 }
 
 // Instructions that make `result` of `type` from the float `value`: an
@@ -153,7 +157,15 @@ std::vector<SpirvInstruction> conversion(SpirvModule* module, uint32_t type, uin
                                          bool isBool, FloatArrays* arrays) {
     const SpirvInstruction* component = integerComponent(*module, type);
     bool isSigned = component && component->operands[2] == 1;
-    if (!isBool) return {SpirvInstruction{isSigned ? spv::OpConvertFToS : spv::OpConvertFToU, {type, result, value}}};
+    if (!isBool && isSigned) return {SpirvInstruction{spv::OpConvertFToS, {type, result, value}}};
+    // A negative float read as a uint keeps its bits of an int: converting
+    // it to a uint directly is undefined.
+    if (!isBool) {
+        uint32_t asInt = module->newId();
+        uint32_t intShape = shapedLike(module, type, intType(module, true));
+        return {SpirvInstruction{spv::OpConvertFToS, {intShape, asInt, value}},
+                SpirvInstruction{spv::OpBitcast, {type, result, asInt}}};
+    }
     uint32_t conditions = boolsLike(module, type);
     uint32_t elementType = intType(module, isSigned);
     uint32_t zeroFloat = splat(module, asFloat(module, type, arrays), floatType(module), 0);

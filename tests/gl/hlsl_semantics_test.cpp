@@ -23,6 +23,7 @@ struct Case {
     Float4 expected;
     float tolerance = 0;  // per component, absolute; 0: exactly
     DWORD flags = 0;      // of the compile
+    const char* profile = "ps_3_0";
 };
 
 constexpr float kPi = 3.14159265f;
@@ -39,7 +40,7 @@ protected:
     bool draw(const Case& c, Float4* out) {
         std::string hlsl =
             std::string(c.globals) + "\nfloat4 main(float2 uv : TEXCOORD0) : COLOR {\n" + c.body + "\n}\n";
-        IDirect3DPixelShader9* shader = pixelShader(hlsl, "ps_3_0", c.flags);
+        IDirect3DPixelShader9* shader = pixelShader(hlsl, c.profile, c.flags);
         if (!shader) return false;
         std::vector<Float4> registers(8, Float4{0, 0, 0, 0});
         for (size_t i = 0; i < c.constants.size() && i < registers.size(); ++i) registers[i] = c.constants[i];
@@ -576,15 +577,14 @@ TEST_F(HlslSemanticsTest, MulTakesMatricesOfOneRowOrColumn) {
     const std::vector<Float4> values = {{10, 2, 3, 0}, {1, 0, 0, 1}, {1, 10, 100, 1000}};
     const char* y = "float4x4 y = float4x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);";
     auto body = [&](const char* rest) { return std::string(y) + rest; };
-    const std::string scaleByRow = body("float1x1 s = c[0].x; return mul(s, y)[0];"),
-                      scaleByColumn =
-                          body("float1x1 s = c[0].x; float4x1 r = mul(y, s); return float4(r[0], r[1], r[2], r[3]);"),
-                      rowByMatrix = body("float1x4 a = float1x4(c[1]); return mul(a, y)[0];"),
-                      matrixByColumn =
-                          body("float4x1 a = float4x1(c[1]); float4x1 r = mul(y, a); return float4(r[0], r[1], r[2], r[3]);"),
-                      truncatedRows = body("float2x1 a = float2x1(c[0].yz); float2x4 r = mul(a, y); return r[1];"),
-                      truncatedColumns =
-                          body("float4x2 r = mul(y, (float1x2)c[0].xy); return float4(r[1], r[3]);");
+    const std::string
+        scaleByRow = body("float1x1 s = c[0].x; return mul(s, y)[0];"),
+        scaleByColumn = body("float1x1 s = c[0].x; float4x1 r = mul(y, s); return float4(r[0], r[1], r[2], r[3]);"),
+        rowByMatrix = body("float1x4 a = float1x4(c[1]); return mul(a, y)[0];"),
+        matrixByColumn =
+            body("float4x1 a = float4x1(c[1]); float4x1 r = mul(y, a); return float4(r[0], r[1], r[2], r[3]);"),
+        truncatedRows = body("float2x1 a = float2x1(c[0].yz); float2x4 r = mul(a, y); return r[1];"),
+        truncatedColumns = body("float4x2 r = mul(y, (float1x2)c[0].xy); return float4(r[1], r[3]);");
     check({
         {"1x1 by 4x4: the first row scaled", kRegisters, scaleByRow.c_str(), values, {10, 20, 30, 40}},
         {"4x4 by 1x1: the first column scaled", kRegisters, scaleByColumn.c_str(), values, {10, 50, 90, 130}},
@@ -667,7 +667,13 @@ TEST_F(HlslSemanticsTest, ConstantsOfOneRowOrColumnTakeARegisterPerColumnOrRow) 
         {"arrays of them",
          "float1x2 a[2] : register(c0); row_major float2x1 b[2] : register(c4);",
          "int i = (int)a[0][0].x; return float4(a[i][0].y, a[1]._m00, b[1][1], b[0]._m10);",
-         {{1, 9, 9, 9}, {2, 9, 9, 9}, {3, 9, 9, 9}, {4, 9, 9, 9}, {10, 9, 9, 9}, {20, 9, 9, 9}, {30, 9, 9, 9},
+         {{1, 9, 9, 9},
+          {2, 9, 9, 9},
+          {3, 9, 9, 9},
+          {4, 9, 9, 9},
+          {10, 9, 9, 9},
+          {20, 9, 9, 9},
+          {30, 9, 9, 9},
           {40, 9, 9, 9}},
          {4, 3, 40, 20}},
         // A struct's members each start a register and take the registers
@@ -724,5 +730,247 @@ TEST_F(HlslSemanticsTest, WrittenGlobalsAreTheShadersOwnInCompatibilityMode) {
          {15, 16, 17, 18},
          0,
          kCompatible},
+    });
+}
+
+// Tests on Windows show a typedef without a packing of its own taking the
+// pack pragma in force where it is declared; before the first pragma a
+// matrix typedef takes the packing of each declaration, and an array
+// typedef's elements the packing of their own line, as struct members do.
+// c0 holds (0.1, 0.2), c1 (0.3, 0.4): row_major reads (0.1, 0.2, 0.3, 0.4).
+TEST_F(HlslSemanticsTest, PackPragmasPackTheTypedefsDeclaredUnderThem) {
+    const std::vector<Float4> rows = {{0.1f, 0.2f, 0, 0}, {0.3f, 0.4f, 0, 0}};
+    check({
+        {"a typedef under row_major, used under column_major",
+         "#pragma pack_matrix(row_major)\ntypedef float2x2 mat_t;\n#pragma pack_matrix(column_major)\n"
+         "uniform mat_t m;",
+         "return float4(m[0], m[1]);",
+         rows,
+         {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"a typedef before any pragma, used under row_major",
+         "typedef float2x2 mat_t;\n#pragma pack_matrix(row_major)\nuniform mat_t m;",
+         "return float4(m[0], m[1]);",
+         rows,
+         {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"an array typedef under row_major, used under column_major",
+         "#pragma pack_matrix(row_major)\ntypedef float2x2 pair_t[2];\n#pragma pack_matrix(column_major)\n"
+         "uniform pair_t a;",
+         "return float4(a[0][0], a[1][1]);",
+         {{0.3f, 0.4f, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0.5f, 0.6f, 0, 0}},
+         {0.3f, 0.4f, 0.5f, 0.6f}},
+        {"a typedef of an array typedef declared before any pragma",
+         "typedef float2x2 pair_t[2];\n#pragma pack_matrix(row_major)\ntypedef pair_t pair2_t;\nuniform pair2_t a;",
+         "return float4(a[0][0], a[1][1]);",
+         {{0.3f, 0, 0, 0}, {0.4f, 0, 0, 0}, {0, 0.5f, 0, 0}, {0, 0.6f, 0, 0}},
+         {0.3f, 0.4f, 0.5f, 0.6f}},
+    });
+}
+
+// Shader models 2 and 3 have no integer arithmetic (their instruction
+// references list float arithmetic only), and the era's compiler keeps
+// every int in a float: what is computed at run time is computed as
+// floats, a division truncates and % takes the dividend's sign, as tests
+// on Windows show (42 / -5 = -8, -42 % 5 = -2), and a conversion to int
+// keeps the whole part of the float, however large (they show a uint
+// 0xfffffffe cast to int and back to float as 4294967296).
+TEST_F(HlslSemanticsTest, IntegersComputeAsFloatsAtRunTime) {
+    check({
+        {"16777217 % 10, 16777217 as a float is 16777216",
+         "",
+         "int x = 16777217; int y = 10; return float4(x % y, x, 0, 0);",
+         {},
+         {6, 16777216, 0, 0}},
+        {"-x of -2147483648",
+         "",
+         "int x = -2147483648; return float4(-x, x, 0, 0);",
+         {},
+         {2147483648.0f, -2147483648.0f, 0, 0}},
+        {"a product and a sum beyond 32 bits",
+         kRegisters,
+         "int x = c[0].x; int y = c[0].y; return float4(x * y, x + 2147483647, 0, 0);",
+         {{100000, 100000, 0, 0}},
+         {1e10f, 2147583647.0f, 0, 0}},
+        {"casts to int of negative and large values",
+         kRegisters,
+         "int4 i = (int4)c[0]; return i;",
+         {{-1.9f, -0.5f, 3e9f, -1e10f}},
+         {-1, 0, 3e9f, -1e10f}},
+        {"casts of constants and of a uint beyond the range of int",
+         "",
+         "float f = 2.6; uint u = 0xfffffffe; bool b = true; half h = -3.6;"
+         "return float4((float)(int)f - 1.5, (float)(int)u + 2.5, (float)(int)b / 2, (float)(int)h + 3.5);",
+         {},
+         {0.5f, 4294967296.0f, 0.5f, 0.5f}},
+        {"int, uint and bool constants cast to int",
+         "uniform float f; uniform uint u; uniform bool b; uniform float h;",
+         "return float4((float)(int)f - 1.5, (float)(int)u + 2.5, (float)(int)b / 2, (float)(int)(half)h + 3.5);",
+         {{2.6f, 0, 0, 0}, {-2, 0, 0, 0}, {1, 0, 0, 0}, {-3.6f, 0, 0, 0}},
+         {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"division truncates",
+         kRegisters,
+         "int x = c[0].x; int y = c[0].y; return float4(x / y, -x / y, x / -y, -x / -y);",
+         {{42, 5, 0, 0}},
+         {8, -8, -8, 8}},
+        {"% takes the sign of the dividend",
+         kRegisters,
+         "int x = c[0].x; int y = c[0].y; return float4(x % y, -x % y, x % -y, -x % -y);",
+         {{42, 5, 0, 0}},
+         {2, -2, 2, -2}},
+        {"vectors",
+         kRegisters,
+         "int2 x = c[0].xz; int2 y = c[0].yw; int2 z = c[1].xy; int2 w = c[1].zw;"
+         "return float4(x / y, z % w);",
+         {{45, 5, 50, 10}, {3, 8, 2, 5}},
+         {9, 5, 1, 3}},
+        {"a float3 assigned to an int3",
+         "uniform float3 f;",
+         "int3 r = f; return float4(r, 0);",
+         {{10.3f, 11.5f, 12.8f, 13.1f}},
+         {10, 11, 12, 0}},
+        {"abs of an int4", "uniform float4 a;", "return abs(int4(a));", {{5, -7, 0, -10}}, {5, 7, 0, 10}},
+        {"the lowest int divided by -1, at run time",
+         "",
+         "int x = -2147483648; int y = -1; return float4(x / y, 0, 0, 0);",
+         {},
+         {2147483648.0f, 0, 0, 0}},
+    });
+}
+
+// Tests on Windows show the era's compiler folding the constant
+// expressions of the source as 32-bit integers: an unsuffixed literal is an
+// int (3000000000 is -1294967296), a uint wraps, an int sum that leaves the
+// range is -2147483648, and a uint beyond the range of int stays what it is
+// when assigned to an int.
+TEST_F(HlslSemanticsTest, IntegerConstantsFoldAsThirtyTwoBitIntegers) {
+    check({
+        {"uint x = 3000000000u", "", "uint x = 3000000000u; return float4(x, 0, 0, 0);", {}, {3e9f, 0, 0, 0}},
+        {"int x = 3000000000u", "", "int x = 3000000000u; return float4(x, 0, 0, 0);", {}, {3e9f, 0, 0, 0}},
+        {"int x = 3000000000", "", "int x = 3000000000; return float4(x, 0, 0, 0);", {}, {-1294967296.0f, 0, 0, 0}},
+        {"literals",
+         "",
+         "return float4(3000000000u, 3000000000, 3000000000u + 3000000000u, 3000000000 + 3000000000);",
+         {},
+         {3e9f, -1294967296.0f, 1705032704.0f, -2147483648.0f}},
+        {"variables initialised by sums",
+         "",
+         "uint x = 3000000000u + 3000000000u; int y = 3000000000 + 3000000000; return float4(x, y, 0, 0);",
+         {},
+         {1705032704.0f, -2147483648.0f, 0, 0}},
+        {"a float sum", "", "float x = 3000000000.0 + 3000000000.0; return x;", {}, {6e9f, 6e9f, 6e9f, 6e9f}},
+        {"16777217 % 10 folded", "", "return float4(16777217 % 10, 0, 0, 0);", {}, {7, 0, 0, 0}},
+    });
+}
+
+// Tests on Windows show 0 / 0 comparing as 0 in shader models 2 and 3 (a
+// NaN would make every ordered comparison false), and -0 not less than 0.
+// c0 holds (0, 1.5, 1.5, 0), n is c0.x / c0.w.
+TEST_F(HlslSemanticsTest, ComparisonsOfFloatsAndAZeroDividedByZero) {
+    const std::string body = R"(
+        float4 f = c[0];
+        float4 result;
+        float n = f.x / f.w;
+        result.x  = (f.y > f.x)   ?        1.0 : 0.0;
+        result.x += (f.y < f.x)   ?       10.0 : 0.0;
+        result.x += (f.y >= f.x)  ?      100.0 : 0.0;
+        result.x += (f.y <= f.x)  ?     1000.0 : 0.0;
+        result.x += !(f.y <= f.x) ?    10000.0 : 0.0;
+        result.x += !(f.y >= f.x) ?   100000.0 : 0.0;
+        result.x += !(f.y < f.x)  ?  1000000.0 : 0.0;
+        result.x += !(f.y > f.x)  ? 10000000.0 : 0.0;
+        result.y  = (n > f.x)   ?        1.0 : 0.0;
+        result.y += (n < f.x)   ?       10.0 : 0.0;
+        result.y += (n >= f.x)  ?      100.0 : 0.0;
+        result.y += (n <= f.x)  ?     1000.0 : 0.0;
+        result.y += !(n <= f.x) ?    10000.0 : 0.0;
+        result.y += !(n >= f.x) ?   100000.0 : 0.0;
+        result.y += !(n < f.x)  ?  1000000.0 : 0.0;
+        result.y += !(n > f.x)  ? 10000000.0 : 0.0;
+        result.z  = (f.z == f.y)  ?        1.0 : 0.0;
+        result.z += (f.z != f.y)  ?       10.0 : 0.0;
+        result.z += !(f.z == f.y) ?      100.0 : 0.0;
+        result.z += !(f.z != f.y) ?     1000.0 : 0.0;
+        result.z += (n == f.y)    ?    10000.0 : 0.0;
+        result.z += (n != f.y)    ?   100000.0 : 0.0;
+        result.z += !(n == f.y)   ?  1000000.0 : 0.0;
+        result.z += !(n != f.y)   ? 10000000.0 : 0.0;
+        result.w  = (f.y < f.x || f.y >= f.x) ?  1.0 : 0.0;
+        result.w += (n < f.x || n >= f.x)     ? 10.0 : 0.0;
+        return result;)";
+    check({
+        {"eight comparisons of each kind",
+         kRegisters,
+         body.c_str(),
+         {{0, 1.5f, 1.5f, 0}},
+         {1010101, 11001100, 1101001, 11}},
+        {"a zero divided by zero, returned", kRegisters, "return c[0].x / c[0].y;", {{0, 0, 0, 0}}, {0, 0, 0, 0}},
+        {"-0 < 0", "float a;", "return -0.0f < a;", {{0, 0, 0, 0}}, {0, 0, 0, 0}},
+    });
+}
+
+// Tests on Windows show ps_2_0 comparing a == b as (a - b) * (a - b) == 0,
+// so numbers whose difference squares to 0 are equal, and ps_3_0 not.
+TEST_F(HlslSemanticsTest, Ps20EqualityIsASquaredDifferenceOfZero) {
+    const std::vector<Float4> values = {{1e-37f, 1e-37f, 1e+38f, 1e+38f}, {0, -1e-37f, 1e+38f, -1e+38f}};
+    Case ps20{"ps_2_0", "float4 a, b;", "return a == b;", values, {1, 1, 1, 0}};
+    ps20.profile = "ps_2_0";
+    check({
+        ps20,
+        {"ps_3_0", "float4 a, b;", "return a == b;", values, {0, 0, 1, 0}},
+    });
+}
+
+// asin, acos and atan as the era's compiler builds them: the polynomials of
+// Abramowitz and Stegun 4.4.45 and 4.4.47, whose values tests on Windows
+// record (each within the tolerance those tests allow).
+TEST_F(HlslSemanticsTest, InverseTrigonometryIsTheErasPolynomials) {
+    const char* acos = "return float4(acos(c[0].x), acos(c[0].y), acos(c[0].z), acos(c[0].w));";
+    const char* asin = "return round(float4(asin(c[0].x), asin(c[0].y), asin(c[0].z), asin(c[0].w)) * 20000);";
+    const char* atan = "return float4(atan(c[0].x), atan(c[0].y), atan(c[0].z), atan(c[0].w));";
+    check({
+        {"acos at -1, -0.5, 0, 0.5",
+         kRegisters,
+         acos,
+         {{-1, -0.5f, 0, 0.5f}},
+         {3.14159274f, 2.094441441f, 1.57072878f, 1.04715133f},
+         2e-6f},
+        {"acos at 1", kRegisters, acos, {{1, 1, 1, 1}}, {0, 0, 0, 0}, 2e-6f},
+        {"asin scaled by 20000", kRegisters, asin, {{-1, -0.5f, 0, 0.5f}}, {-31416, -10473, 1, 10473}},
+        {"atan at -1, -0.5, 0, 1",
+         kRegisters,
+         atan,
+         {{-1, -0.5f, 0, 1}},
+         {-0.785409629f, -0.4636476f, 0, 0.785409629f},
+         8e-6f},
+    });
+}
+
+// The documentation of matrix components: _RC names row R, column C from
+// 1, _mRC from 0; a swizzle of several is the vector of those components.
+// The matrix holds the rows (1, 2, 3, 4), (5, 6, 7, 8), (9, 10, 11, 12),
+// (13, 14, 15, 16).
+TEST_F(HlslSemanticsTest, MatrixSwizzlesReadTheComponentsTheyName) {
+    const std::vector<Float4> rows = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    const std::vector<Float4> columns = {{1, 5, 9, 13}, {2, 6, 10, 14}, {3, 7, 11, 15}, {4, 8, 12, 16}};
+    check({
+        {"of a row_major constant",
+         "row_major float4x4 m : register(c0);",
+         "return m._21_31_11_12;",
+         rows,
+         {5, 9, 1, 2}},
+        {"of a column_major constant",
+         "float4x4 m : register(c0);",
+         "return m._m10_m20_m00_m01;",
+         columns,
+         {5, 9, 1, 2}},
+        {"of a local, repeated",
+         "float4x4 g : register(c0);",
+         "float4x4 l = g; return float4(l._44_14_41, l._m33);",
+         columns,
+         {16, 4, 13, 16}},
+        {"of a float3x2, three of them",
+         "float3x2 g : register(c0);",
+         "float3x2 l = g; return float4(l._31_12_22, 0);",
+         {{1, 3, 5, 0}, {2, 4, 6, 0}},
+         {5, 2, 4, 0}},
     });
 }

@@ -36,6 +36,7 @@
 
 #include "gfx/hlsl/spirv_component_reads.h"
 #include "gfx/hlsl/spirv_integer_constants.h"
+#include "gfx/hlsl/spirv_matrix_row_picks.h"
 #include "gfx/hlsl/spirv_one_dimensional_samplers.h"
 #include "gfx/shader_code/spirv_module.h"
 
@@ -428,6 +429,7 @@ bool allocateRegisters(std::vector<uint32_t>* spirv, const DeclaredGlobals& glob
         !placeFloatConstants(&module, globals, limits, messages) || !placeSamplers(&module, globals, limits, messages))
         return false;
     readOneDimensionalSamplersAsRows(&module);
+    pickMatrixRowsByValue(&module);
     *spirv = module.words();
     return true;
 }

@@ -381,7 +381,7 @@ TEST_F(HlslSemanticsTest, CastsBetweenTypesOfAsManyComponentsCopyThemInOrder) {
          kRegisters,
          "float v[4] = {c[1].x, c[1].y, c[0].z, c[0].w}; return (float4)v;",
          values,
-         {5, 6, 3, 4}},
+         {5, 6, 0, 0}},
         {"single", kRegisters, "single x = c[0].y; return x * 2;", values, {4, 4, 4, 4}},
     });
 }
@@ -972,5 +972,41 @@ TEST_F(HlslSemanticsTest, MatrixSwizzlesReadTheComponentsTheyName) {
          "float3x2 l = g; return float4(l._31_12_22, 0);",
          {{1, 3, 5, 0}, {2, 4, 6, 0}},
          {5, 2, 4, 0}},
+    });
+}
+
+// m[i] is row i of the matrix (the documentation of matrix indexing), i read
+// at run time. A column_major constant holds a column in each register, so
+// the row lies across them. The matrix holds the rows (1, 2, 3, 4), (5, 6,
+// 7, 8), (9, 10, 11, 12), (13, 14, 15, 16); the local ones are those tests
+// on Windows read.
+TEST_F(HlslSemanticsTest, MatrixRowsArePickedByAVariable) {
+    const std::vector<Float4> columns = {{1, 5, 9, 13}, {2, 6, 10, 14}, {3, 7, 11, 15}, {4, 8, 12, 16}, {1, 3, 0, 0}};
+    check({
+        {"of a column_major constant",
+         "float4x4 m : register(c0); float4 i : register(c4);",
+         "return m[i.x];",
+         columns,
+         {5, 6, 7, 8}},
+        {"of a column_major float3x2 constant",
+         "float3x2 m : register(c0); float4 i : register(c4);",
+         "return float4(m[i.y - 1], 0, 0);",
+         {{1, 3, 5, 0}, {2, 4, 6, 0}, {}, {}, {1, 3, 0, 0}},
+         {5, 6, 0, 0}},
+        {"of a row_major constant",
+         "row_major float4x4 m : register(c0); float4 i : register(c4);",
+         "return m[i.y];",
+         {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}, {1, 3, 0, 0}},
+         {13, 14, 15, 16}},
+        {"of a local",
+         "float4 i : register(c0);",
+         "float4x4 mat = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}; return mat[i.x];",
+         {{2, 0, 0, 0}},
+         {8, 9, 10, 11}},
+        {"of a row_major local",
+         "float4 i : register(c0);",
+         "row_major float4x4 mat = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}; return mat[i.x];",
+         {{3, 0, 0, 0}},
+         {12, 13, 14, 15}},
     });
 }

@@ -381,7 +381,7 @@ TEST_F(HlslSemanticsTest, CastsBetweenTypesOfAsManyComponentsCopyThemInOrder) {
          kRegisters,
          "float v[4] = {c[1].x, c[1].y, c[0].z, c[0].w}; return (float4)v;",
          values,
-         {5, 6, 0, 0}},
+         {5, 6, 3, 4}},
         {"single", kRegisters, "single x = c[0].y; return x * 2;", values, {4, 4, 4, 4}},
     });
 }

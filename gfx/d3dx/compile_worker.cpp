@@ -117,6 +117,8 @@ std::string whatHappened(const Exchange& exchange, const WorkerEnding& ending) {
     }
     if (ending.endedByUs) return "the compile helper closed its end without answering" + endedIt;
     if (WIFSIGNALED(ending.status)) return "the compiler crashed on this file (" + signalName(ending.status) + ")";
+    if (WEXITSTATUS(ending.status) == kWorkerSanitizerFaultExit)
+        return "the compiler crashed on this file (a fault its sanitizer caught)";
     if (WEXITSTATUS(ending.status) == kWorkerOutOfMemoryExit)
         return "the compiler ran out of memory (limit " + std::to_string(kWorkerMemoryLimitMb / 1024) + " GB)";
     return "the compile helper ended (exit status " + std::to_string(WEXITSTATUS(ending.status)) +

@@ -26,6 +26,9 @@ constexpr uint32_t kMaxFrameBytes = 64u << 20;
 constexpr unsigned kWorkerMemoryLimitMb = 1024;
 // How the helper ends when an allocation fails under that limit.
 constexpr int kWorkerOutOfMemoryExit = 3;
+// How the sanitizer build's helper ends when its sanitizer stops it on a
+// fault: there a crash of the compiler is an exit, not a signal.
+constexpr int kWorkerSanitizerFaultExit = 4;
 
 class FrameWriter {
 public:

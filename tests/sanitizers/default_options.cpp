@@ -8,8 +8,11 @@
 // shared standard error: it writes them to files in the build tree instead
 // (TOVU_SANITIZER_REPORTS), which the test command checks after the tests.
 
+// Its sanitizer ends it on a fault with an exit status of its own, which
+// the program tells apart from the helper's other endings as a crash of the
+// compiler (kWorkerSanitizerFaultExit, 4).
 #ifdef TOVU_SANITIZER_REPORTS
-#define TOVU_REPORT_FILES ":log_path=" TOVU_SANITIZER_REPORTS "/report:log_exe_name=1"
+#define TOVU_REPORT_FILES ":log_path=" TOVU_SANITIZER_REPORTS "/report:log_exe_name=1:exitcode=4"
 #else
 #define TOVU_REPORT_FILES ""
 #endif

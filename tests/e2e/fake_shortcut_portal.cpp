@@ -14,9 +14,12 @@ void check(int r, const char* what) {
     if (r < 0) throw std::runtime_error(std::string("fake portal: ") + what + ": " + std::strerror(-r));
 }
 
-// The entries of an a{sv} whose values are strings or object paths; others
-// are skipped.
-int readStringDict(sd_bus_message* m, std::map<std::string, std::string>* out) {
+int readShortcuts(sd_bus_message* m, std::vector<FakeShortcutPortal::Shortcut>* out);
+
+// The entries of an a{sv} whose values are strings or object paths, and a
+// list of shortcuts under "shortcuts"; others are skipped.
+int readDict(sd_bus_message* m, std::map<std::string, std::string>* out,
+             std::vector<FakeShortcutPortal::Shortcut>* shortcuts = nullptr) {
     int r = sd_bus_message_enter_container(m, 'a', "{sv}");
     if (r < 0) return r;
     while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
@@ -28,9 +31,29 @@ int readStringDict(sd_bus_message* m, std::map<std::string, std::string>* out) {
             const char* value = nullptr;
             if ((r = sd_bus_message_read(m, "v", contents, &value)) < 0) return r;
             (*out)[key] = value;
+        } else if (shortcuts && contents && std::strcmp(key, "shortcuts") == 0 &&
+                   std::strcmp(contents, "a(sa{sv})") == 0) {
+            if ((r = sd_bus_message_enter_container(m, 'v', contents)) < 0) return r;
+            if ((r = readShortcuts(m, shortcuts)) < 0) return r;
+            if ((r = sd_bus_message_exit_container(m)) < 0) return r;
         } else if ((r = sd_bus_message_skip(m, "v")) < 0) {
             return r;
         }
+        if ((r = sd_bus_message_exit_container(m)) < 0) return r;
+    }
+    if (r < 0) return r;
+    return sd_bus_message_exit_container(m);
+}
+
+int readShortcuts(sd_bus_message* m, std::vector<FakeShortcutPortal::Shortcut>* out) {
+    int r = sd_bus_message_enter_container(m, 'a', "(sa{sv})");
+    if (r < 0) return r;
+    while ((r = sd_bus_message_enter_container(m, 'r', "sa{sv}")) > 0) {
+        const char* id = nullptr;
+        if ((r = sd_bus_message_read(m, "s", &id)) < 0) return r;
+        FakeShortcutPortal::Shortcut shortcut{id, {}};
+        if ((r = readDict(m, &shortcut.properties)) < 0) return r;
+        out->push_back(shortcut);
         if ((r = sd_bus_message_exit_container(m)) < 0) return r;
     }
     if (r < 0) return r;
@@ -41,6 +64,12 @@ const sd_bus_vtable kShortcutsVtable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("CreateSession", "a{sv}", "o", nullptr, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("BindShortcuts", "oa(sa{sv})sa{sv}", "o", nullptr, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END,
+};
+
+const sd_bus_vtable kSessionVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Close", "", "", nullptr, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
@@ -59,6 +88,12 @@ FakeShortcutPortal::FakeShortcutPortal(const std::string& busAddress, Answer ans
     // A portal without the interface still has its object, with another one.
     const char* interface = answer == Answer::noShortcutsInterface ? "org.freedesktop.portal.Settings" : kInterface;
     check(sd_bus_add_object_vtable(bus_, nullptr, kPath, interface, vtable, this), "object");
+    static sd_bus_vtable sessionVtable[sizeof kSessionVtable / sizeof kSessionVtable[0]];
+    std::memcpy(sessionVtable, kSessionVtable, sizeof sessionVtable);
+    sessionVtable[1].x.method.handler = onCloseSession;
+    check(sd_bus_add_fallback_vtable(bus_, nullptr, "/org/freedesktop/portal/desktop/session",
+                                     "org.freedesktop.portal.Session", sessionVtable, nullptr, this),
+          "session object");
     check(sd_bus_request_name(bus_, "org.freedesktop.portal.Desktop", 0), "name");
 }
 
@@ -96,9 +131,16 @@ int FakeShortcutPortal::onBindShortcuts(sd_bus_message* m, void* self, sd_bus_er
     return static_cast<FakeShortcutPortal*>(self)->bindShortcuts(m);
 }
 
+int FakeShortcutPortal::onCloseSession(sd_bus_message* m, void* self, sd_bus_error*) {
+    auto* portal = static_cast<FakeShortcutPortal*>(self);
+    Call call{"Close", sd_bus_message_get_sender(m), {}, {}, sd_bus_message_get_path(m), {}};
+    portal->calls_.push_back(call);
+    return sd_bus_reply_method_return(m, "");
+}
+
 int FakeShortcutPortal::createSession(sd_bus_message* m) {
     Call call{"CreateSession", sd_bus_message_get_sender(m), {}, {}, {}, {}};
-    int r = readStringDict(m, &call.options);
+    int r = readDict(m, &call.options, &call.shortcuts);
     if (r < 0) return r;
     calls_.push_back(call);
     std::string request = requestPath(m, call.options["handle_token"]);
@@ -108,9 +150,21 @@ int FakeShortcutPortal::createSession(sd_bus_message* m) {
     if (answer_ == Answer::refuseSession)
         return sd_bus_emit_signal(bus_, request.c_str(), "org.freedesktop.portal.Request", "Response", "ua{sv}", 2u, 0);
     session_ = std::string(kPath) + "/session/" + sender + "/" + call.options["session_handle_token"];
-    // NOTE: as a string, the type the interface's first versions gave it.
-    return sd_bus_emit_signal(bus_, request.c_str(), "org.freedesktop.portal.Request", "Response", "ua{sv}", 0u, 1,
-                              "session_handle", "s", session_.c_str());
+    if (answer_ != Answer::bindAtSession) {
+        // NOTE: as a string, the type the interface's first versions gave it.
+        return sd_bus_emit_signal(bus_, request.c_str(), "org.freedesktop.portal.Request", "Response", "ua{sv}", 0u, 1,
+                                  "session_handle", "s", session_.c_str());
+    }
+    sd_bus_message* response = nullptr;
+    r = sd_bus_message_new_signal(bus_, &response, request.c_str(), "org.freedesktop.portal.Request", "Response");
+    r = r < 0 ? r : sd_bus_message_append(response, "u", 0u);
+    r = r < 0 ? r : sd_bus_message_open_container(response, 'a', "{sv}");
+    r = r < 0 ? r : sd_bus_message_append(response, "{sv}", "session_handle", "s", session_.c_str());
+    r = r < 0 ? r : appendBound(response, call.shortcuts);
+    r = r < 0 ? r : sd_bus_message_close_container(response);
+    r = r < 0 ? r : sd_bus_send(bus_, response, nullptr);
+    sd_bus_message_unref(response);
+    return r;
 }
 
 int FakeShortcutPortal::bindShortcuts(sd_bus_message* m) {
@@ -119,20 +173,11 @@ int FakeShortcutPortal::bindShortcuts(sd_bus_message* m) {
     int r = sd_bus_message_read(m, "o", &session);
     if (r < 0) return r;
     call.session = session;
-    if ((r = sd_bus_message_enter_container(m, 'a', "(sa{sv})")) < 0) return r;
-    while ((r = sd_bus_message_enter_container(m, 'r', "sa{sv}")) > 0) {
-        const char* id = nullptr;
-        if ((r = sd_bus_message_read(m, "s", &id)) < 0) return r;
-        Shortcut shortcut{id, {}};
-        if ((r = readStringDict(m, &shortcut.properties)) < 0) return r;
-        call.shortcuts.push_back(shortcut);
-        if ((r = sd_bus_message_exit_container(m)) < 0) return r;
-    }
-    if (r < 0 || (r = sd_bus_message_exit_container(m)) < 0) return r;
+    if ((r = readShortcuts(m, &call.shortcuts)) < 0) return r;
     const char* parent = nullptr;
     if ((r = sd_bus_message_read(m, "s", &parent)) < 0) return r;
     call.parentWindow = parent;
-    if ((r = readStringDict(m, &call.options)) < 0) return r;
+    if ((r = readDict(m, &call.options)) < 0) return r;
     calls_.push_back(call);
 
     std::string request = requestPath(m, call.options["handle_token"]);
@@ -142,23 +187,32 @@ int FakeShortcutPortal::bindShortcuts(sd_bus_message* m) {
 
     sd_bus_message* response = nullptr;
     r = sd_bus_message_new_signal(bus_, &response, request.c_str(), "org.freedesktop.portal.Request", "Response");
-    if (r < 0) return r;
-    r = sd_bus_message_append(response, "u", 0u);
+    r = r < 0 ? r : sd_bus_message_append(response, "u", 0u);
     r = r < 0 ? r : sd_bus_message_open_container(response, 'a', "{sv}");
-    r = r < 0 ? r : sd_bus_message_open_container(response, 'e', "sv");
+    r = r < 0 ? r : appendBound(response, call.shortcuts);
+    r = r < 0 ? r : sd_bus_message_close_container(response);
+    r = r < 0 ? r : sd_bus_send(bus_, response, nullptr);
+    sd_bus_message_unref(response);
+    return r;
+}
+
+int FakeShortcutPortal::appendBound(sd_bus_message* response, const std::vector<Shortcut>& asked) const {
+    int r = sd_bus_message_open_container(response, 'e', "sv");
     r = r < 0 ? r : sd_bus_message_append(response, "s", "shortcuts");
     r = r < 0 ? r : sd_bus_message_open_container(response, 'v', "a(sa{sv})");
     r = r < 0 ? r : sd_bus_message_open_container(response, 'a', "(sa{sv})");
-    for (Shortcut& shortcut : call.shortcuts) {
-        std::string trigger = "Press " + shortcut.properties["preferred_trigger"];
-        r = r < 0 ? r
-                  : sd_bus_message_append(response, "(sa{sv})", shortcut.id.c_str(), 2, "description", "s",
-                                          shortcut.properties["description"].c_str(), "trigger_description", "s",
-                                          trigger.c_str());
+    for (size_t i = answer_ == Answer::bindAllButTheFirst ? 1 : 0; i < asked.size() && r >= 0; ++i) {
+        std::map<std::string, std::string> properties = asked[i].properties;
+        std::string trigger = "Press " + properties["preferred_trigger"];
+        if (answer_ == Answer::bindWithoutTriggers) {
+            r = sd_bus_message_append(response, "(sa{sv})", asked[i].id.c_str(), 1, "description", "s",
+                                      properties["description"].c_str());
+        } else {
+            r = sd_bus_message_append(response, "(sa{sv})", asked[i].id.c_str(), 2, "description", "s",
+                                      properties["description"].c_str(), "trigger_description", "s", trigger.c_str());
+        }
     }
-    for (int i = 0; i < 4 && r >= 0; ++i) r = sd_bus_message_close_container(response);
-    r = r < 0 ? r : sd_bus_send(bus_, response, nullptr);
-    sd_bus_message_unref(response);
+    for (int i = 0; i < 3 && r >= 0; ++i) r = sd_bus_message_close_container(response);
     return r;
 }
 
@@ -166,6 +220,11 @@ void FakeShortcutPortal::signal(const char* member, const std::string& shortcutI
     check(sd_bus_emit_signal(bus_, kPath, kInterface, member, "osta{sv}", session_.c_str(), shortcutId.c_str(),
                              timestamp_++, 0),
           member);
+    check(sd_bus_flush(bus_), "flush");
+}
+
+void FakeShortcutPortal::closeSession() {
+    check(sd_bus_emit_signal(bus_, session_.c_str(), "org.freedesktop.portal.Session", "Closed", "a{sv}", 0), "Closed");
     check(sd_bus_flush(bus_), "flush");
 }
 

@@ -19,7 +19,12 @@ namespace tovu::test {
 class FakeShortcutPortal {
 public:
     enum class Answer {
-        bind,                 // the desktop binds what was asked, with its preferred triggers
+        bind,  // the desktop binds what was asked, with its preferred triggers
+        // as the KDE portal of Plasma 5.27 does: it binds the shortcuts of
+        // CreateSession's "shortcuts" option and lists them in that answer
+        bindAtSession,
+        bindWithoutTriggers,  // lists what it bound, but not how each is triggered
+        bindAllButTheFirst,   // lists every shortcut asked for but the first
         refuseBinding,        // the user cancels the desktop's dialog
         refuseSession,        // the portal ends the session request
         noShortcutsInterface  // a portal whose desktop has no global shortcuts
@@ -32,11 +37,12 @@ public:
     struct Call {
         std::string member;
         std::string sender;
-        std::map<std::string, std::string> options;
-        // BindShortcuts only.
-        std::string session;
+        std::map<std::string, std::string> options;  // those with string values
+        // CreateSession's "shortcuts" option, or BindShortcuts' list.
         std::vector<Shortcut> shortcuts;
-        std::string parentWindow;
+        // BindShortcuts and Close (of org.freedesktop.portal.Session).
+        std::string session;
+        std::string parentWindow;  // BindShortcuts only
     };
 
     // Throws std::runtime_error when the bus or the portal's name cannot be had.
@@ -54,12 +60,18 @@ public:
 
     // Activated or Deactivated of the client's session, sent at once.
     void signal(const char* member, const std::string& shortcutId);
+    // The desktop ends the client's session (org.freedesktop.portal.Session's
+    // Closed), as a portal does when the user revokes it.
+    void closeSession();
 
 private:
     static int onCreateSession(sd_bus_message* m, void* self, sd_bus_error* error);
     static int onBindShortcuts(sd_bus_message* m, void* self, sd_bus_error* error);
+    static int onCloseSession(sd_bus_message* m, void* self, sd_bus_error* error);
     int createSession(sd_bus_message* m);
     int bindShortcuts(sd_bus_message* m);
+    // The answer's "shortcuts": those asked for, as this portal binds them.
+    int appendBound(sd_bus_message* response, const std::vector<Shortcut>& asked) const;
     std::string requestPath(sd_bus_message* m, const std::string& token) const;
 
     Answer answer_;

@@ -27,8 +27,17 @@ constexpr auto kQuiet = 800ms;
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// The user's runtime directory, where the instances of tovu agree on which
+// of them has the shortcuts: one per test, each test being a process.
+const std::string& runtimeDirectory() {
+    static TemporaryDirectory directory;
+    return directory.path();
+}
+
 Environment waylandSession(const std::string& busAddress) {
-    return {{"WAYLAND_DISPLAY", "wayland-tovu-test"}, {"DBUS_SESSION_BUS_ADDRESS", busAddress}};
+    return {{"WAYLAND_DISPLAY", "wayland-tovu-test"},
+            {"DBUS_SESSION_BUS_ADDRESS", busAddress},
+            {"XDG_RUNTIME_DIR", runtimeDirectory()}};
 }
 
 // The colour comes from an include in a folder of its own.
@@ -147,6 +156,9 @@ const NoShortcuts kNoShortcuts[] = {
     {"SessionRefused", true, true, FakeShortcutPortal::Answer::refuseSession,
      "(the desktop refused a shortcuts session)"},
     {"BindingRefused", true, true, FakeShortcutPortal::Answer::refuseBinding, "(the binding of F5 and F6 was refused)"},
+    // Bound is what the desktop lists, not what tovu asked for.
+    {"F5NotListed", true, true, FakeShortcutPortal::Answer::bindAllButTheFirst,
+     "(the desktop bound no shortcut for F5)"},
 };
 
 struct WithoutShortcuts : ::testing::TestWithParam<NoShortcuts> {};
@@ -220,7 +232,15 @@ TEST_F(Portal, TovuAsksForASessionAndBindsF5AndF6ToItsWindow) {
     ASSERT_NE(bind, nullptr);
     EXPECT_EQ(portal.calls().size(), 2u);
     EXPECT_TRUE(isPathElement(create->options.at("handle_token")));
-    EXPECT_TRUE(isPathElement(create->options.at("session_handle_token")));
+    // The name the desktop keeps the shortcuts under: the program's, the
+    // same in every run.
+    EXPECT_EQ(create->options.at("session_handle_token"), "tovu");
+    // Both calls list the shortcuts: portals bind from either.
+    ASSERT_EQ(create->shortcuts.size(), bind->shortcuts.size());
+    for (size_t i = 0; i < bind->shortcuts.size(); ++i) {
+        EXPECT_EQ(create->shortcuts[i].id, bind->shortcuts[i].id);
+        EXPECT_EQ(create->shortcuts[i].properties, bind->shortcuts[i].properties);
+    }
     EXPECT_TRUE(isPathElement(bind->options.at("handle_token")));
     EXPECT_NE(bind->options.at("handle_token"), create->options.at("handle_token"));
 
@@ -306,6 +326,177 @@ TEST_F(Portal, ABusThatGoesAwayReleasesAHeldF5AndLeavesItToSaves) {
     writeInPieces(tovu->directory().pathOf("main.fx"), gradientShaders());
     ASSERT_TRUE(tovu->waitForConsoleLines(kLoaded, atLoss + 1)) << tovu->report("bus-lost-saved");
     EXPECT_EQ(tovu::test::loadsAfterQuiet(*tovu), atLoss + 1);
+}
+
+// The ways a desktop answers with the shortcuts bound: each activation of F5
+// is one reload. Where the answer does not say how F5 is triggered, the
+// desktop may have bound a key that never reaches tovu, so saves reload too,
+// and a save followed at once by F5 is still one reload.
+struct BoundAnswer {
+    const char* name;
+    FakeShortcutPortal::Answer answer;
+    const char* line;
+    size_t calls;  // CreateSession, and BindShortcuts unless the session came bound
+    bool savesReload;
+};
+
+const BoundAnswer kBoundAnswers[] = {
+    {"AtBinding", FakeShortcutPortal::Answer::bind,
+     "Wayland session: F5 and F6 are the desktop's global shortcuts (F5: Press F5, F6: Press F6)\n", 2, false},
+    // No BindShortcuts, which the KDE portal of Plasma 5.27 answers by
+    // opening the system settings.
+    {"AtSession", FakeShortcutPortal::Answer::bindAtSession,
+     "Wayland session: F5 and F6 are the desktop's global shortcuts (F5: Press F5, F6: Press F6)\n", 1, false},
+    {"WithoutTriggers", FakeShortcutPortal::Answer::bindWithoutTriggers,
+     "Wayland session: F5 and F6 are the desktop's global shortcuts (F5: a key the desktop did not name, F6: a key "
+     "the desktop did not name); a save reloads too, since the desktop did not say which key F5 is\n",
+     2, true},
+};
+
+struct BoundShortcuts : ::testing::TestWithParam<BoundAnswer> {};
+
+TEST_P(BoundShortcuts, F5IsOneReloadAndASaveOnlyWhereTheKeyIsNotNamed) {
+    const BoundAnswer& desktop = GetParam();
+    PrivateSessionBus bus;
+    FakeShortcutPortal portal(bus.address(), desktop.answer);
+    TovuSession tovu(flatShaders(0.2, 0.6, 0.8), false, waylandSession(bus.address()));
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("bound");
+    ASSERT_TRUE(portal.serveUntil([&] { return standardErrorHas(tovu, desktop.line); }, kPatience))
+        << tovu.report("bound");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("bound");
+    EXPECT_EQ(portal.calls().size(), desktop.calls);
+    auto loadsAfterQuiet = [&] {
+        portal.serveUntil([] { return false; }, kQuiet);
+        return loads(tovu);
+    };
+
+    const std::string reload = portal.calls().back().shortcuts.at(0).id;
+    portal.signal("Activated", reload);
+    portal.signal("Deactivated", reload);
+    ASSERT_TRUE(portal.serveUntil([&] { return loads(tovu) >= 2; }, kPatience)) << tovu.report("bound-f5");
+    EXPECT_EQ(loadsAfterQuiet(), 2) << tovu.report("bound-f5");
+
+    writeInPieces(tovu.directory().pathOf("main.fx"), gradientShaders());
+    EXPECT_EQ(loadsAfterQuiet(), desktop.savesReload ? 3 : 2) << tovu.report("bound-save");
+
+    // Saved, then F5 pressed before the save has settled: the reload of F5
+    // read the finished file.
+    int before = loads(tovu);
+    writeInPieces(tovu.directory().pathOf("main.fx"), flatShaders(0.2, 0.6, 0.8));
+    portal.signal("Activated", reload);
+    portal.signal("Deactivated", reload);
+    ASSERT_TRUE(portal.serveUntil([&] { return loads(tovu) > before; }, kPatience)) << tovu.report("bound-both");
+    EXPECT_EQ(loadsAfterQuiet(), before + 1) << "a save and F5 at once\n" << tovu.report("bound-both");
+    EXPECT_EQ(occurrences(tovu.process().standardError(), "Wayland session:"), 1) << tovu.report("bound");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, BoundShortcuts, ::testing::ValuesIn(kBoundAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The keys taken away by the desktop: the portal ends (no word comes from it
+// then, only the bus's NameOwnerChanged), or it closes the session first.
+// Either way a held F5 is released, saves reload, and once a portal is on
+// the bus again tovu asks it and F5 is the shortcut's again.
+struct LostPortal {
+    const char* name;
+    bool closesSession;
+    const char* reason;
+};
+
+const LostPortal kLostPortals[] = {
+    {"PortalEnds", false, "(the desktop portal went away)"},
+    {"SessionClosed", true, "(the desktop closed the shortcuts session)"},
+};
+
+struct LosingThePortal : ::testing::TestWithParam<LostPortal> {};
+
+TEST_P(LosingThePortal, ReleasesF5LeavesItToSavesAndTakesThePortalAgain) {
+    const LostPortal& loss = GetParam();
+    const std::string bound = "Wayland session: F5 and F6 are the desktop's global shortcuts";
+    PrivateSessionBus bus;
+    auto portal = std::make_unique<FakeShortcutPortal>(bus.address(), FakeShortcutPortal::Answer::bind);
+    TovuSession tovu(flatShaders(0.2, 0.6, 0.8), false, waylandSession(bus.address()));
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("lost");
+    ASSERT_TRUE(portal->serveUntil([&] { return standardErrorHas(tovu, bound); }, kPatience)) << tovu.report("lost");
+    std::string reload = portal->call("BindShortcuts")->shortcuts[0].id;
+    portal->signal("Activated", reload);
+    ASSERT_TRUE(portal->serveUntil([&] { return loads(tovu) >= 2; }, kPatience)) << tovu.report("lost");
+
+    if (loss.closesSession) portal->closeSession();
+    auto told = [&] {
+        return standardErrorHas(tovu, std::string(kReloadOnSave) + "; F6 only there too " + loss.reason);
+    };
+    if (loss.closesSession) {
+        ASSERT_TRUE(portal->serveUntil(told, kPatience)) << tovu.report("lost");
+    }
+    portal.reset();
+    auto lostAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitForStandardError(tovu, std::string(kReloadOnSave) + "; F6 only there too ("))
+        << tovu.report("lost");
+    if (!loss.closesSession) {
+        EXPECT_LT(std::chrono::steady_clock::now() - lostAt, 1s) << tovu.report("lost");
+        EXPECT_TRUE(told()) << tovu.report("lost");
+    }
+    // A save is a press of F5 only if the key was released: left down, it
+    // would hide every press after it.
+    writeInPieces(tovu.directory().pathOf("main.fx"), gradientShaders());
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 3)) << tovu.report("lost-saved");
+    EXPECT_EQ(loadsAfterQuiet(tovu), 3) << tovu.report("lost-saved");
+
+    FakeShortcutPortal again(bus.address(), FakeShortcutPortal::Answer::bind);
+    ASSERT_TRUE(again.serveUntil([&] { return occurrences(tovu.process().standardError(), bound) == 2; }, kPatience))
+        << tovu.report("returned");
+    again.signal("Activated", reload);
+    again.signal("Deactivated", reload);
+    ASSERT_TRUE(again.serveUntil([&] { return loads(tovu) >= 4; }, kPatience)) << tovu.report("returned");
+    writeInPieces(tovu.directory().pathOf("main.fx"), flatShaders(0.2, 0.6, 0.8));
+    again.serveUntil([] { return false; }, kQuiet);
+    EXPECT_EQ(loads(tovu), 4) << "bound again, a save does not reload\n" << tovu.report("returned");
+    EXPECT_EQ(occurrences(tovu.process().standardError(), "Wayland session:"), 3) << tovu.report("returned");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, LosingThePortal, ::testing::ValuesIn(kLostPortals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The desktop keeps one binding for the program's name: of two instances at
+// once, the first has F5 and F6 and the second reloads on save, saying so,
+// until the first ends, which closes its session; then the second asks.
+TEST(TwoInstances, TheSecondReloadsOnSaveUntilTheFirstEndsThenTakesTheShortcuts) {
+    const std::string bound = "Wayland session: F5 and F6 are the desktop's global shortcuts";
+    PrivateSessionBus bus;
+    FakeShortcutPortal portal(bus.address(), FakeShortcutPortal::Answer::bind);
+    TovuSession first(flatShaders(0.2, 0.6, 0.8), false, waylandSession(bus.address()));
+    ASSERT_TRUE(first.waitForWindow()) << first.report("first");
+    ASSERT_TRUE(portal.serveUntil([&] { return standardErrorHas(first, bound); }, kPatience)) << first.report("first");
+    std::string firstSession = portal.session();
+
+    TovuSession second(flatShaders(0.2, 0.6, 0.8), false, waylandSession(bus.address()));
+    const std::string waits = std::string(kReloadOnSave) +
+                              "; F6 only there too (another tovu has the desktop's shortcuts; "
+                              "this one takes them when that one ends)";
+    ASSERT_TRUE(portal.serveUntil([&] { return standardErrorHas(second, waits); }, kPatience))
+        << second.report("second");
+    ASSERT_TRUE(second.waitForConsoleLines(kLoaded, 1)) << second.report("second");
+    writeInPieces(second.directory().pathOf("main.fx"), gradientShaders());
+    ASSERT_TRUE(portal.serveUntil([&] { return loads(second) >= 2; }, kPatience)) << second.report("second-saved");
+    EXPECT_EQ(portal.calls().size(), 2u) << "the second asked the desktop too";
+
+    first.desktop().requestClose(first.window());
+    ASSERT_TRUE(portal.serveUntil([&] { return standardErrorHas(second, bound); }, kPatience))
+        << second.report("second-bound");
+    const FakeShortcutPortal::Call* closed = portal.call("Close");
+    ASSERT_NE(closed, nullptr) << "the first did not close its session";
+    EXPECT_EQ(closed->session, firstSession);
+    std::vector<std::string> tokens;
+    for (const FakeShortcutPortal::Call& call : portal.calls())
+        if (call.member == "CreateSession") tokens.push_back(call.options.at("session_handle_token"));
+    EXPECT_EQ(tokens, std::vector<std::string>({"tovu", "tovu"})) << "one name for the program";
+
+    std::string reload = portal.calls().back().shortcuts.at(0).id;
+    portal.signal("Activated", reload);
+    portal.signal("Deactivated", reload);
+    ASSERT_TRUE(portal.serveUntil([&] { return loads(second) >= 3; }, kPatience)) << second.report("second-f5");
+    EXPECT_EQ(loadsAfterQuiet(second), 3) << second.report("second-f5");
 }
 
 // On an X11 session the server sees every key: nothing of the above starts,

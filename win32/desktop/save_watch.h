@@ -37,6 +37,9 @@ public:
     // Reads what inotify has queued without waiting; true once for each
     // finished save, at the first call a settle time after its last event.
     bool takeFinishedSave(Clock::time_point now = Clock::now());
+    // When the last event of a watched file was read: right after
+    // takeFinishedSave told of a save, when that save ended.
+    Clock::time_point lastEventTime() const { return lastEvent_; }
 
 private:
     struct Directory {

@@ -1,8 +1,8 @@
 #include "win32/desktop/shortcut_portal.h"
 
-#include <unistd.h>
-
 #include <cstring>
+
+const char kShortcutSessionToken[] = "tovu";
 
 namespace {
 
@@ -15,6 +15,9 @@ const char kSessionInterface[] = "org.freedesktop.portal.Session";
 // The documented answers of a portal request.
 constexpr unsigned kResponseSuccess = 0;
 constexpr unsigned kResponseCancelled = 1;
+
+// How often an instance that waits for another's shortcuts tries the lock.
+constexpr std::chrono::milliseconds kOwnerLockRetry{250};
 
 // Calls visit(key, contents) for every entry of the a{sv} at the read
 // position, with the message at the entry's variant (contents is its
@@ -69,41 +72,92 @@ std::string errorReason(const sd_bus_error* error) {
 }  // namespace
 
 ShortcutPortal::~ShortcutPortal() {
-    if (bus_) sd_bus_close_unref(bus_);
+    if (!bus_ || session_.empty()) {
+        disconnect();
+        return;
+    }
+    // Written before the lock goes: the portal hears of it before the
+    // next instance asks.
+    pendingCall_ = sd_bus_slot_unref(pendingCall_);
+    closeSession();
+    sd_bus_flush_close_unref(bus_);
 }
 
 void ShortcutPortal::start(const std::string& parentWindow) {
     if (state_ != State::off) return;
-    state_ = State::asking;
     parentWindow_ = parentWindow;
-    token_ = "tovu_" + std::to_string(getpid());
+    lockTriedAt_ = std::chrono::steady_clock::now();
+    if (!ownerLock_.tryTake()) {
+        settle(State::unavailable, "another tovu has the desktop's shortcuts; this one takes them when that one ends");
+        return;
+    }
+    connect();
+}
+
+void ShortcutPortal::connect() {
+    state_ = State::asking;
     // NOTE: sd_bus_open_user only connects; the authentication and the
     // bus's Hello go on inside poll(), so nothing here waits on the bus.
     int r = sd_bus_open_user(&bus_);
     if (r < 0) {
         bus_ = nullptr;
+        busFailed_ = true;
         fail(std::string("no session bus: ") + std::strerror(-r));
         return;
     }
-    if (!subscribe() || !callCreateSession()) fail("the session bus refused the first request");
+    if (!subscribe() || !callCreateSession()) {
+        busFailed_ = true;
+        fail("the session bus refused the first request");
+    }
+}
+
+// NOTE: asked anew on a connection of its own: the KDE portal's backend keeps
+// the session of a frontend that went away, under the path that the
+// connection's name and our token make, and refuses a second one there
+// (xdg-desktop-portal-kde 5.27).
+void ShortcutPortal::reconnect() {
+    disconnect();
+    busFailed_ = false;
+    session_.clear();
+    for (Shortcut& shortcut : shortcuts_) {
+        shortcut.bound = false;
+        shortcut.trigger.clear();
+        shortcut.held = false;
+    }
+    connect();
+}
+
+void ShortcutPortal::disconnect() {
+    pendingCall_ = sd_bus_slot_unref(pendingCall_);
+    if (bus_) sd_bus_close_unref(bus_);
+    bus_ = nullptr;
 }
 
 void ShortcutPortal::poll() {
-    if (!bus_) return;
+    if (state_ == State::off) return;
+    if (!ownerLock_.held()) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - lockTriedAt_ < kOwnerLockRetry) return;
+        lockTriedAt_ = now;
+        if (!ownerLock_.tryTake()) return;
+        connect();
+    }
     // Bounded, so that a flood of signals cannot hold up a frame.
-    for (int i = 0; i < 64 && bus_; ++i) {
+    for (int i = 0; i < 64 && bus_ && !busFailed_; ++i) {
         int r = sd_bus_process(bus_, nullptr);
         if (r < 0) {
+            busFailed_ = true;
             fail(state_ == State::bound ? "the session bus went away"
                                         : std::string("the session bus failed: ") + std::strerror(-r));
         }
         if (r <= 0) break;
     }
-    if (state_ == State::unavailable && bus_) {
-        // NOTE: closed here, never inside a callback that sd_bus_process is
-        // running.
-        sd_bus_close_unref(bus_);
-        bus_ = nullptr;
+    // NOTE: closed here, never inside a callback that sd_bus_process is
+    // running.
+    if (busFailed_) disconnect();
+    if (portalReturned_ && bus_) {
+        portalReturned_ = false;
+        reconnect();
     }
 }
 
@@ -116,31 +170,20 @@ bool ShortcutPortal::subscribe() {
            sd_bus_match_signal_async(bus_, nullptr, kPortalName, kPortalPath, kShortcutsInterface, "Deactivated",
                                      onActivation, nullptr, this) >= 0 &&
            sd_bus_match_signal_async(bus_, nullptr, kPortalName, nullptr, kSessionInterface, "Closed", onSessionClosed,
-                                     nullptr, this) >= 0;
+                                     nullptr, this) >= 0 &&
+           sd_bus_add_match_async(bus_, nullptr,
+                                  "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                  "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                                  "arg0='org.freedesktop.portal.Desktop'",
+                                  onPortalOwner, nullptr, this) >= 0;
 }
 
-bool ShortcutPortal::callCreateSession() {
-    sd_bus_message* m = nullptr;
-    step_ = Step::createSession;
-    requestToken_ = token_ + "_session_request";
-    bool ok =
-        sd_bus_message_new_method_call(bus_, &m, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession") >= 0 &&
-        sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
-        appendStringEntry(m, "handle_token", requestToken_.c_str()) >= 0 &&
-        appendStringEntry(m, "session_handle_token", token_.c_str()) >= 0 && sd_bus_message_close_container(m) >= 0 &&
-        sd_bus_call_async(bus_, nullptr, m, onMethodReply, this, 0) >= 0;
-    sd_bus_message_unref(m);
-    return ok;
-}
-
-bool ShortcutPortal::callBindShortcuts() {
-    sd_bus_message* m = nullptr;
-    step_ = Step::bindShortcuts;
-    requestToken_ = token_ + "_bind_request";
-    returnedRequest_.clear();
-    bool ok =
-        sd_bus_message_new_method_call(bus_, &m, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts") >= 0 &&
-        sd_bus_message_append(m, "o", session_.c_str()) >= 0 && sd_bus_message_open_container(m, 'a', "(sa{sv})") >= 0;
+// The shortcuts as both calls take them: BindShortcuts by the interface's
+// documentation, CreateSession's "shortcuts" option for the KDE portal of
+// Plasma 5.27 and 6.0, which binds only what that option lists. Portals that
+// do not know the option pass it over.
+bool ShortcutPortal::appendShortcuts(sd_bus_message* m) const {
+    bool ok = sd_bus_message_open_container(m, 'a', "(sa{sv})") >= 0;
     for (const Shortcut& shortcut : shortcuts_) {
         ok = ok && sd_bus_message_open_container(m, 'r', "sa{sv}") >= 0 &&
              sd_bus_message_append(m, "s", shortcut.id) >= 0 && sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
@@ -148,18 +191,53 @@ bool ShortcutPortal::callBindShortcuts() {
              appendStringEntry(m, "preferred_trigger", shortcut.preferredTrigger) >= 0 &&
              sd_bus_message_close_container(m) >= 0 && sd_bus_message_close_container(m) >= 0;
     }
-    ok = ok && sd_bus_message_close_container(m) >= 0 && sd_bus_message_append(m, "s", parentWindow_.c_str()) >= 0 &&
-         sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
-         appendStringEntry(m, "handle_token", requestToken_.c_str()) >= 0 && sd_bus_message_close_container(m) >= 0 &&
-         sd_bus_call_async(bus_, nullptr, m, onMethodReply, this, 0) >= 0;
+    return ok && sd_bus_message_close_container(m) >= 0;
+}
+
+bool ShortcutPortal::callCreateSession() {
+    sd_bus_message* m = nullptr;
+    step_ = Step::createSession;
+    requestToken_ = std::string(kShortcutSessionToken) + "_session_request";
+    returnedRequest_.clear();
+    bool ok =
+        sd_bus_message_new_method_call(bus_, &m, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession") >= 0 &&
+        sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
+        appendStringEntry(m, "handle_token", requestToken_.c_str()) >= 0 &&
+        appendStringEntry(m, "session_handle_token", kShortcutSessionToken) >= 0 &&
+        sd_bus_message_open_container(m, 'e', "sv") >= 0 && sd_bus_message_append(m, "s", "shortcuts") >= 0 &&
+        sd_bus_message_open_container(m, 'v', "a(sa{sv})") >= 0 && appendShortcuts(m) &&
+        sd_bus_message_close_container(m) >= 0 && sd_bus_message_close_container(m) >= 0 &&
+        sd_bus_message_close_container(m) >= 0 && send(m);
     sd_bus_message_unref(m);
     return ok;
+}
+
+bool ShortcutPortal::callBindShortcuts() {
+    sd_bus_message* m = nullptr;
+    step_ = Step::bindShortcuts;
+    requestToken_ = std::string(kShortcutSessionToken) + "_bind_request";
+    returnedRequest_.clear();
+    bool ok =
+        sd_bus_message_new_method_call(bus_, &m, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts") >= 0 &&
+        sd_bus_message_append(m, "o", session_.c_str()) >= 0 && appendShortcuts(m) &&
+        sd_bus_message_append(m, "s", parentWindow_.c_str()) >= 0 &&
+        sd_bus_message_open_container(m, 'a', "{sv}") >= 0 &&
+        appendStringEntry(m, "handle_token", requestToken_.c_str()) >= 0 && sd_bus_message_close_container(m) >= 0 &&
+        send(m);
+    sd_bus_message_unref(m);
+    return ok;
+}
+
+bool ShortcutPortal::send(sd_bus_message* m) {
+    pendingCall_ = sd_bus_slot_unref(pendingCall_);
+    return sd_bus_call_async(bus_, &pendingCall_, m, onMethodReply, this, 0) >= 0;
 }
 
 // The reply carries the request's object path; its answer comes later, as
 // the Response signal on that path.
 int ShortcutPortal::onMethodReply(sd_bus_message* reply, void* self, sd_bus_error*) {
     auto* portal = static_cast<ShortcutPortal*>(self);
+    portal->pendingCall_ = sd_bus_slot_unref(portal->pendingCall_);
     if (portal->state_ != State::asking) return 0;
     if (sd_bus_message_is_method_error(reply, nullptr)) {
         portal->fail(errorReason(sd_bus_message_get_error(reply)));
@@ -208,20 +286,42 @@ int ShortcutPortal::onResponse(sd_bus_message* signal, void* self, sd_bus_error*
     return 0;
 }
 
+// NOTE: the KDE portal of Plasma 5.27 binds at CreateSession, and lists what
+// it bound in that answer; its BindShortcuts binds nothing more and opens the
+// system settings' shortcut page, at every start. A session that comes with
+// F5 bound is therefore not bound again.
 void ShortcutPortal::sessionCreated(sd_bus_message* results) {
-    int r = readVardict(results, [&](const std::string& key, const std::string& contents) {
-        return key == "session_handle" && readStringVariant(results, contents, &session_);
-    });
+    bool listed = false;
+    int r = readAnswer(results, &listed);
     if (r < 0 || session_.empty()) {
         fail("the desktop portal gave no shortcuts session");
+    } else if (listed && bound(VK_F5)) {
+        settle(State::bound, "");
     } else if (!callBindShortcuts()) {
         fail("the session bus refused the binding request");
     }
 }
 
 void ShortcutPortal::shortcutsBound(sd_bus_message* results) {
-    int r = readVardict(results, [&](const std::string& key, const std::string& contents) {
+    bool listed = false;
+    if (readAnswer(results, &listed) < 0) {
+        fail("the desktop portal's list of shortcuts could not be read");
+    } else if (!bound(VK_F5)) {
+        fail("the desktop bound no shortcut for F5");
+    } else {
+        settle(State::bound, "");
+    }
+}
+
+// The results of a request: the session handle (CreateSession's) and the
+// shortcuts listed as bound, with the desktop's description of their
+// triggers. Bound is what the desktop lists, whatever was asked for.
+int ShortcutPortal::readAnswer(sd_bus_message* results, bool* listed) {
+    return readVardict(results, [&](const std::string& key, const std::string& contents) {
+        if (key == "session_handle" && step_ == Step::createSession)
+            return readStringVariant(results, contents, &session_);
         if (key != "shortcuts" || contents != "a(sa{sv})") return false;
+        *listed = true;
         if (sd_bus_message_enter_container(results, 'v', contents.c_str()) < 0 ||
             sd_bus_message_enter_container(results, 'a', "(sa{sv})") < 0)
             return true;  // the read error shows in the next call
@@ -233,8 +333,8 @@ void ShortcutPortal::shortcutsBound(sd_bus_message* results) {
                 return name == "trigger_description" && readStringVariant(results, type, &trigger);
             });
             if (Shortcut* shortcut = shortcutById(id ? id : "")) {
-                // A bound shortcut without a description still acts.
-                shortcut->trigger = trigger.empty() ? "bound" : trigger;
+                shortcut->bound = true;
+                shortcut->trigger = trigger;
             }
             sd_bus_message_exit_container(results);
         }
@@ -242,13 +342,6 @@ void ShortcutPortal::shortcutsBound(sd_bus_message* results) {
         sd_bus_message_exit_container(results);
         return true;
     });
-    if (r < 0) {
-        fail("the desktop portal's list of shortcuts could not be read");
-    } else if (trigger(VK_F5).empty()) {
-        fail("the desktop bound no shortcut for F5");
-    } else {
-        state_ = State::bound;
-    }
 }
 
 int ShortcutPortal::onActivation(sd_bus_message* signal, void* self, sd_bus_error*) {
@@ -256,7 +349,7 @@ int ShortcutPortal::onActivation(sd_bus_message* signal, void* self, sd_bus_erro
     const char* session = nullptr;
     const char* id = nullptr;
     uint64_t timestamp = 0;
-    if (portal->state_ == State::unavailable || sd_bus_message_read(signal, "ost", &session, &id, &timestamp) < 0 ||
+    if (portal->state_ != State::bound || sd_bus_message_read(signal, "ost", &session, &id, &timestamp) < 0 ||
         !session || portal->session_ != session) {
         return 0;
     }
@@ -274,17 +367,49 @@ int ShortcutPortal::onActivation(sd_bus_message* signal, void* self, sd_bus_erro
 int ShortcutPortal::onSessionClosed(sd_bus_message* signal, void* self, sd_bus_error*) {
     auto* portal = static_cast<ShortcutPortal*>(self);
     const char* path = sd_bus_message_get_path(signal);
-    if (portal->state_ != State::unavailable && path && portal->session_ == path)
+    if (portal->state_ != State::unavailable && path && portal->session_ == path) {
+        portal->session_.clear();
         portal->fail("the desktop closed the shortcuts session");
+    }
     return 0;
+}
+
+// NameOwnerChanged(name, old owner, new owner) of the portal's name: an empty
+// new owner is a portal gone (ended or crashed: no Closed comes then); a new
+// one after a loss is a portal to ask again.
+int ShortcutPortal::onPortalOwner(sd_bus_message* signal, void* self, sd_bus_error*) {
+    auto* portal = static_cast<ShortcutPortal*>(self);
+    const char* name = nullptr;
+    const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
+    if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0 || !oldOwner || !newOwner) return 0;
+    // A portal replaced by another is gone too, with our session.
+    if (*oldOwner && portal->state_ != State::unavailable) {
+        portal->session_.clear();
+        portal->fail("the desktop portal went away");
+    }
+    if (*newOwner && portal->state_ == State::unavailable) portal->portalReturned_ = true;
+    return 0;
+}
+
+void ShortcutPortal::closeSession() {
+    if (session_.empty()) return;
+    sd_bus_call_method_async(bus_, nullptr, kPortalName, session_.c_str(), kSessionInterface, "Close", nullptr, nullptr,
+                             "");
+    session_.clear();
 }
 
 void ShortcutPortal::fail(const std::string& reason) {
     if (state_ == State::unavailable) return;
-    state_ = State::unavailable;
-    reason_ = reason;
     // A key whose release can no longer arrive must not stay down.
     for (Shortcut& shortcut : shortcuts_) shortcut.held = false;
+    settle(State::unavailable, reason);
+}
+
+void ShortcutPortal::settle(State state, const std::string& reason) {
+    state_ = state;
+    reason_ = reason;
+    ++changes_;
 }
 
 ShortcutPortal::Shortcut* ShortcutPortal::shortcutById(const std::string& id) {
@@ -303,9 +428,13 @@ const ShortcutPortal::Shortcut* ShortcutPortal::shortcutOfKey(int virtualKey) co
     return const_cast<ShortcutPortal*>(this)->shortcutOfKey(virtualKey);
 }
 
-std::string ShortcutPortal::trigger(int virtualKey) const {
+bool ShortcutPortal::bound(int virtualKey) const {
     const Shortcut* shortcut = shortcutOfKey(virtualKey);
-    return shortcut ? shortcut->trigger : "";
+    return state_ != State::unavailable && shortcut && shortcut->bound;
+}
+
+std::string ShortcutPortal::trigger(int virtualKey) const {
+    return bound(virtualKey) ? shortcutOfKey(virtualKey)->trigger : "";
 }
 
 bool ShortcutPortal::held(int virtualKey) const {

@@ -45,18 +45,28 @@ void startSaveWatch(DesktopKeys& d) {
     d.saveWatch.watchFiles(d.compiledFiles);
 }
 
-void tellShortcuts(const ShortcutPortal& portal) {
-    std::string f5 = portal.trigger(VK_F5);
-    std::string f6 = portal.trigger(VK_F6);
-    if (f6.empty()) {
+// The desktop's own words for the key, or what stands in for them.
+std::string triggerText(const std::string& trigger) {
+    return trigger.empty() ? "a key the desktop did not name" : trigger;
+}
+
+void tellShortcuts(const DesktopKeys& d) {
+    const ShortcutPortal& portal = d.portal;
+    std::string f5 = triggerText(portal.trigger(VK_F5));
+    // NOTE: a desktop that does not say how F5 is triggered may have bound
+    // nothing that reaches us (a key already another program's): saves
+    // count as well then.
+    const char* saves =
+        d.saveWatch.running() ? "; a save reloads too, since the desktop did not say which key F5 is" : "";
+    if (!portal.bound(VK_F6)) {
         std::fprintf(stderr,
                      "Wayland session: F5 is the desktop's global shortcut (F5: %s); "
-                     "F6 only while tovu's window has the focus\n",
-                     f5.c_str());
+                     "F6 only while tovu's window has the focus%s\n",
+                     f5.c_str(), saves);
         return;
     }
-    std::fprintf(stderr, "Wayland session: F5 and F6 are the desktop's global shortcuts (F5: %s, F6: %s)\n", f5.c_str(),
-                 f6.c_str());
+    std::fprintf(stderr, "Wayland session: F5 and F6 are the desktop's global shortcuts (F5: %s, F6: %s)%s\n",
+                 f5.c_str(), triggerText(portal.trigger(VK_F6)).c_str(), saves);
 }
 
 void tellSaveWatch(const DesktopKeys& d) {
@@ -72,25 +82,51 @@ void tellSaveWatch(const DesktopKeys& d) {
 }
 
 // The save watch runs while the desktop has not bound the shortcuts, so that
-// a save made while the desktop asks the user is not lost, and stops once
-// they are bound, so that a save and F5 are not two reloads.
+// a save made while the desktop asks the user (or while its portal is away)
+// is not lost, and stops once they are bound, so that a save and F5 are not
+// two reloads; beside a shortcut whose key the desktop did not name, it
+// runs on.
 void followPortal(DesktopKeys& d) {
-    ShortcutPortal::State state = d.portal.state();
-    if (state == d.toldState) return;
-    if (state == ShortcutPortal::State::bound) {
-        d.saveWatch.stop();
-        tellShortcuts(d.portal);
-    } else if (state == ShortcutPortal::State::unavailable) {
+    if (d.portal.changes() == d.toldChanges) return;
+    d.toldChanges = d.portal.changes();
+    if (d.portal.state() == ShortcutPortal::State::bound) {
+        if (d.portal.trigger(VK_F5).empty()) {
+            startSaveWatch(d);
+        } else {
+            d.saveWatch.stop();
+        }
+        tellShortcuts(d);
+    } else {
         startSaveWatch(d);
         tellSaveWatch(d);
     }
-    d.toldState = state;
+}
+
+// One reload for a save and an F5 within one settle time: a save whose last
+// event came before a shortcut press was read by that press's reload, and a
+// press just after a save's reload finds nothing new (a later change is a
+// save of its own).
+void takeF5Presses(DesktopKeys& d) {
+    auto now = SaveWatch::Clock::now();
+    if (d.portal.takePressed(VK_F5)) {
+        if (now - d.lastSaveF5 < kSaveSettleTime) {
+            d.hiddenShortcutF5 = d.portal.held(VK_F5);
+        } else {
+            d.f5PressedSince = true;
+            d.lastShortcutF5 = now;
+        }
+    }
+    if (!d.portal.held(VK_F5)) d.hiddenShortcutF5 = false;
+    if (d.saveWatch.takeFinishedSave(now) && d.lastShortcutF5 < d.saveWatch.lastEventTime()) {
+        d.f5PressedSince = true;
+        d.lastSaveF5 = now;
+    }
 }
 
 void pollDesktopKeys(DesktopKeys& d) {
     d.portal.poll();
     followPortal(d);
-    if (d.saveWatch.takeFinishedSave()) d.savedSinceQuery = true;
+    takeF5Presses(d);
 }
 
 }  // namespace
@@ -114,12 +150,14 @@ DesktopKeyState takeDesktopKeyState(int virtualKey) {
     DesktopKeyState state;
     if (!d.waylandSession) return state;
     pollDesktopKeys(d);
+    if (virtualKey == VK_F5) {
+        state.held = d.portal.held(VK_F5) && !d.hiddenShortcutF5;
+        state.pressedSince = d.f5PressedSince;
+        d.f5PressedSince = false;
+        return state;
+    }
     state.held = d.portal.held(virtualKey);
     state.pressedSince = d.portal.takePressed(virtualKey);
-    if (virtualKey == VK_F5 && d.savedSinceQuery) {
-        state.pressedSince = true;
-        d.savedSinceQuery = false;
-    }
     return state;
 }
 

@@ -83,12 +83,18 @@ struct DesktopKeys {
     bool started = false;
     bool waylandSession = false;
     ShortcutPortal portal;
-    // The state the last line on standard error told of.
-    ShortcutPortal::State toldState = ShortcutPortal::State::off;
+    // The portal's change the last line on standard error told of.
+    unsigned toldChanges = 0;
     SaveWatch saveWatch;
     std::string saveWatchError;
     std::vector<std::string> compiledFiles;
-    bool savedSinceQuery = false;  // an F5 press from a finished save
+    // F5 pressed since the last query: by the shortcut or by a finished save.
+    bool f5PressedSince = false;
+    // A save and the shortcut within one settle time are one reload: when
+    // each last counted, and a shortcut press hidden until its release.
+    SaveWatch::Clock::time_point lastShortcutF5;
+    SaveWatch::Clock::time_point lastSaveF5;
+    bool hiddenShortcutF5 = false;
 };
 
 struct X11Platform {

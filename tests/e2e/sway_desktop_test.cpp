@@ -4,7 +4,8 @@
 // global shortcuts, so every way of saving must be one reload, and F5 must
 // still work in tovu's own window. Keys are typed by wtype through sway.
 // sway refuses to run as root: as root, the test runs the desktop and tovu
-// as the unprivileged user nobody, and skips, saying why, when it cannot.
+// as an unprivileged user of its own (tests/e2e/desktop_user.h), and skips,
+// saying why, when it cannot.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/e2e/desktop_user.h"
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/e2e/tovu_session.h"
 #include "tests/support/editor_saves.h"
@@ -29,72 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kLoaded = "Load Shader.";
-// The unprivileged user that every Debian system has: as root, the test
-// runs the desktop as this user instead of making one of its own, which
-// would stay on the machine.
-const char kUserName[] = "nobody";
 // Longer than the save watch's settle time, by a margin for a loaded machine.
 constexpr auto kQuiet = 800ms;
-
-using Environment = std::vector<std::string>;  // NAME=VALUE
-
-struct DesktopUser {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    bool other = false;  // not the test's own user: started through setpriv
-};
-
-// The user the desktop runs as; "" in *skip when there is none.
-DesktopUser desktopUser(std::string* skip) {
-    DesktopUser user;
-    if (geteuid() != 0) {
-        user.uid = geteuid();
-        user.gid = getegid();
-        return user;
-    }
-    const passwd* entry = getpwnam(kUserName);
-    if (!entry) {
-        *skip = std::string("running as root, and there is no unprivileged user '") + kUserName + "' for sway";
-        return user;
-    }
-    user.uid = entry->pw_uid;
-    user.gid = entry->pw_gid;
-    user.other = true;
-    return user;
-}
-
-// The program as the desktop's user, with nothing of the test's environment
-// but what is given.
-ProcessOptions asUser(const DesktopUser& user, const Environment& environment, const std::string& program,
-                      const std::vector<std::string>& arguments, const std::string& directory = "") {
-    ProcessOptions options;
-    options.workingDirectory = directory;
-    if (user.other) {
-        options.program = "/usr/bin/setpriv";
-        options.arguments = {"--reuid=" + std::to_string(user.uid),
-                             "--regid=" + std::to_string(user.gid),
-                             "--clear-groups",
-                             "--",
-                             "/usr/bin/env",
-                             "-i"};
-    } else {
-        options.program = "/usr/bin/env";
-        options.arguments = {"-i"};
-    }
-    options.arguments.insert(options.arguments.end(), environment.begin(), environment.end());
-    options.arguments.push_back(program);
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    return options;
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kPatience) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 std::string fileNamed(const std::string& directory, const std::string& prefix, const std::string& suffix = "") {
     std::error_code ignored;
@@ -110,14 +48,9 @@ std::string fileNamed(const std::string& directory, const std::string& prefix, c
 
 std::string shaderText(const std::string& comment = "") { return flatShaders(0.2, 0.6, 0.8) + "// " + comment + "\n"; }
 
-void handTo(const DesktopUser& user, const std::string& path) {
-    if (user.other) {
-        ASSERT_EQ(chown(path.c_str(), user.uid, user.gid), 0) << path;
-    }
-}
-
 struct SwayDesktop : ::testing::Test {
-    DesktopUser user;
+    std::string skip;
+    DesktopUser user{&skip};
     TemporaryDirectory runtime;  // XDG_RUNTIME_DIR and HOME of the desktop
     std::unique_ptr<ProcessRunner> sway;
     std::unique_ptr<ProcessRunner> terminal;
@@ -130,17 +63,14 @@ struct SwayDesktop : ::testing::Test {
             if (access(tool, X_OK) != 0)
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps test installs it)";
         }
-        std::string skip;
-        user = desktopUser(&skip);
         if (!skip.empty()) GTEST_SKIP() << skip;
-        handTo(user, runtime.path());
+        user.own(runtime.path());
         std::ofstream(runtime.pathOf("sway.conf")) << "xwayland enable\n"
                                                       "output HEADLESS-1 resolution 1600x1200\n";
         sway = std::make_unique<ProcessRunner>(
-            asUser(user,
-                   {"XDG_RUNTIME_DIR=" + runtime.path(), "HOME=" + runtime.path(), "PATH=/usr/bin:/bin",
-                    "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
-                   "/usr/bin/sway", {"-c", runtime.pathOf("sway.conf")}));
+            user.run({"XDG_RUNTIME_DIR=" + runtime.path(), "HOME=" + runtime.path(), "PATH=/usr/bin:/bin",
+                      "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
+                     "/usr/bin/sway", {"-c", runtime.pathOf("sway.conf")}));
         std::string waylandSocket;
         std::string swaySocket;
         ASSERT_TRUE(waitFor([&] {
@@ -161,7 +91,7 @@ struct SwayDesktop : ::testing::Test {
             << sway->standardError();
 
         terminal = std::make_unique<ProcessRunner>(
-            asUser(user, desktop, "/usr/bin/foot", {"--app-id=tovu-test-terminal", "sleep", "600"}));
+            user.run(desktop, "/usr/bin/foot", {"--app-id=tovu-test-terminal", "sleep", "600"}));
         ASSERT_TRUE(waitFor([&] { return tree().find("\"tovu-test-terminal\"") != std::string::npos; }))
             << "foot did not open:\n"
             << terminal->standardError();
@@ -169,7 +99,7 @@ struct SwayDesktop : ::testing::Test {
 
     // Runs a client of the desktop to its end; its standard output.
     std::string client(const std::string& program, const std::vector<std::string>& arguments) {
-        ProcessRunner runner(asUser(user, desktop, program, arguments));
+        ProcessRunner runner(user.run(desktop, program, arguments));
         runner.waitForExit(kPatience);
         return runner.standardOutput();
     }
@@ -194,34 +124,14 @@ struct SwayDesktop : ::testing::Test {
     }
 };
 
-// tovu as the desktop's user, from a copy the user may run when the build
-// tree is closed to it (a root's home); the compile helper beside it.
-std::string runnableTovu(const DesktopUser& user, const TemporaryDirectory& copies) {
-    fs::path tovu = tovuBinary();
-    if (!user.other) return tovu.string();
-    ProcessRunner probe(asUser(user, {}, "/usr/bin/test", {"-x", tovu.string()}));
-    std::optional<ExitStatus> status = probe.waitForExit(kPatience);
-    if (status && status->exited && status->code == 0) return tovu.string();
-    fs::path worker = tovu.parent_path().parent_path() / "libexec" / "tovu" / "tovu-compile-worker";
-    fs::path root = copies.path();
-    fs::create_directories(root / "bin");
-    fs::create_directories(root / "libexec" / "tovu");
-    fs::copy_file(tovu, root / "bin" / "tovu");
-    fs::copy_file(worker, root / "libexec" / "tovu" / "tovu-compile-worker");
-    for (const fs::path& p : {root, root / "bin", root / "libexec", root / "libexec" / "tovu"})
-        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    return (root / "bin" / "tovu").string();
-}
-
 TEST_F(SwayDesktop, WithATerminalFocusedEachWayOfSavingIsOneReloadAndF5StillWorksInTovusWindow) {
     TemporaryDirectory copies;
     TemporaryDirectory work;
-    handTo(user, work.path());
+    user.own(work.path());
     writeInPieces(work.pathOf("main.fx"), shaderText());
     // Without WAYLAND_DISPLAY: tovu must tell XWayland's server by itself.
-    ProcessRunner tovu(asUser(user, {"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin"},
-                              runnableTovu(user, copies), {}, work.path()));
+    ProcessRunner tovu(user.run({"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + runtime.path(), "PATH=/usr/bin:/bin"},
+                                user.runnableTovu(copies), {}, work.path()));
     auto loads = [&] { return countLines(tovu.standardOutput(), kLoaded); };
     auto report = [&] {
         return "console:\n" + tovu.standardOutput() + "\nstandard error:\n" + tovu.standardError() + "\nsway:\n" +

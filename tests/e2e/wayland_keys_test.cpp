@@ -458,6 +458,14 @@ TEST_P(LosingThePortal, ReleasesF5LeavesItToSavesAndTakesThePortalAgain) {
 INSTANTIATE_TEST_SUITE_P(Desktop, LosingThePortal, ::testing::ValuesIn(kLostPortals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the portal was asked, for a failure message.
+std::string callsOf(const FakeShortcutPortal& portal) {
+    std::string text = "portal calls:\n";
+    for (const FakeShortcutPortal::Call& call : portal.calls())
+        text += call.member + " from " + call.sender + " " + call.session + "\n";
+    return text + "signals to " + portal.session() + "\n";
+}
+
 // The desktop keeps one binding for the program's name: of two instances at
 // once, the first has F5 and F6 and the second reloads on save, saying so,
 // until the first ends, which closes its session; then the second asks.
@@ -479,6 +487,9 @@ TEST(TwoInstances, TheSecondReloadsOnSaveUntilTheFirstEndsThenTakesTheShortcuts)
     ASSERT_TRUE(second.waitForConsoleLines(kLoaded, 1)) << second.report("second");
     writeInPieces(second.directory().pathOf("main.fx"), gradientShaders());
     ASSERT_TRUE(portal.serveUntil([&] { return loads(second) >= 2; }, kPatience)) << second.report("second-saved");
+    // Past the save's settle time: an F5 right after a save's reload would
+    // be the same reload.
+    EXPECT_EQ(loadsAfterQuiet(second), 2) << second.report("second-saved");
     EXPECT_EQ(portal.calls().size(), 2u) << "the second asked the desktop too";
 
     first.desktop().requestClose(first.window());
@@ -495,7 +506,8 @@ TEST(TwoInstances, TheSecondReloadsOnSaveUntilTheFirstEndsThenTakesTheShortcuts)
     std::string reload = portal.calls().back().shortcuts.at(0).id;
     portal.signal("Activated", reload);
     portal.signal("Deactivated", reload);
-    ASSERT_TRUE(portal.serveUntil([&] { return loads(second) >= 3; }, kPatience)) << second.report("second-f5");
+    ASSERT_TRUE(portal.serveUntil([&] { return loads(second) >= 3; }, kPatience))
+        << callsOf(portal) << second.report("second-f5");
     EXPECT_EQ(loadsAfterQuiet(second), 3) << second.report("second-f5");
 }
 

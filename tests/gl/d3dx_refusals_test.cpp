@@ -124,3 +124,33 @@ TEST(D3DXRefusals, AGlobalConstantIsWrittenOnlyInCompatibilityMode) {
 }
 
 }  // namespace
+
+// Tests on Windows show a vector or a float1 refused beside a matrix in a
+// component-wise intrinsic, and a matrix of one row or column refused by
+// the intrinsics of vectors ("error X3013: 'clamp': no matching 3 parameter
+// intrinsic function", as the era's compiler words it).
+TEST(D3DXRefusals, IntrinsicsRefuseAVectorBesideAMatrix) {
+    expectRefusals({
+        {"clamp(float2x2, float2x2, float4)", "float2x2 a = 3.1, b = 1; float4 c = 2;\n return clamp(a, b, c)[0].xyxy;",
+         "error X3013: 'clamp': no matching 3 parameter intrinsic function"},
+        {"pow(float2x2, float4)", "float2x2 a = 1; float4 b = 2;\n return pow(a, b)[0].xyxy;",
+         "error X3013: 'pow': no matching 2 parameter intrinsic function"},
+        {"step(float2x2, float1)", "float2x2 a = 1; float1 b = 3;\n return step(a, b)[0].xyxy;",
+         "error X3013: 'step': no matching 2 parameter intrinsic function"},
+        {"ldexp(float2x2, float1)", "float2x2 a = 1; float1 b = 2;\n return ldexp(a, b)[0].xyxy;",
+         "error X3013: 'ldexp': no matching 2 parameter intrinsic function"},
+        {"smoothstep(float2x2, float4, float2x2)",
+         "float2x2 a = 0, x = 0.5; float4 b = 1;\n return smoothstep(a, b, x)[0].xyxy;",
+         "error X3013: 'smoothstep': no matching 3 parameter intrinsic function"},
+        {"normalize(float1x3)", "float1x3 x = 1;\n return normalize(x).xyzz;",
+         "error X3013: 'normalize': no matching 1 parameter intrinsic function"},
+        {"normalize(float4x1)", "float4x1 x = 1;\n return normalize(x);",
+         "error X3013: 'normalize': no matching 1 parameter intrinsic function"},
+        {"refract(float4, float1x4, float)", "float1x4 n = 1;\n return refract(u, n, 0.5);",
+         "error X3013: 'refract': no matching 3 parameter intrinsic function"},
+        {"refract(float4, float4, float4x1)", "float4x1 i = 0.5;\n return refract(u, u, i);",
+         "error X3013: 'refract': no matching 3 parameter intrinsic function"},
+        {"clamp(float2x2, float2x2, float)", "float2x2 a = 3.1, b = 1;\n return clamp(a, b, 2)[0].xyxy;", ""},
+        {"step(float2x2, float)", "float2x2 a = 1;\n return step(a, 3)[0].xyxy;", ""},
+    });
+}

@@ -1010,3 +1010,124 @@ TEST_F(HlslSemanticsTest, MatrixRowsArePickedByAVariable) {
          {12, 13, 14, 15}},
     });
 }
+
+// The component-wise intrinsics take matrices of different shapes and work
+// on the upper left part all of them have, the fewest rows by the fewest
+// columns, a scalar spread over it; the vector intrinsics take a scalar or
+// a float1 for a vector, spread over the other's size. Tests on Windows
+// show these values.
+TEST_F(HlslSemanticsTest, IntrinsicsTakeArgumentsOfDifferentShapes) {
+    const char* a32 = "float3x2 a = {6, 5, 4, 3, 2, 1};";
+    const char* a23 = "float2x3 a = {1, 2, 3, 4, 5, 6}; float3x2 b = {6, 5, 4, 3, 2, 1};";
+    const std::string clampBody = std::string(a32) +
+                                  "float2x3 b = {1, 2, 3, 4.2, 5.2, 6.2}; float3x4 c = 5.5;"
+                                  "float2x2 r = clamp(a, b, c); return float4(r);",
+                      lerpBody = std::string(a32) +
+                                 "float2x3 b = {1, 2, 3, 4.2, 5.2, 6.2}; float3x4 c = 2.4;"
+                                 "float2x2 r = lerp(a, b, c); return float4(r);",
+                      powBody = std::string(a23) + "float2x2 r = pow(a, b); return float4(r);",
+                      maxBody = std::string(a23) + "float2x2 r = max(a, b); return float4(r);",
+                      ldexpBody = std::string(a23) + "float2x2 r = ldexp(a, b); return float4(r);";
+    check({
+        {"clamp(float3x2, float2x3, float3x4)", "", clampBody.c_str(), {}, {5.5f, 5, 4.2f, 5.2f}, 1e-6f},
+        {"lerp(float3x2, float2x3, float3x4)", "", lerpBody.c_str(), {}, {-6, -2.2f, 4.48f, 8.28f}, 2e-6f},
+        {"pow(float2x3, float3x2)", "", powBody.c_str(), {}, {1, 32, 256, 125}, 1e-4f},
+        {"max(float2x3, float3x2)", "", maxBody.c_str(), {}, {6, 5, 4, 5}},
+        {"ldexp(float2x3, float3x2)", "", ldexpBody.c_str(), {}, {64, 64, 64, 40}},
+        {"step(float3x2, float2x3)",
+         "",
+         "float3x2 a = {8, 0, 0, 8, 8, 8}; float2x3 b = {0, 8, 0, 8, 0, 0}; return float4(step(a, b));",
+         {},
+         {0, 1, 1, 0}},
+        {"smoothstep(float2x3, float3x2, float4x2)",
+         "",
+         "float2x3 a = {1, 1, 1, 1, 1, 1}; float3x2 b = {2, 2, 2, 2, 2, 2};"
+         "float4x2 x = {1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8}; float2x2 r = smoothstep(a, b, x); return r;",
+         {},
+         {0.028f, 0.104f, 0.216f, 0.352f},
+         1e-6f},
+        {"smoothstep(float4x1, float, float3x1)",
+         "",
+         "float4x1 a = {0, 0, 0, 0}; float b = 1; float3x1 x = {0.5, 0.5, 0.5};"
+         "float3x1 r = smoothstep(a, b, x); return float4(r, 0);",
+         {},
+         {0.5f, 0.5f, 0.5f, 0}},
+        {"smoothstep(float4x1, float2x2, float3x1)",
+         "",
+         "float4x1 a = {0, 0, 0, 0}; float2x2 b = {1, 1, 1, 1}; float3x1 x = {0.5, 0.5, 0.5};"
+         "float2x1 r = smoothstep(a, b, x); return float4(r, r);",
+         {},
+         {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"normalize of a float1 and a float",
+         kRegisters,
+         "float1 x = c[0].x; return float4(normalize(x), normalize(c[0].y), 0, 0);",
+         {{2, -3, 0, 0}},
+         {1, -1, 0, 0}},
+        {"reflect(float, float4)",
+         kRegisters,
+         "float i = c[0].x; return reflect(i, c[1]);",
+         {{0.5f, 0, 0, 0}, {0.6f, 0.4f, -0.3f, 1}},
+         {-0.52f, -0.18f, 1.01f, -1.2f},
+         2e-6f},
+        {"reflect(float4, float)",
+         kRegisters,
+         "float n = c[1].x; return reflect(c[0], n);",
+         {{0.5f, -0.1f, 0.2f, 0.3f}, {0.6f, 0, 0, 0}},
+         {-0.148f, -0.748f, -0.448f, -0.348f},
+         2e-6f},
+        {"reflect(float, float)",
+         kRegisters,
+         "float i = c[0].x; float n = c[1].x; return reflect(i, n);",
+         {{0.5f, 0, 0, 0}, {0.6f, 0, 0, 0}},
+         {0.14f, 0.14f, 0.14f, 0.14f},
+         1e-6f},
+        {"reflect(float3, float2)",
+         kRegisters,
+         "float3 i = c[0].xyz; float2 n = c[1].xy; return float4(reflect(i, n), 0, 0);",
+         {{0.5f, -0.1f, 0.2f, 0}, {0.6f, 0.4f, 0, 0}},
+         {0.188f, -0.308f, 0, 0},
+         1e-6f},
+        {"refract(float1, float1, float)",
+         kRegisters,
+         "float1 r = c[0].x; float1 n = c[1].x; return float4(refract(r, n, c[2].x), 0, 0, 0);",
+         {{0.5f, -0.1f, 0.2f, 0.3f}, {0.6f, 0.4f, -0.3f, 1}, {0.2f, 0, 0, 0}},
+         {-0.524978f, 0, 0, 0},
+         2e-6f},
+        {"refract(float4, float, float)",
+         kRegisters,
+         "return refract(c[0], c[1].x, c[2].x);",
+         {{0.5f, -0.1f, 0.2f, 0.3f}, {0.6f, 0.4f, -0.3f, 1}, {0.2f, 0, 0, 0}},
+         {-0.5562381f, -0.6762381f, -0.6162381f, -0.5962381f},
+         2e-6f},
+        {"refract with a float4 index of refraction",
+         kRegisters,
+         "return refract(c[0], c[1], c[2]);",
+         {{0.5f, -0.1f, 0.2f, 0.3f}, {0.6f, 0.4f, -0.3f, 1}, {0.2f, 0.3f, 0.4f, 0.5f}},
+         {-0.550931f, -0.453954f, 0.3654653f, -1.0248856f},
+         2e-6f},
+    });
+}
+
+// An array's size is a constant expression, of a float as well. Tests on
+// Windows show these arrays.
+TEST_F(HlslSemanticsTest, ArraysAreSizedByConstantExpressions) {
+    check({
+        {"arithmetic",
+         "static const float4 a[(2 + 1) * 2] = {11, 12, 13, 14, 21, 22, 23, 24, 31, 32, 33, 34,"
+         "41, 42, 43, 44, 51, 52, 53, 54, 61, 62, 63, 64};",
+         "return a[1];",
+         {},
+         {21, 22, 23, 24}},
+        {"a static const",
+         "static const int size = 8; static const float a[size] = {1, 2, 3, 4, 5, 6, 7, 8};",
+         "return float4(a[1], a[2], a[5], a[0]);",
+         {},
+         {2, 3, 6, 1}},
+        {"an element of a static const array of floats",
+         "static const float a[8] = {1, 2, 3, 4, 5, 6, 7, 8}; static const int i = 2;"
+         "static const float b[a[i]] = {1, 2, 3};",
+         "return float4(a[1], b[2], a[5], a[0]);",
+         {},
+         {2, 3, 6, 1}},
+    });
+}

@@ -6,13 +6,12 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <glslang/SPIRV/SpvTools.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <set>
 #include <tuple>
 
-#include "gfx/d3dx/hlsl_includes.h"
 #include "gfx/hlsl/glslang_setup.h"
 #include "gfx/hlsl/messages.h"
 #include "gfx/hlsl/messages_glslang_log.h"
@@ -23,6 +22,7 @@
 #include "gfx/hlsl/text_error_recovery.h"
 #include "gfx/hlsl/text_missing_semicolons.h"
 #include "gfx/hlsl/text_prepass.h"
+#include "gfx/hlsl/text_preprocess.h"
 #include "gfx/hlsl/tree_checks.h"
 #include "gfx/hlsl/tree_constant_uses.h"
 #include "gfx/hlsl/tree_endless_loops.h"
@@ -43,16 +43,11 @@ void initialiseGlslangOnce() {
     (void)initialised;
 }
 
-// Messages count columns in the text as the author's editor shows it.
+// NOTE: messages count columns in the text as the author's editor shows it,
+// which shows no byte-order mark; it goes before anything reads the text.
 std::string withoutByteOrderMark(const std::string& text) {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
 }
-
-// A self-including file must end in a message, not in glslang's recursion.
-// One that includes itself twice doubles its text at every level, so all the
-// includes of one compile together are held to the size of the largest
-// source accepted as well.
-constexpr size_t kMaxIncludeDepth = 32;
 
 // What the parses of one compile share: the author's texts, where messages
 // are placed; the includes served so far, so that an include handler is
@@ -64,123 +59,26 @@ struct CompileFiles {
     CompileMessages early;  // what is found before glslang parses
 };
 
-// The author's text of a file read for the first time, and what is found in
-// it before glslang parses.
 void addAuthorsText(const std::string& name, const std::string& text, CompileFiles* files) {
-    if (!files->texts.emplace(name, withoutByteOrderMark(text)).second) return;
-    findMissingSemicolons(files->texts[name], name, &files->early, &files->edits);
+    files->texts.emplace(name, withoutByteOrderMark(text));
 }
 
-class PrepassIncluder : public glslang::TShader::Includer {
-public:
-    PrepassIncluder(const IncludeSource& source, PrepassContext* context, CompileFiles* files)
-        : source_(source), context_(context), files_(files) {}
-
-    IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t depth) override {
-        return include(IncludeKind::local, headerName, includerName, depth);
-    }
-    IncludeResult* includeSystem(const char* headerName, const char* includerName, size_t depth) override {
-        return include(IncludeKind::system, headerName, includerName, depth);
-    }
-    void releaseInclude(IncludeResult* result) override {
-        if (!result) return;
-        delete static_cast<std::string*>(result->userData);
-        delete result;
-    }
-
-private:
-    IncludeResult* include(IncludeKind kind, const char* headerName, const char* includerName, size_t depth) {
-        if (!source_) return nullptr;
-        // glslang asks again as a system include when a local one fails: it
-        // gets the same answer, or the message would be lost.
-        Refusal retried = std::move(lastRefusal_);
-        lastRefusal_ = Refusal();
-        if (kind == IncludeKind::system && !retried.why.empty() && retried.header == headerName &&
-            retried.depth == depth)
-            return refusal(retried.why, headerName, depth);
-        // After a refusal the compile has failed: whatever is still included
-        // is left empty, so the expansion ends at once and the author reads
-        // one message instead of one for every copy.
-        if (refused_) return included(headerName, new std::string());
-        if (depth > kMaxIncludeDepth)
-            return refusal("Include refused at a nesting depth over " + std::to_string(kMaxIncludeDepth) +
-                               " (does a file include itself?)",
-                           headerName, depth);
-        IncludeFile file;
-        if (!serve(kind, headerName, includerName ? includerName : "", &file))
-            return file.error.empty() ? nullptr : refusal("Include refused: " + file.error, headerName, depth);
-        includedBytes_ += file.text.size();
-        if (includedBytes_ > kMaxSourceBytes)
-            return refusal("Include refused after " + std::to_string(kMaxSourceBytes >> 20) +
-                               " MB of included text (does a file include itself?)",
-                           headerName, depth);
-        auto* text = new std::string();
-        addAuthorsText(file.name, file.text, files_);
-        if (!onceIncluded_.count(file.name)) {
-            *text = prepassHlsl(withEdits(files_->texts[file.name], file.name, files_->edits), file.name, context_);
-            if (blankPragmaOnce(text)) onceIncluded_.insert(file.name);
-        }
-        return included(file.name, text);
-    }
-
-    bool serve(IncludeKind kind, const std::string& requested, const std::string& includer, IncludeFile* out) {
+// The host's includes, each asked once in a compile however often it parses.
+IncludeSource servedOnce(const IncludeSource& includes, CompileFiles* files) {
+    if (!includes) return nullptr;
+    return [&includes, files](IncludeKind kind, const std::string& requested, const std::string& includer,
+                              IncludeFile* out) {
         auto key = std::make_tuple(kind, requested, includer);
-        auto found = files_->served.find(key);
-        if (found == files_->served.end()) {
+        auto found = files->served.find(key);
+        if (found == files->served.end()) {
             IncludeFile file;
-            bool ok = source_(kind, requested, includer, &file);
-            found = files_->served.emplace(key, std::make_pair(ok, file)).first;
+            bool ok = includes(kind, requested, includer, &file);
+            found = files->served.emplace(key, std::make_pair(ok, file)).first;
         }
         *out = found->second.second;
         return found->second.first;
-    }
-
-    static IncludeResult* included(const std::string& name, std::string* text) {
-        return new IncludeResult(name, text->data(), text->size(), text);
-    }
-
-    // glslang reports the text of a result without a name, followed by
-    // "for header name: NAME".
-    IncludeResult* refusal(const std::string& why, const char* headerName, size_t depth) {
-        refused_ = true;
-        lastRefusal_ = Refusal{why, headerName, depth};
-        return included("", new std::string(why));
-    }
-
-    struct Refusal {
-        std::string why;  // empty: none
-        std::string header;
-        size_t depth = 0;
     };
-
-    // NOTE: glslang does not implement #pragma once (it warns and includes
-    // again); the headers of the era rely on it.
-    static bool blankPragmaOnce(std::string* text) {
-        size_t lineStart = 0;
-        while (lineStart < text->size()) {
-            size_t lineEnd = text->find('\n', lineStart);
-            if (lineEnd == std::string::npos) lineEnd = text->size();
-            std::string line = text->substr(lineStart, lineEnd - lineStart);
-            std::string compact;
-            for (char c : line)
-                if (c != ' ' && c != '\t' && c != '\r') compact += c;
-            if (compact == "#pragmaonce") {
-                text->replace(lineStart, lineEnd - lineStart, std::string(lineEnd - lineStart, ' '));
-                return true;
-            }
-            lineStart = lineEnd + 1;
-        }
-        return false;
-    }
-
-    const IncludeSource& source_;
-    PrepassContext* context_;
-    CompileFiles* files_;
-    std::set<std::string> onceIncluded_;
-    size_t includedBytes_ = 0;
-    bool refused_ = false;
-    Refusal lastRefusal_;
-};
+}
 
 DeclaredGlobal declaredGlobal(const glslang::TString& name, const glslang::TSourceLoc& loc,
                               const std::string& fallbackFile) {
@@ -265,12 +163,6 @@ EShMessages messagesFor(const HlslSource& source) {
                        (source.backwardsCompatible ? EShMsgHlslWritableGlobals : EShMsgDefault));
 }
 
-std::string macroPreamble(const HlslSource& source) {
-    std::string preamble;
-    for (const auto& macro : source.macros) preamble += "#define " + macro.first + " " + macro.second + "\n";
-    return preamble;
-}
-
 // Where the passes over glslang's SPIR-V run: those that change control flow
 // before its optimizer (which decides from the loops' exits what each value
 // after a loop is), those on values after it. glslang would run the same
@@ -305,34 +197,83 @@ bool spirvOf(glslang::TIntermediate& intermediate, const HlslSource& source, std
     return !spirv->empty();
 }
 
+const CompileMessage* firstError(const CompileMessages& messages) {
+    for (const CompileMessage& message : messages.items)
+        if (!message.warning) return &message;
+    return nullptr;
+}
+
+// NOTE: the preprocessor goes on past its faults, and what it made is parsed
+// all the same: a fault that the parse finds may stand before them (a stray
+// byte before an unclosed string). What the parse finds after the first of
+// them follows from what the preprocessor could not make (a file it could
+// not include), and is left out; the parse stops at its first fault anyway.
+void keepFaultsBefore(const CompileMessage* fault, CompileMessages* messages) {
+    if (!fault) return;
+    auto after = [fault](const CompileMessage& message) {
+        return message.file != fault->file ||
+               std::make_pair(message.line, message.column) > std::make_pair(fault->line, fault->column);
+    };
+    messages->items.erase(std::remove_if(messages->items.begin(), messages->items.end(), after), messages->items.end());
+}
+
 // One parse of the source with the mends so far; its messages in *found.
 struct Parse {
     std::unique_ptr<glslang::TShader> shader;
     PrepassContext context;
-    std::string text, preamble;
+    std::string text;
     bool parsed = false;
 };
+
+// The preprocessor first, then the pre-pass on what it made, then glslang's
+// parse of that, which has no directive left but #line and #pragma.
+// The preprocessor's output for the source with the mends so far.
+Preprocessed preprocessSource(const HlslSource& source, const IncludeSource& includes, CompileFiles* files) {
+    PreprocessInput input;
+    input.fileName = source.fileName;
+    input.text = withEdits(files->texts[source.fileName], source.fileName, files->edits);
+    input.macros = source.macros;
+    input.includes = servedOnce(includes, files);
+    input.includedText = [files](const IncludeFile& file) {
+        addAuthorsText(file.name, file.text, files);
+        return withEdits(files->texts[file.name], file.name, files->edits);
+    };
+    return preprocessHlsl(input);
+}
 
 void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileFiles* files, Parse* parse,
                CompileMessages* found) {
     parse->context = PrepassContext();
     parse->context.rowMajorMatrices = source.rowMajorMatrices;
-    parse->text = prepassHlsl(withEdits(files->texts[source.fileName], source.fileName, files->edits), source.fileName,
-                              &parse->context);
-    parse->preamble = macroPreamble(source);
+    parse->shader.reset();
+    parse->parsed = false;
+    Preprocessed preprocessed = preprocessSource(source, includes, files);
+    // Mended at once, before glslang parses: it takes some of them without
+    // a word (text_missing_semicolons.h).
+    if (preprocessed.complete &&
+        findMissingSemicolons(preprocessed.text, source.fileName, files->texts, &files->early, &files->edits))
+        preprocessed = preprocessSource(source, includes, files);
+    if (!preprocessed.complete) {
+        addGlslangLog(preprocessed.log, source.fileName, files->texts, source.entryPoint, found);
+        return;
+    }
+    parse->text = prepassHlsl(preprocessed.text, source.fileName, &parse->context);
     parse->shader = std::make_unique<glslang::TShader>(EShLangFragment);
     const char* strings[] = {parse->text.c_str()};
     const int lengths[] = {int(parse->text.size())};
     const char* names[] = {source.fileName.c_str()};
     parse->shader->setStringsWithLengthsAndNames(strings, lengths, names, 1);
-    parse->shader->setPreamble(parse->preamble.c_str());
     setUpHlslShader(*parse->shader, source.entryPoint.c_str());
-    PrepassIncluder includer(includes, &parse->context, files);
-    parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, messagesFor(source), includer);
-    // What the pre-pass refused comes first: glslang's messages may follow
-    // from it.
-    found->items.insert(found->items.end(), parse->context.messages.items.begin(), parse->context.messages.items.end());
-    addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, source.entryPoint, found);
+    parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, messagesFor(source)) && preprocessed.ok;
+    // What the pre-pass refused comes before glslang's messages, which may
+    // follow from it.
+    CompileMessages parsed = parse->context.messages;
+    addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, source.entryPoint, &parsed);
+    CompileMessages preprocessing;
+    addGlslangLog(preprocessed.log, source.fileName, files->texts, source.entryPoint, &preprocessing);
+    keepFaultsBefore(firstError(preprocessing), &parsed);
+    found->items.insert(found->items.end(), parsed.items.begin(), parsed.items.end());
+    found->items.insert(found->items.end(), preprocessing.items.begin(), preprocessing.items.end());
 }
 
 // Parses until the source parses with the mends of every fault found, or no

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -19,7 +20,7 @@ size_t skipLine(const std::string& text, size_t at) {
 
 }  // namespace
 
-std::vector<Token> tokenize(const std::string& text) {
+std::vector<Token> tokenize(const std::string& text, std::vector<Directive>* directives) {
     std::vector<Token> tokens;
     bool lineStart = true;
     size_t at = 0;
@@ -36,7 +37,9 @@ std::vector<Token> tokenize(const std::string& text) {
             size_t close = text.find("*/", at + 2);
             at = close == std::string::npos ? text.size() : close + 2;
         } else if (c == '#' && lineStart) {
+            size_t begin = at;
             at = skipLine(text, at);
+            if (directives) directives->push_back(Directive{begin, at});
         } else {
             lineStart = false;
             size_t begin = at;
@@ -60,6 +63,14 @@ std::vector<Token> tokenize(const std::string& text) {
         }
     }
     return tokens;
+}
+
+Source::Source(const std::string& text, const std::string& file)
+    : text_(text), tokens_(tokenize(text, &directives_)), places_(text, file) {}
+
+TextPlace Source::place(size_t i) const {
+    TextPosition at = position(i);
+    return places_.place(at.line, at.column);
 }
 
 std::string Source::word(size_t i) const {

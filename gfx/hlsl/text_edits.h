@@ -1,11 +1,14 @@
-// The text of one HLSL file as tokens, and edits to it that keep every line
-// where it was, so that messages about the edited text point at the
-// author's own lines. The pre-pass and its rewrites work on this.
+// The preprocessed text of one compile as tokens, each with its place in
+// the author's files, and edits to it that keep every line where it was, so
+// that messages about the edited text point at the author's own lines. The
+// pre-pass and its rewrites work on this.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "gfx/hlsl/text_places.h"
 
 enum class TokenKind { identifier, number, punctuation, string };
 
@@ -14,9 +17,15 @@ struct Token {
     size_t begin, end;
 };
 
-// Comments, whitespace and preprocessor lines fall between tokens; an
-// unterminated comment simply ends the tokens, and glslang reports it.
-std::vector<Token> tokenize(const std::string& text);
+// A line of the text that starts with '#' (after the preprocessor: #line and
+// #pragma), its line end excluded.
+struct Directive {
+    size_t begin, end;
+};
+
+// Comments, whitespace and directives fall between tokens; an unterminated
+// comment simply ends the tokens, and glslang reports it.
+std::vector<Token> tokenize(const std::string& text, std::vector<Directive>* directives = nullptr);
 
 struct Edit {
     size_t begin, end;
@@ -29,7 +38,8 @@ struct TextPosition {
 
 class Source {
 public:
-    explicit Source(const std::string& text) : text_(text), tokens_(tokenize(text)) {}
+    // `file` names the text up to its first #line that names another.
+    Source(const std::string& text, const std::string& file);
 
     const std::string& text() const { return text_; }
     size_t size() const { return tokens_.size(); }
@@ -39,6 +49,10 @@ public:
     const Token& token(size_t i) const { return tokens_[i]; }
     // Where token i starts in the text (the end of the text past the last).
     TextPosition position(size_t i) const;
+    // Where the author wrote token i: the #line directives of the
+    // preprocessor's output name each included file and its lines.
+    TextPlace place(size_t i) const;
+    const std::vector<Directive>& directives() const { return directives_; }
 
     // The token after the one that closes the bracket opened at i.
     size_t skipBracket(size_t i, const char* open, const char* close) const;
@@ -54,7 +68,9 @@ public:
 
 private:
     const std::string& text_;
+    std::vector<Directive> directives_;
     std::vector<Token> tokens_;
     std::vector<Edit> edits_;
+    TextPlaces places_;
     mutable std::vector<size_t> lineStarts_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/hlsl/source_text.h"
+#include "gfx/hlsl/text_places.h"
 
 namespace {
 
@@ -97,25 +98,106 @@ struct Bracket {
     bool initializer = false;  // the '{' of "= { 1, 2 }"
 };
 
+bool isEffectBlockWord(std::string_view word, bool topLevel) {
+    if (word == "asm") return true;
+    return topLevel && (word == "technique" || word == "Technique" || word == "technique10" || word == "technique11" ||
+                        word == "pass");
+}
+
+// The token after the block that a technique, pass or asm word at i heads;
+// i itself when no block follows before a ';'.
+size_t effectBlockEnd(const std::vector<Token>& all, size_t i) {
+    size_t open = i + 1;
+    while (open < all.size() && all[open].text != "{" && all[open].text != ";") ++open;
+    if (open >= all.size() || all[open].text != "{") return i;
+    int depth = 0;
+    for (size_t at = open; at < all.size(); ++at) {
+        if (all[at].text == "{") ++depth;
+        else if (all[at].text == "}" && --depth == 0) return at + 1;
+    }
+    return all.size();
+}
+
+// Where the operand that ended a line ends in the author's text, which holds
+// it at `begin`: after it, or after the macro whose expansion it ended (an
+// operand that a macro made stands where the macro was used), its
+// arguments too. npos when the text holds neither there.
+size_t operandEnd(const std::string& text, size_t begin, std::string_view operand) {
+    if (begin >= text.size()) return std::string::npos;
+    if (text.compare(begin, operand.size(), operand) == 0) return begin + operand.size();
+    size_t at = begin;
+    while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) ++at;
+    if (at == begin || std::isdigit(static_cast<unsigned char>(text[begin]))) return std::string::npos;
+    size_t open = at;
+    while (open < text.size() && (text[open] == ' ' || text[open] == '\t')) ++open;
+    if (open >= text.size() || text[open] != '(') return at;
+    for (int depth = 0; open < text.size(); ++open) {
+        if (text[open] == '(') ++depth;
+        else if (text[open] == ')' && --depth == 0) return open + 1;
+        else if (text[open] == ';' || text[open] == '{' || text[open] == '}') break;
+    }
+    return std::string::npos;
+}
+
+class Finder {
+public:
+    Finder(const std::string& text, const std::string& file, const SourceTexts& authors, CompileMessages* messages,
+           SourceEdits* edits)
+        : places_(text, file), authors_(authors), messages_(messages), edits_(edits) {}
+
+    // `token` starts an operand on a later line than `before`, which ended one.
+    void report(const Token& before, const Token& token) {
+        TextPlace at = places_.place(token.line, token.column);
+        TextPlace after = places_.place(before.line, before.column);
+        SourceView view(authors_, after.file);
+        size_t begin = view.offset(after.line, after.column);
+        size_t end = operandEnd(view.text(), begin, before.text);
+        std::string written =
+            end == std::string::npos ? std::string(before.text) : view.text().substr(begin, end - begin);
+        messages_->error(at.file, at.line, at.column, MessageCode::syntaxError,
+                         "syntax error: unexpected token '" + std::string(token.text) + "'; expected ';' after '" +
+                             written + "' (line " + std::to_string(after.line) + ")");
+        if (end == std::string::npos) return;
+        std::vector<SourceEdit>& mends = (*edits_)[after.file];
+        for (const SourceEdit& mend : mends)
+            if (mend.begin == end && mend.end == end && mend.replacement == ";") return;
+        mends.push_back(SourceEdit{end, end, ";"});
+        mended_ = true;
+    }
+
+    bool mended() const { return mended_; }
+
+private:
+    TextPlaces places_;
+    const SourceTexts& authors_;
+    CompileMessages* messages_;
+    SourceEdits* edits_;
+    bool mended_ = false;
+};
+
 }  // namespace
 
-void findMissingSemicolons(const std::string& text, const std::string& file, CompileMessages* messages,
-                           SourceEdits* edits) {
+bool findMissingSemicolons(const std::string& text, const std::string& file, const SourceTexts& authors,
+                           CompileMessages* messages, SourceEdits* edits) {
     std::vector<Token> all = tokens(text);
+    Finder finder(text, file, authors, messages, edits);
     std::vector<Bracket> open;
     // What the last token ended: an operand, after which an operand cannot follow.
     bool operandEnded = false;
     for (size_t i = 0; i < all.size(); ++i) {
         const Token& token = all[i];
+        if (isEffectBlockWord(token.text, open.empty())) {
+            size_t end = effectBlockEnd(all, i);
+            if (end > i) {
+                i = end - 1;
+                operandEnded = false;
+                continue;
+            }
+        }
         bool inBlock = !open.empty() && open.back().open == '{' && !open.back().initializer;
         bool startsOperand = (token.word() && !isKeyword(token.text)) || token.number();
-        if (operandEnded && startsOperand && inBlock && i > 0 && token.line > all[i - 1].line) {
-            const Token& before = all[i - 1];
-            messages->error(file, token.line, token.column, MessageCode::syntaxError,
-                            "syntax error: unexpected token '" + std::string(token.text) + "'; expected ';' after '" +
-                                std::string(before.text) + "' (line " + std::to_string(before.line) + ")");
-            (*edits)[file].push_back(SourceEdit{before.end, before.end, ";"});
-        }
+        if (operandEnded && startsOperand && inBlock && i > 0 && token.line > all[i - 1].line)
+            finder.report(all[i - 1], token);
         std::string_view t = token.text;
         Bracket bracket;
         bracket.open = t[0];
@@ -142,4 +224,5 @@ void findMissingSemicolons(const std::string& text, const std::string& file, Com
         else if (t != "++" && t != "--")
             operandEnded = (token.word() && !isKeyword(t) && !isHlslTypeName(t)) || token.number();
     }
+    return finder.mended();
 }

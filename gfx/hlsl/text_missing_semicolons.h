@@ -10,7 +10,14 @@
 #include <string>
 
 #include "gfx/hlsl/messages.h"
+#include "gfx/hlsl/source_text.h"
 #include "gfx/hlsl/text_error_recovery.h"
 
-void findMissingSemicolons(const std::string& text, const std::string& file, CompileMessages* messages,
-                           SourceEdits* edits);
+// Found in the preprocessor's output `text` (text_preprocess.h), whose
+// places map back to the author's texts; each fault is an error at the
+// author's place, its mend an edit of the author's text where that text
+// holds the operand the ';' goes after. Effect blocks (techniques, passes,
+// asm shaders) are passed over: tovu reads none of them. True when a mend
+// was added.
+bool findMissingSemicolons(const std::string& text, const std::string& file, const SourceTexts& authors,
+                           CompileMessages* messages, SourceEdits* edits);

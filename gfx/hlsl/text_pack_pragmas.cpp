@@ -7,7 +7,7 @@
 namespace {
 
 struct PackPragma {
-    size_t begin, end;  // the line, its end excluded
+    size_t begin, end;  // the directive, its line end excluded
     bool rowMajor;
 };
 
@@ -23,28 +23,26 @@ bool takeWord(const std::string& text, size_t* at, const char* word) {
     return true;
 }
 
-// The pack pragmas of the text, each on a line of its own.
-std::vector<PackPragma> packPragmas(const std::string& text) {
+// The pack pragmas among the directives of the text.
+std::vector<PackPragma> packPragmas(const Source& source) {
+    const std::string& text = source.text();
     std::vector<PackPragma> pragmas;
-    for (size_t line = 0; line < text.size();) {
-        size_t end = text.find('\n', line);
-        if (end == std::string::npos) end = text.size();
-        size_t at = skipSpaces(text, line);
+    for (const Directive& directive : source.directives()) {
+        size_t at = directive.begin;
         if (takeWord(text, &at, "#") && takeWord(text, &at, "pragma") && takeWord(text, &at, "pack_matrix") &&
             takeWord(text, &at, "(")) {
-            if (takeWord(text, &at, "row_major")) pragmas.push_back(PackPragma{line, end, true});
-            else if (takeWord(text, &at, "column_major")) pragmas.push_back(PackPragma{line, end, false});
+            if (takeWord(text, &at, "row_major")) pragmas.push_back(PackPragma{directive.begin, directive.end, true});
+            else if (takeWord(text, &at, "column_major"))
+                pragmas.push_back(PackPragma{directive.begin, directive.end, false});
         }
-        line = end + 1;
     }
     return pragmas;
 }
 
 class PackingWalk {
 public:
-    PackingWalk(Source& source, const std::vector<PackPragma>& pragmas, bool byDefault, const std::string& fileName,
-                CompileMessages* messages)
-        : source_(source), pragmas_(pragmas), byDefault_(byDefault), fileName_(fileName), messages_(messages) {}
+    PackingWalk(Source& source, const std::vector<PackPragma>& pragmas, bool byDefault, CompileMessages* messages)
+        : source_(source), pragmas_(pragmas), byDefault_(byDefault), messages_(messages) {}
 
     // Declarations are at the top level and in struct and cbuffer bodies;
     // function bodies, parameter lists and initializers are passed over.
@@ -143,8 +141,8 @@ private:
     void refuseRepacking(size_t modifier, size_t type) {
         for (size_t i = modifier; i < type; ++i) {
             if (!source_.is(i, "row_major") && !source_.is(i, "column_major")) continue;
-            TextPosition at = source_.position(i);
-            messages_->error(fileName_, at.line, at.column,
+            TextPlace at = source_.place(i);
+            messages_->error(at.file, at.line, at.column,
                              "'" + source_.word(type) + "' is packed by its typedef already; '" + source_.word(i) +
                                  "' cannot pack it again");
             return;
@@ -168,7 +166,6 @@ private:
     Source& source_;
     const std::vector<PackPragma>& pragmas_;
     bool byDefault_;
-    std::string fileName_;
     CompileMessages* messages_;
     std::map<std::string, char> typedefs_;  // name: 'r', 'c', or '-' for neither
 };
@@ -188,9 +185,8 @@ bool isMatrixTypeName(const std::string& word) {
     return false;
 }
 
-void applyMatrixPacking(Source& source, bool rowMajorByDefault, const std::string& fileName,
-                        CompileMessages* messages) {
-    std::vector<PackPragma> pragmas = packPragmas(source.text());
+void applyMatrixPacking(Source& source, bool rowMajorByDefault, CompileMessages* messages) {
+    std::vector<PackPragma> pragmas = packPragmas(source);
     for (const PackPragma& pragma : pragmas) source.blankText(pragma.begin, pragma.end);
-    PackingWalk(source, pragmas, rowMajorByDefault, fileName, messages).run();
+    PackingWalk(source, pragmas, rowMajorByDefault, messages).run();
 }

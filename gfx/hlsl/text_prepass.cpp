@@ -84,7 +84,7 @@ struct Declaration {
 class Prepass {
 public:
     Prepass(const std::string& text, const std::string& fileName, PrepassContext* context)
-        : source_(text), fileName_(fileName), context_(context) {}
+        : source_(text, fileName), context_(context) {}
 
     std::string run() {
         std::vector<Declaration> globals;
@@ -95,7 +95,7 @@ public:
         renameKeywordNames(source_);
         hoistLoopVariables(source_);
         assignConstructedLvalues(source_);
-        applyMatrixPacking(source_, context_->rowMajorMatrices, fileName_, &context_->messages);
+        applyMatrixPacking(source_, context_->rowMajorMatrices, &context_->messages);
         for (const Declaration& declaration : globals) rewriteGlobal(declaration);
         return source_.apply();
     }
@@ -188,9 +188,9 @@ private:
     }
 
     void recordPosition(size_t name) {
-        TextPosition at = source_.position(name);
+        TextPlace at = source_.place(name);
         PrepassDeclaration& declaration = context_->globals[source_.word(name)];
-        declaration.file = fileName_;
+        declaration.file = at.file;
         declaration.line = at.line;
         declaration.column = at.column;
     }
@@ -278,8 +278,8 @@ private:
                             return std::isdigit(static_cast<unsigned char>(c)) != 0;
                         });
         if (!numbered || std::string("bcistu").find(text[0]) == std::string::npos) {
-            TextPosition at = source_.position(reg);
-            context_->messages.error(fileName_, at.line, at.column, MessageCode::invalidRegister,
+            TextPlace at = source_.place(reg);
+            context_->messages.error(at.file, at.line, at.column, MessageCode::invalidRegister,
                                      "invalid register '" + source_.word(reg) +
                                          "': a register is b, c, i or s and its number, as in register(c0)");
             source_.blank(colon, end);
@@ -302,8 +302,8 @@ private:
             if (!source_.is(i, ":") || !source_.isIdentifier(i - 1)) continue;
             std::string text = source_.word(i + 1), reg;
             if (source_.isIdentifier(i + 1) && !context_->semantics.count(upper(text))) {
-                TextPosition at = source_.position(i + 1);
-                context_->semantics[upper(text)] = PrepassDeclaration{fileName_, at.line, at.column};
+                TextPlace at = source_.place(i + 1);
+                context_->semantics[upper(text)] = PrepassDeclaration{at.file, at.line, at.column};
             }
             if (text.size() > 7 && lower(text.substr(0, 7)) == "texunit") {
                 reg = "s" + text.substr(7);
@@ -360,7 +360,6 @@ private:
     }
 
     Source source_;
-    std::string fileName_;
     PrepassContext* context_;
 };
 

@@ -1,7 +1,9 @@
-// Direct3D 9 era HLSL as authors wrote it, made into what glslang's HLSL
-// front end accepts, keeping every line where it was so that messages point
-// at the author's own lines:
-//  - a UTF-8 byte-order mark is dropped;
+// Direct3D 9 era HLSL, as the preprocessor made it of what authors wrote
+// (text_preprocess.h), made into what glslang's HLSL front end accepts,
+// keeping every line where it was so that messages point at the author's
+// own lines (its #line directives name the files):
+//  - a UTF-8 byte-order mark is dropped (the compile drops it before the
+//    preprocessor; a text given here directly may still have one);
 //  - effect syntax (texture declarations, sampler_state blocks and state
 //    blocks without it, technique and pass blocks, annotations) is blanked
 //    out: tovu binds by register;
@@ -43,4 +45,5 @@ struct PrepassContext {
     CompileMessages messages;  // what the era's compiler refused that glslang would take
 };
 
+// `fileName` names the text up to its first #line that names a file.
 std::string prepassHlsl(const std::string& text, const std::string& fileName, PrepassContext* context);

@@ -17,7 +17,7 @@ bool isMatrixTypeName(const std::string& word);
 // it saw) and none of a typedef's, so each global and struct member gets
 // the modifier in force where it is declared (its typedef's, or the
 // pragma's), and the pragmas go.
-void applyMatrixPacking(Source& source, bool rowMajorByDefault, const std::string& fileName, CompileMessages* messages);
+void applyMatrixPacking(Source& source, bool rowMajorByDefault, CompileMessages* messages);
 
 // `texture` and `sampler` as names of variables, parameters and members,
 // which Cg-style HLSL of the era used and glslang reads as types: renamed

@@ -80,14 +80,15 @@ TEST(CompileHelper, KilledWhileIdleIsStartedAgainAndTheReloadLoads) {
     EXPECT_EQ(nonEmptyLines(tovu.console()), (std::vector<std::string>{kLoaded, kLoaded}));
 }
 
-// Thirty macros, each twice the one before: the preprocessor's expansion
-// of the last would take 2^30 tokens.
+// Twenty-one macros, each twice the one before: the expansion of the last
+// is 2^21 terms, about 15 MB of text, which the preprocessor makes (its
+// limit is 16 MB) and whose parse takes more memory than the helper has.
 std::string shadersOfDoublingMacros() {
     std::string source = "#define X0 1.0\n";
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= 21; ++i)
         source +=
             "#define X" + std::to_string(i) + " (X" + std::to_string(i - 1) + "+X" + std::to_string(i - 1) + ")\n";
-    return source + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return X30; }\n" + gradientShaders();
+    return source + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return X21; }\n" + gradientShaders();
 }
 
 TEST(CompileHelper, ACompileThatOutgrowsTheMemoryLimitFailsWithItsOwnLine) {

@@ -4,6 +4,7 @@ add_executable(d3dx_compile_tests
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_compile_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_bad_input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_prepass_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/d3dx_preprocess_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_refusals_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_container_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_tovu_compile_test.cpp

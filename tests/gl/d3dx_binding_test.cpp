@@ -159,9 +159,15 @@ protected:
         EXPECT_EQ(D3D_OK, device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)));
     }
 
+    // A fixture of tests/shaders/binding, or of another folder of
+    // tests/shaders that its name gives ("era/x.fx").
+    static std::string fixturePath(const std::string& file) {
+        return std::string(TOVU_SHADER_DIR) + (file.find('/') == std::string::npos ? "/binding/" : "/") + file;
+    }
+
     void check(const BindingCase& c) {
         SCOPED_TRACE(std::string(c.file) + " " + c.entry);
-        std::string path = std::string(TOVU_SHADER_DIR) + "/binding/" + c.file;
+        std::string path = fixturePath(c.file);
         ToolRun tool = runTovuCompile(path, c.entry);
         EXPECT_EQ(0, tool.status) << tool.output;
         std::vector<float> pixels = draw(path, c.entry, c.flags);
@@ -261,6 +267,23 @@ TEST_F(BindingTest, TheErasDialectCompilesAndBinds) {
         {"legacy_scoping.fx", {"3", "2", "2.5", "1"}},
         {"constructor_assigned.fx", {"t2.w", "t2.z", "t2.y", "t2.x"}},
         {"struct_and_array_conversions.fx", {"t1.x", "t2.y", "c0.y", "c1.x"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
+// Files of the era that compiled on Windows, where what the compiler reads
+// is what the preprocessor made of them: a block opened by one #if branch
+// or another, a technique named by #ifndef, a texture declared by a macro,
+// a technique in a macro of CR LF lines from an include, and effect syntax
+// that binds nothing whatever it holds (asm shaders, annotations with
+// braces and paths, states set by expressions).
+TEST_F(BindingTest, TheProgramThePreprocessorMadeCompilesAndBinds) {
+    const BindingCase cases[] = {
+        {"era/cbuffer_in_untaken_branch.fx", {"t1.x", "t1.y", "t1.z", "t1.w"}},
+        {"era/technique_name_by_ifndef.fx", {"t2.x", "t2.y", "0", "1"}},
+        {"era/texture_by_macro.fx", {"s2", "s2", "s2", "s2"}},
+        {"era/technique_by_crlf_macro.fx", {"t3.y", "t3.x", "0", "1"}},
+        {"era/effect_syntax_ignored.fx", {"t4.x", "t4.y", "1", "1"}},
     };
     for (const BindingCase& c : cases) check(c);
 }

@@ -1,0 +1,104 @@
+// The preprocessor runs before anything else reads the file: what an HLSL
+// compile predefines, and messages that still point at what the author
+// wrote, through macros, includes and continued lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "d3dx_test_support.h"
+
+namespace {
+
+constexpr const char* kEntry = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0, 1); }\n";
+
+// HLSL's preprocessor predefines __FILE__ and __LINE__ (its documentation of
+// #line); none of GLSL's macros, which files written for both languages
+// test to pick their GLSL path.
+TEST(PreprocessorFirst, NoGlslMacroIsDefined) {
+    for (const char* name :
+         {"GL_core_profile", "GL_compatibility_profile", "GL_ES", "GL_FRAGMENT_PRECISION_HIGH", "VULKAN", "GL_SPIRV",
+          "GL_ARB_gpu_shader5", "GL_ARB_texture_rectangle", "GL_GOOGLE_include_directive",
+          "GL_GOOGLE_cpp_style_line_directive", "GL_FRAGMENT_SHADER", "GL_EXT_device_group", "__VERSION__"}) {
+        SCOPED_TRACE(name);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", std::string("#if defined(") + name + ")\n#error defined\n#endif\n" + kEntry);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+    }
+}
+
+TEST(PreprocessorFirst, TheHostsMacrosAndLinesAreDefined) {
+    ScratchDirectory scratch;
+    scratch.write("main.fx",
+                  "#if !defined(FROM_HOST) || FROM_HOST != 2\n#error FROM_HOST\n#endif\n"
+                  "#if __LINE__ != 4\n#error __LINE__\n#endif\n" +
+                      std::string(kEntry));
+    const D3DXMACRO defines[] = {{"FROM_HOST", "2"}, {nullptr, nullptr}};
+    Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0", kProgramFlags, nullptr, defines);
+    EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+}
+
+struct PlaceCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // main.fx first
+    std::string message;                                     // how the first line of the messages starts
+};
+
+// The expected columns are where the named token stands in the author's
+// line (from 1, a tab as one).
+TEST(PreprocessorFirst, MessagesPointAtWhatTheAuthorWrote) {
+    const PlaceCase cases[] = {
+        {"after a macro on the line",
+         {{"main.fx", "#define ZERO 0.0\nfloat4 ps_main() : COLOR { return ZERO + fog; }\n"}},
+         "main.fx(2,42): error X3004: undeclared identifier 'fog'"},
+        {"in an included file, and in the main file after it",
+         {{"main.fx", "float x;\n#include \"lib.fxh\"\nfloat4 ps_main() : COLOR { return h; }\n"},
+          {"lib.fxh", "// header\n\nfloat4 h = 1;\nfloat4 k = q;\n"}},
+         "lib.fxh(4,12): error X3004: undeclared identifier 'q'"},
+        {"in the main file after an include",
+         {{"main.fx", "float x;\n#include \"lib.fxh\"\nfloat4 ps_main() : COLOR { return y + h; }\n"},
+          {"lib.fxh", "// header\n\nfloat4 h = 1;\n"}},
+         "main.fx(3,35): error X3004: undeclared identifier 'y'"},
+        {"after a macro of continued CR LF lines",
+         {{"main.fx",
+           "#define F(a, b) \\\r\n  (a + \\\r\n   b)\r\nfloat4 ps_main() : COLOR { return F(1, 2) + w; }\r\n"}},
+         "main.fx(4,45): error X3004: undeclared identifier 'w'"},
+        {"after a branch not taken",
+         {{"main.fx",
+           "#if 0\nfloat4 ps_main() : COLOR { return nothing; }\n#else\n"
+           "float4 ps_main() : COLOR { return\tsomething; }\n#endif\n"}},
+         "main.fx(4,35): error X3004: undeclared identifier 'something'"},
+        {"a statement without its ';', a macro in it",
+         {{"main.fx",
+           "#define ONE 1.0\nfloat4 ps_main() : COLOR {\n  float a = ONE\n  float b = 2;\n  return a + b;\n}\n"}},
+         "main.fx(4,3): error X3000: syntax error: unexpected token 'float'; expected ';' after 'ONE' (line 3)"},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        for (const auto& file : c.files) scratch.write(file.first, file.second);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_NE(compiled.hr, D3D_OK);
+        EXPECT_EQ(firstLine(compiled.messages).rfind(c.message, 0), 0u) << compiled.messages;
+    }
+}
+
+// Macros that double at each level would make gigabytes of text: the
+// compile fails at once, on the line where the macro is used.
+TEST(PreprocessorFirst, AMacroThatExpandsWithoutEndFailsWhereItIsUsed) {
+    std::string source = "#define X0 1.0\n";
+    for (int i = 1; i <= 30; ++i)
+        source +=
+            "#define X" + std::to_string(i) + " (X" + std::to_string(i - 1) + "+X" + std::to_string(i - 1) + ")\n";
+    source += "float4 ps_main() : COLOR {\n  return X30; }\n";  // line 33
+    ScratchDirectory scratch;
+    scratch.write("main.fx", source);
+    Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+    EXPECT_NE(compiled.hr, D3D_OK);
+    const std::string line = firstLine(compiled.messages);
+    EXPECT_EQ(line.rfind("main.fx(33,", 0), 0u) << compiled.messages;
+    EXPECT_NE(line.find("error X9000: the preprocessed text passes 16 MB"), std::string::npos) << compiled.messages;
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "gfx/d3dx/driver_verdict.h"
 
 #include "gfx/d3dx/texture_shader.h"
+#include "gfx/gl/frame_watchdog.h"
 #include "gfx/gl/gl_context.h"
 #include "gfx/gl/pixel_shader.h"
 #include "gfx/gl/vertex_program.h"
@@ -58,6 +59,9 @@ DriverJudgement judgeOnGlDriver(const std::string& fileName, const std::vector<u
     } else if (GlContext* context = createWindowlessGlContext(&why)) {
         std::string renderer = rendererName();
         judgement.glslVersion = glslVersionOfCurrentContext();
+        WatchedLoadWork work(
+            "tovu-compile: the GL driver has been compiling the shader for more than 2 s and is still at it. Ctrl+C "
+            "ends tovu-compile.");
         judgement.verdict =
             buildProgram(view, judgement.glslVersion, &why) ? DriverVerdict::accepted : DriverVerdict::refused;
         if (judgement.verdict == DriverVerdict::refused) addRefusal(fileName, renderer, why, &messages);

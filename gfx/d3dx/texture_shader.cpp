@@ -18,6 +18,7 @@
 #include "gfx/gl/com_object.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/format_table.h"
+#include "gfx/gl/frame_watchdog.h"
 #include "gfx/gl/live_counts.h"
 #include "gfx/gl/vertex_program.h"
 #include "gfx/shader_code/glsl_translation.h"
@@ -243,6 +244,9 @@ HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture, 
     const GlFormat* format = glFormatOf(info.format);
     if (!format || !(format->uses & kFormatTexture)) return D3DERR_INVALIDCALL;
     if (!makeTextureDeviceCurrent(pVolumeTexture)) return D3DERR_INVALIDCALL;
+    WatchedLoadWork work(
+        "tovu: a load has taken more than 2 s; still running: the GL driver compiling the texture shader and "
+        "filling the volume texture. Ctrl+C ends tovu.");
     // Translated here, not at creation: only now is the context known whose
     // GLSL version the translation must be written in.
     ShaderContainerView view;

@@ -1,5 +1,7 @@
 #include "gfx/gl/device.h"
 
+#include "gfx/gl/frame_watchdog.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -303,6 +305,13 @@ HRESULT GlDevice::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT
     return GlSurface::createInMemory(this, Width, Height, Format, Pool, ppSurface);
 }
 
+// NOTE: Mesa compiles a shader in the call that creates it; a cold shader
+// cache and a large shader (an array of constants the compile let through)
+// held one for half a minute with nothing said.
+const char kSlowShaderBuild[] =
+    "tovu: a load has taken more than 2 s; still running: the GL driver compiling and linking a new pixel shader. "
+    "Ctrl+C ends tovu.";
+
 HRESULT GlDevice::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) {
     if (!ppShader) return D3DERR_INVALIDCALL;
     *ppShader = nullptr;
@@ -310,6 +319,7 @@ HRESULT GlDevice::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader
     // A new shader's speed is unknown: the frames that draw it are watched
     // pass by pass again.
     quickFramesInARow_ = 0;
+    WatchedLoadWork work(kSlowShaderBuild);
     return GlPixelShader::create(this, pFunction, ppShader);
 }
 

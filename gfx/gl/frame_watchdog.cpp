@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -29,6 +30,11 @@ struct FrameWatch {
     Clock::time_point began;
     char waitingFor[128] = "";
     bool said = false;
+    // Work of a load that the driver does outside any frame.
+    bool inWork = false;
+    Clock::time_point workBegan;
+    char work[256] = "";
+    bool workSaid = false;
 };
 
 // Never destroyed: the thread waits on it until the process ends.
@@ -43,31 +49,51 @@ std::string slowFrameLine(const char* waitingFor) {
     return line + ". Ctrl+C ends tovu.\n";
 }
 
+// The line to say now, if any; sets what it says as said.
+std::string lineDue(FrameWatch& w, Clock::time_point now, Clock::time_point* next) {
+    *next = now + kIdleLook;
+    if (w.inWork && !w.workSaid) {
+        if (now >= w.workBegan + kSlowFrame) {
+            w.workSaid = true;
+            return std::string(w.work) + "\n";
+        }
+        *next = std::min(*next, w.workBegan + kSlowFrame);
+    }
+    if (w.inFrame && !w.said) {
+        if (now >= w.began + kSlowFrame) {
+            w.said = true;
+            return slowFrameLine(w.waitingFor);
+        }
+        *next = std::min(*next, w.began + kSlowFrame);
+    }
+    return "";
+}
+
 void watchFrames(FrameWatch& w) {
     std::unique_lock<std::mutex> lock(w.mutex);
-    auto sleepUntil = [&lock](Clock::time_point when) {
-        lock.unlock();
-        std::this_thread::sleep_until(when);
-        lock.lock();
-    };
     for (;;) {
-        if (!w.inFrame || w.said) {
-            sleepUntil(Clock::now() + kIdleLook);
-            continue;
-        }
-        Clock::time_point deadline = w.began + kSlowFrame;
-        if (Clock::now() < deadline) {
-            sleepUntil(deadline);
-            continue;
-        }
-        w.said = true;
-        std::string line = slowFrameLine(w.waitingFor);
+        Clock::time_point next;
+        std::string line = lineDue(w, Clock::now(), &next);
+        lock.unlock();
         // Unlocked: standard error may block (a stopped terminal), the frame
         // must not wait for it.
-        lock.unlock();
-        ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-        (void)ignored;
+        if (!line.empty()) {
+            ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+            (void)ignored;
+        } else {
+            std::this_thread::sleep_until(next);
+        }
         lock.lock();
+    }
+}
+
+void startWatching(FrameWatch& w) {
+    if (w.watching) return;
+    try {
+        std::thread([&w] { watchFrames(w); }).detach();
+        w.watching = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: frames go unwatched.
     }
 }
 
@@ -76,14 +102,7 @@ void watchFrames(FrameWatch& w) {
 void watchFrameBegins() {
     FrameWatch& w = watch();
     std::lock_guard<std::mutex> lock(w.mutex);
-    if (!w.watching) {
-        try {
-            std::thread([&w] { watchFrames(w); }).detach();
-            w.watching = true;
-        } catch (const std::system_error&) {
-            // No thread to be had: frames go unwatched.
-        }
-    }
+    startWatching(w);
     w.inFrame = true;
     w.began = Clock::now();
     w.waitingFor[0] = '\0';
@@ -101,4 +120,20 @@ void watchFrameEnds() {
     if (!w.inFrame) return;
     w.inFrame = false;
     if (Clock::now() - w.began < kSlowFrame) w.said = false;
+}
+
+void watchLoadWorkBegins(const char* work) {
+    FrameWatch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    startWatching(w);
+    w.inWork = true;
+    w.workBegan = Clock::now();
+    w.workSaid = false;
+    std::snprintf(w.work, sizeof w.work, "%s", work);
+}
+
+void watchLoadWorkEnds() {
+    FrameWatch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.inWork = false;
 }

@@ -14,3 +14,16 @@ void watchFrameBegins();
 // nothing: the device calls it in every frame.
 void watchFrameWaitsFor(const char* work);
 void watchFrameEnds();
+
+// The same for the driver's work outside the frames (compiling and linking
+// a new shader, filling a texture): once it has run for more than 2 s, the
+// line given is said (without its line end), once.
+void watchLoadWorkBegins(const char* line);
+void watchLoadWorkEnds();
+
+struct WatchedLoadWork {
+    explicit WatchedLoadWork(const char* line) { watchLoadWorkBegins(line); }
+    ~WatchedLoadWork() { watchLoadWorkEnds(); }
+    WatchedLoadWork(const WatchedLoadWork&) = delete;
+    WatchedLoadWork& operator=(const WatchedLoadWork&) = delete;
+};

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,10 @@ std::string processLimitNote() {
 }  // namespace
 
 [[noreturn]] void answerGlDriverCheck(bool (*driverWorks)()) {
+    // Never outlives the program that waits for it (one killed while the
+    // driver here waits for ever, say).
+    pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || parent == 1) _exit(kNoCoreContexts);
     // A fault is an answer too, and nothing for a sanitizer to report.
     for (int fault : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE}) signal(fault, [](int) { _exit(kFault); });
     // Reserved, never touched: it costs no memory.

@@ -26,6 +26,7 @@
 #include "gfx/hlsl/tree_checks.h"
 #include "gfx/hlsl/tree_constant_uses.h"
 #include "gfx/hlsl/tree_endless_loops.h"
+#include "gfx/hlsl/tree_indexed_constant_arrays.h"
 #include "gfx/hlsl/tree_input_semantics.h"
 #include "gfx/hlsl/tree_writable_globals.h"
 #include "gfx/shader_code/glsl_translation.h"
@@ -149,6 +150,15 @@ DeclaredGlobals declaredGlobals(glslang::TIntermediate& intermediate, const Prep
         globals.samplers.push_back(parameter);
     }
     return globals;
+}
+
+const char* profileName(ShaderProfile profile) {
+    switch (profile) {
+    case ShaderProfile::ps_2_0: return "ps_2_0";
+    case ShaderProfile::ps_3_0: return "ps_3_0";
+    case ShaderProfile::tx_1_0: return "tx_1_0";
+    }
+    return "ps_3_0";
 }
 
 RegisterLimits registerLimits(ShaderProfile profile) {
@@ -337,6 +347,9 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
         return false;
     }
     if (!refuseEndlessLoops(*intermediate, source.fileName, messages)) return false;
+    if (!refuseArraysBeyondTheConstantRegisters(*intermediate, registerLimits(source.profile).floatConstants,
+                                                profileName(source.profile), source.fileName, messages))
+        return false;
     return spirvOf(*intermediate, source, spirv, messages) &&
            allocateRegisters(spirv, globals, registerLimits(source.profile), messages);
 }

@@ -6,6 +6,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,7 +195,28 @@ public:
         if (const passwd* entry = getpwnam(name)) uid_ = entry->pw_uid, gid_ = entry->pw_gid, other_ = true;
     }
     ~UnprivilegedUser() {
+        endItsProcesses();
         if (made_) runToEnd("/usr/sbin/userdel", {name_});
+    }
+    // What a run of the test left running as the user counts against its
+    // process limit in the next, and keeps userdel from removing it.
+    void endItsProcesses() const {
+        if (!other_) return;
+        for (int round = 0; round < 100; ++round) {
+            bool found = false;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+                std::string name = entry.path().filename().string();
+                struct stat owner;
+                if (name.find_first_not_of("0123456789") != std::string::npos ||
+                    stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != uid_)
+                    continue;
+                found = true;
+                ::kill(pid_t(std::stol(name)), SIGKILL);
+            }
+            if (!found) return;
+            std::this_thread::sleep_for(20ms);
+        }
     }
     bool ready() const { return geteuid() != 0 || other_; }
     bool fresh() const { return other_; }  // none of its processes run yet
@@ -239,6 +261,7 @@ private:
 TEST(StartUp, ADriverTestThatNeverEndsUnderAProcessLimitIsTheCreateDeviceLineInTime) {
     UnprivilegedUser user("tovu-process-limit-test");
     ASSERT_TRUE(user.ready()) << "running as root, and no unprivileged user could be made";
+    user.endItsProcesses();
     TemporaryDirectory copies, directory;
     std::filesystem::copy_file(tovuBinary(), copies.pathOf("tovu"));
     for (const std::string& path : {copies.path(), copies.pathOf("tovu"), directory.path()}) user.hand(path);

@@ -150,6 +150,8 @@ TEST(TovuCompile, OutputThatCannotBeWrittenIsAFailureSaidOnce) {
 TEST(TovuCompile, MessagesBlameWhatIsAtFault) {
     const std::string shader = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return A; }\n";
     const std::string longValue(100000, '1');
+    std::string ones = "1";
+    for (int i = 1; i < 65533; ++i) ones += ",1";
     const struct {
         const char* name;
         std::string arguments;
@@ -176,6 +178,11 @@ TEST(TovuCompile, MessagesBlameWhatIsAtFault) {
          shader,
          {"main.fx(1,1): error X9000: in the macro definitions: numeric literal too long",
           "main.fx(1,1): error X9000: in the macro definitions: numeric literal too big"}},
+        {"an array longer than the compiler can hold",
+         "",
+         "static const float S[65533] = {" + ones +
+             "};\nfloat4 ps_main(float2 uv : TEXCOORD0) : COLOR { return S[7]; }\n",
+         {"main.fx(1,1): error X9000: 'S': an array of 65533 elements is more than tovu can compile (at most 65000)"}},
         {"a form feed where a statement goes",
          "-D A=1",
          "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return A; \f x }\n",

@@ -301,6 +301,7 @@ private:
         for (size_t i = 1; i + 1 < source_.size(); ++i) {
             if (!source_.is(i, ":") || !source_.isIdentifier(i - 1)) continue;
             std::string text = source_.word(i + 1), reg;
+            if (source_.isIdentifier(i + 1)) text = withoutCentroid(i + 1, text);
             if (source_.isIdentifier(i + 1) && !context_->semantics.count(upper(text))) {
                 TextPlace at = source_.place(i + 1);
                 context_->semantics[upper(text)] = PrepassDeclaration{at.file, at.line, at.column};
@@ -317,6 +318,21 @@ private:
             context_->globals[source_.word(i - 1)].samplerRegister = std::atoi(reg.c_str() + 1);
             if (text != "register") source_.replace(i + 1, "register(" + reg + ")");
         }
+    }
+
+    // TEXCOORD0_centroid: the _centroid modifier of an input semantic
+    // (documented with the instruction modifiers of ps_2_0 and later), which
+    // clamps interpolation to the primitive where a multisampled pixel's
+    // centre is not covered. Nothing here draws multisampled, so centroid
+    // and centre are one: the semantic stays, the modifier goes, its
+    // columns kept.
+    std::string withoutCentroid(size_t i, const std::string& semantic) {
+        static const std::string modifier = "_centroid";
+        if (semantic.size() <= modifier.size() || lower(semantic.substr(semantic.size() - modifier.size())) != modifier)
+            return semantic;
+        std::string base = semantic.substr(0, semantic.size() - modifier.size());
+        source_.replace(i, base + std::string(modifier.size(), ' '));
+        return base;
     }
 
     // A global that is const but not static is a constant the program sets,

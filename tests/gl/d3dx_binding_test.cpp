@@ -288,6 +288,21 @@ TEST_F(BindingTest, TheProgramThePreprocessorMadeCompilesAndBinds) {
     for (const BindingCase& c : cases) check(c);
 }
 
+// Faults of the same files that were glslang's: a static global set by a
+// call (a false recursion when the function was defined just before it, a
+// crash with an uncalled function in between), VPOS declared `in`, the
+// centroid modifier of a semantic.
+TEST_F(BindingTest, FaultsOfTheErasFilesBeyondThePreprocessor) {
+    const BindingCase cases[] = {
+        {"era/static_global_from_the_function_before.fx", {"0.25", "0.25", "0.25", "1"}},
+        // t0 holds (1, 2, 3, 4): (1, 2, 1) halved.
+        {"era/static_global_from_a_function.fx", {"0.5", "1", "0.5", "1"}},
+        {"era/vpos_declared_in.fx", {"t1.x", "t1.y", "0", "1"}},
+        {"era/centroid_semantic.fx", {"t5.x", "t5.y", "t6.x", "t6.y"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
 // Tests on Windows show that a function may be declared before its body,
 // the entry point too, and that only the body's semantics count.
 TEST_F(BindingTest, FunctionsDeclaredBeforeTheirBodies) {

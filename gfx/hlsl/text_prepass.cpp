@@ -111,6 +111,12 @@ private:
             return end;
         }
         if (word == "cbuffer" || word == "tbuffer") return constantBuffer(i, globals);
+        // fx_5_0's single on a cbuffer means nothing in a shader; tests on
+        // Windows show it taken, beside a global of that name too.
+        if (word == "single" && (source_.is(i + 1, "cbuffer") || source_.is(i + 1, "tbuffer"))) {
+            source_.blank(i, i + 1);
+            return constantBuffer(i + 1, globals);
+        }
         if (word == "struct") return statementEnd(i);
         if (word == "typedef" || word == ";") return statementEnd(i);
         return declaration(i, globals);
@@ -122,7 +128,8 @@ private:
     // around them goes, each member is a global.
     size_t constantBuffer(size_t i, std::vector<Declaration>* globals) {
         size_t open = i;
-        while (open < source_.size() && !source_.is(open, "{") && !source_.is(open, ";")) ++open;
+        while (open < source_.size() && !source_.is(open, "{") && !source_.is(open, ";"))
+            open = source_.is(open, "<") ? source_.skipBracket(open, "<", ">") : open + 1;  // annotations
         if (!source_.is(open, "{")) return statementEnd(i);
         size_t close = source_.skipBracket(open, "{", "}") - 1;
         source_.blank(i, open + 1);

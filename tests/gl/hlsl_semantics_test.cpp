@@ -1131,3 +1131,65 @@ TEST_F(HlslSemanticsTest, ArraysAreSizedByConstantExpressions) {
          {2, 3, 6, 1}},
     });
 }
+
+// A cast of a variable as the target of '=' or as an out argument converts
+// what is written through the cast's type into the variable: (int4)p = v
+// is p = (float4)(int4)v. Tests on Windows show (-1.9, -1, 2.9, 4) written
+// through int4 as (-1, -1, 2, 4).
+TEST_F(HlslSemanticsTest, ACastOfAVariableIsWrittenThrough) {
+    const std::vector<Float4> f = {{-1.9f, -1, 2.9f, 4}};
+    const char* func = "float4 f : register(c0); void func(out float4 o) { o = f; }";
+    check({
+        {"(int4)p = v", "float4 f : register(c0);", "float4 p = 0; (int4)p = f; return p;", f, {-1, -1, 2, 4}},
+        {"(int2)p.xy = v", "float4 f : register(c0);", "float4 p = 9; (int2)p.zx = f.xz; return p;", f, {2, 9, -1, 9}},
+        {"an out argument cast to int4", func, "float4 x; func((int4)x); return x;", f, {-1, -1, 2, 4}},
+        {"an int4 out argument cast to float4", func, "int4 x; func((float4)x); return x;", f, {-1, -1, 2, 4}},
+    });
+}
+
+// single, precise and export are names where a name stands and modifiers
+// where a modifier does; unsigned int is uint and 3lu an unsigned literal.
+// Tests on Windows show each of these compile and read these values.
+TEST_F(HlslSemanticsTest, WordsThatAreNamesAndModifiers) {
+    const std::vector<Float4> values = {{1, 2, 3, 4}};
+    check({
+        {"a cbuffer modified by single holding a constant named single",
+         "single cbuffer cb { float4 single; };",
+         "return single;",
+         values,
+         {1, 2, 3, 4}},
+        {"a typedef named single", "typedef float4 single; single var;", "return var;", values, {1, 2, 3, 4}},
+        {"precise as a name and a modifier",
+         "float4 precise; precise float4 var;",
+         "return precise;",
+         values,
+         {1, 2, 3, 4}},
+        {"export on a function",
+         "float4 c[8] : register(c0); export float twice(float x) { return 2 * x; }",
+         "return twice(c[0].z);",
+         values,
+         {6, 6, 6, 6}},
+        {"unsigned int",
+         kRegisters,
+         "unsigned int u = (unsigned int)c[0].w; return u + 0.5;",
+         {{0, 0, 0, 7.9f}},
+         {7.5f, 7.5f, 7.5f, 7.5f}},
+        {"literals of an unsigned type pick the uint overload",
+         "float func(int a) { return 1; } float func(uint a) { return 2; }",
+         "int a = 3; uint b = 3l; return float4(func(a), func(b), func(3u), func(3lu));",
+         {},
+         {1, 2, 2, 2}},
+    });
+}
+
+// Tests on Windows show a float argument taken as a float2 before a double:
+// a scalar spread over a vector of its own type is the better conversion.
+TEST_F(HlslSemanticsTest, AFloatIsAFloat2BeforeADouble) {
+    check({
+        {"func(float2) or func(double)",
+         "float4 func(float2 x) { return 2; } float4 func(double x) { return 1; }",
+         "return func(float(0));",
+         {},
+         {2, 2, 2, 2}},
+    });
+}

@@ -38,6 +38,9 @@ ID3DXBuffer* createD3DXBuffer(const void* data, size_t size) {
 }
 
 ID3DXBuffer* createD3DXMessageBuffer(const std::string& text) {
-    if (text.empty()) return nullptr;
-    return createD3DXBuffer(text.c_str(), text.size() + 1);
+    // The program prints the buffer with a line end of its own ("Error : %s\n"):
+    // one after the last line as well would print an empty line.
+    size_t length = text.find_last_not_of("\r\n");
+    if (length == std::string::npos) return nullptr;
+    return createD3DXBuffer(text.substr(0, length + 1).c_str(), length + 2);
 }

@@ -10,5 +10,6 @@
 // Null when the memory cannot be had.
 ID3DXBuffer* createD3DXBuffer(const void* data, size_t size);
 
-// A message buffer: the text NUL-terminated, or null when text is empty.
+// A message buffer: the text's lines with a line end between two, none after
+// the last, NUL-terminated; null when the text has none.
 ID3DXBuffer* createD3DXMessageBuffer(const std::string& text);

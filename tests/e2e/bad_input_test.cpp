@@ -191,6 +191,28 @@ TEST_F(BadFiles, AFileWithoutReadPermissionIsOneErrorLine) {
                          "Error : main.fx(1,1): error X9000: cannot open file 'main.fx': Permission denied", kLoaded}));
 }
 
+// A failed load prints the compiler's lines and nothing more: the first after
+// "Error : ", the others as they are, and no empty line after the last.
+TEST_F(BadFiles, AFailedLoadPrintsExactlyTheCompilersLines) {
+    size_t from = tovu.console().size();
+    tovu.directory().writeFile(
+        "main.fx", std::string("sampler2D scene : register(s0);\n"
+                               "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return fog * mist; }\n"
+                               "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return tex2D(scene, uv); }\n") +
+                       kPlainTextureShader);
+    tapF5();
+    ASSERT_TRUE(tovu.waitForConsole([&](const std::string& text) {
+        return text.find("mist", from) != std::string::npos;
+    })) << tovu.report("two faults");
+    tovu.directory().writeFile("main.fx", gradientShaders());
+    tapF5();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(waitForLoadsSince(from, 1, &lines)) << tovu.report("two faults");
+    EXPECT_EQ(splitLines(tovu.console().substr(from)),
+              (std::vector<std::string>{"Error : main.fx(2,56): error X3004: undeclared identifier 'fog'",
+                                        "main.fx(2,62): error X3004: undeclared identifier 'mist'", kLoaded}));
+}
+
 // An editor saving over and over while the program reads: every save is a
 // whole file renamed over the old one, so each of the three reads of a load
 // sees one whole version, and every load succeeds whichever it saw.

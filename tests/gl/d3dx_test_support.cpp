@@ -29,6 +29,7 @@ Compiled compileFile(const std::string& file, const char* entry, const char* pro
         result.hasMessages = true;
         result.messagesTerminated = size > 0 && text[size - 1] == '\0' && std::strlen(text) == size - 1;
         result.messages.assign(text, size ? size - 1 : 0);
+        result.messages += "\n";
         messages->Release();
     }
     return result;

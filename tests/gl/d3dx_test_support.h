@@ -16,6 +16,8 @@ struct Compiled {
     std::vector<uint32_t> code;  // empty when no byte code buffer came back
     bool hasMessages = false;
     bool messagesTerminated = false;  // the buffer ends in its only NUL
+    // The buffer's text and the line end that the program prints after it
+    // ("Error : %s\n"): each line of a buffer that is right ends in one.
     std::string messages;
 };
 

@@ -19,6 +19,11 @@ constexpr int kContextFlags = 0x2094;         // GLX_CONTEXT_FLAGS_ARB
 constexpr int kContextProfileMask = 0x9126;   // GLX_CONTEXT_PROFILE_MASK_ARB
 constexpr int kContextCoreProfileBit = 0x1;   // GLX_CONTEXT_CORE_PROFILE_BIT_ARB
 constexpr int kContextDebugBit = 0x1;         // GLX_CONTEXT_DEBUG_BIT_ARB
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
 
 typedef GLXContext (*CreateContextAttribsFn)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 typedef void (*SwapIntervalExtFn)(Display*, GLXDrawable, int);
@@ -83,11 +88,8 @@ GLXContext createCoreContext(Display* display, GLXFBConfig config, std::string* 
         *why = "glXCreateContextAttribsARB is missing";
         return nullptr;
     }
-#ifdef NDEBUG
-    const int flags = 0;
-#else
-    const int flags = kContextDebugBit;
-#endif
+    // A debug build asks for a debug context, whose driver checks more.
+    const int flags = kDebugBuild ? kContextDebugBit : 0;
     const int attribs[] = {kContextMajorVersion,
                            3,
                            kContextMinorVersion,

@@ -1,5 +1,8 @@
 #include "app/main.h"
 
+#include <stdio.h>
+#include <string.h>
+
 #include "app/main_loop.h"
 #include "app/window.h"
 #include "resources/graphics_context.h"
@@ -48,7 +51,39 @@ static HWND createMainWindow() {
                            NULL, windowClass.hInstance, NULL);
 }
 
-int main(int, char**) {
+static const char usage[] =
+    "usage: tovu\n"
+    "  Shows the pixel shaders of main.fx, in the directory tovu is started in,\n"
+    "  in a 1280x1024 window: ps_main into a float target, then ps_main_f, which\n"
+    "  reads it, to the window; the texture shader ts_main fills a volume.\n"
+    "  F5 compiles main.fx again (from anywhere on the desktop), F6 switches the\n"
+    "  texture filtering, Escape or closing the window ends tovu.\n"
+    "  --help     prints this and exits\n"
+    "  --version  prints the version of tovu and exits\n"
+    "  Other arguments are ignored. The manual page (man tovu) tells the rest.\n";
+
+// A Windows program ignores its command line, and so does tovu, but for the
+// two questions a user asks any command first: they are answered without
+// opening a window.
+static bool answerCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--help") == 0) {
+            fputs(usage, stdout);
+        } else if (strcmp(argv[i], "--version") == 0) {
+            printf("tovu %s\n", TOVU_VERSION);
+        } else {
+            continue;
+        }
+        fflush(stdout);
+        return true;
+    }
+    return false;
+}
+
+int main(int argc, char** argv) {
+    if (answerCommandLine(argc, argv)) {
+        return 0;
+    }
     windowClass.hInstance = GetModuleHandleA(NULL);
     if (RegisterClassExA(&windowClass) == 0) {
         return 1;

@@ -1,5 +1,5 @@
-// How tovu ends: the four ways a user or the desktop can end it, and a start
-// with no X display at all.
+// How tovu ends: the four ways a user or the desktop can end it, a start
+// with no X display at all, and the command line.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -66,6 +66,51 @@ TEST(NoDisplay, SaysItCannotCreateTheWindowAndExitsWithOne) {
         << tovu.standardError();
     EXPECT_EQ(tovu.standardOutput(), "");
 }
+
+// --help and --version answer on standard output and end with 0 before any
+// window is asked for (so without a display too); other arguments are
+// ignored, and tovu goes on to need its display.
+struct Arguments {
+    const char* name;
+    std::vector<std::string> words;
+    int exitCode;
+    std::string firstOutputLine;
+    std::vector<std::string> standardError;
+};
+
+void PrintTo(const Arguments& arguments, std::ostream* out) { *out << arguments.name; }
+
+class CommandLine : public ::testing::TestWithParam<Arguments> {};
+
+TEST_P(CommandLine, IsAnsweredOrIgnoredWithoutADisplay) {
+    const Arguments& arguments = GetParam();
+    TemporaryDirectory directory;
+    directory.writeFile("main.fx", gradientShaders());
+    ProcessOptions options;
+    options.program = tovuBinary();
+    options.arguments = arguments.words;
+    options.workingDirectory = directory.path();
+    options.unsetEnvironment = {"DISPLAY"};
+    ProcessRunner tovu(options);
+
+    std::optional<ExitStatus> status = tovu.waitForExit(kPatience);
+    ASSERT_TRUE(status) << "still running without a display";
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, arguments.exitCode);
+    std::vector<std::string> output = splitLines(tovu.standardOutput());
+    EXPECT_EQ(output.empty() ? "" : output.front(), arguments.firstOutputLine) << tovu.standardOutput();
+    EXPECT_EQ(splitLines(tovu.standardError()), arguments.standardError) << tovu.standardError();
+}
+
+const std::vector<std::string> kNoWindow = {"ERROR : Can't Create Window"};
+
+INSTANTIATE_TEST_SUITE_P(Tovu, CommandLine,
+                         ::testing::Values(Arguments{"Help", {"--help"}, 0, "usage: tovu", {}},
+                                           Arguments{"Version", {"--version"}, 0, "tovu " TOVU_VERSION, {}},
+                                           Arguments{"HelpAfterAFileName", {"main.fx", "--help"}, 0, "usage: tovu", {}},
+                                           Arguments{"UnknownOption", {"--fullscreen"}, 1, "", kNoWindow},
+                                           Arguments{"ShortFlag", {"-h"}, 1, "", kNoWindow}),
+                         [](const ::testing::TestParamInfo<Arguments>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tovu::test

@@ -22,7 +22,7 @@ tovu_discover_display_tests(TARGET x11_layer_tests LABEL gl TIMEOUT 60)
 # The program code linked with this layer and the recording device: a real
 # window around a Direct3D that only records, ended from the keyboard.
 add_executable(x11_program_with_recording ${PROJECT_SOURCE_DIR}/app/main.cpp)
-target_link_libraries(x11_program_with_recording PRIVATE tovu_app win32_x11 gfx_recording)
+target_link_libraries(x11_program_with_recording PRIVATE tovu_app win32_x11 gfx_recording tovu_version)
 
 add_executable(x11_program_tests ${CMAKE_CURRENT_LIST_DIR}/x11_program_test.cpp)
 target_link_libraries(x11_program_tests PRIVATE tovu_test_support GTest::gtest_main)

@@ -210,4 +210,53 @@ TEST_F(MainTest, FullScreenSettingHidesTheCursorAndUsesAPopupWindow) {
     EXPECT_EQ(traceLinesWith({"ShowCursor"}), Lines{"ShowCursor(0) = -1"});
 }
 
+// --help and --version are answered on the console, with nothing of the
+// platform touched; any other argument is ignored, as a Windows program
+// ignores its command line, and the program starts as without one.
+struct CommandLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    Lines console;  // empty: the program starts
+};
+
+void PrintTo(const CommandLine& line, std::ostream* out) { *out << line.name; }
+
+class MainCommandLineTest : public ProgramTest, public testing::WithParamInterface<CommandLine> {};
+
+TEST_P(MainCommandLineTest, HelpAndVersionAreAnsweredWithoutAWindowOtherArgumentsAreIgnored) {
+    const CommandLine& line = GetParam();
+    postAfter("UpdateWindow", 1, WM_KEYDOWN, VK_ESCAPE, 0x10001);
+    EXPECT_EQ(runProgram(line.arguments), 0);
+    if (line.console.empty()) {
+        const Lines& trace = fakeTrace();
+        ASSERT_GT(trace.size(), startUp.size());
+        EXPECT_EQ(Lines(trace.begin(), trace.begin() + startUp.size()), startUp);
+        return;
+    }
+    Lines trace = fakeTrace();
+    trace.resize(std::min(trace.size(), line.console.size() + 1));
+    EXPECT_EQ(trace, line.console) << "only the answer, and nothing of the platform";
+}
+
+const Lines usageLines = {
+    "console \"usage: tovu\\n\"",
+    "console \"  Shows the pixel shaders of main.fx, in the directory tovu is started in,\\n\"",
+    "console \"  in a 1280x1024 window: ps_main into a float target, then ps_main_f, which\\n\"",
+    "console \"  reads it, to the window; the texture shader ts_main fills a volume.\\n\"",
+    "console \"  F5 compiles main.fx again (from anywhere on the desktop), F6 switches the\\n\"",
+    "console \"  texture filtering, Escape or closing the window ends tovu.\\n\"",
+    "console \"  --help     prints this and exits\\n\"",
+    "console \"  --version  prints the version of tovu and exits\\n\"",
+    "console \"  Other arguments are ignored. The manual page (man tovu) tells the rest.\\n\"",
+};
+const Lines versionLine = {"console \"tovu " TOVU_VERSION "\\n\""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, MainCommandLineTest,
+    testing::Values(CommandLine{"Help", {"--help"}, usageLines}, CommandLine{"Version", {"--version"}, versionLine},
+                    CommandLine{"VersionAfterOthers", {"main.fx", "--version", "--help"}, versionLine},
+                    CommandLine{"ShortOrWindowsStyleFlags", {"-h", "/?", "-v"}, {}},
+                    CommandLine{"AFileName", {"other.fx"}, {}}, CommandLine{"EmptyArgument", {""}, {}}),
+    [](const testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+
 }  // namespace

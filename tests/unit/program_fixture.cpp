@@ -66,12 +66,17 @@ void ProgramTest::TearDown() {
     }
 }
 
-int ProgramTest::runProgram() {
+int ProgramTest::runProgram() { return runProgram({}); }
+
+int ProgramTest::runProgram(const std::vector<std::string>& arguments) {
     observed().passes = 0;
-    char name[] = "tovu";
-    char* argv[] = {name, nullptr};
+    std::vector<std::string> words = {"tovu"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     try {
-        return tovuProgramMain(1, argv);
+        return tovuProgramMain(int(words.size()), argv.data());
     } catch (const MainLoopRunsOn&) {
         ADD_FAILURE() << "the main loop was still running after " << kPassLimit << " passes";
         return -1;

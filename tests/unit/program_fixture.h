@@ -39,6 +39,8 @@ protected:
     // kPassLimit passes fails the test and is left (-1), so that a loop that
     // lost its way out cannot hold the test to its time limit.
     int runProgram();
+    // The same with these arguments after the program's name.
+    int runProgram(const std::vector<std::string>& arguments);
     static constexpr int kPassLimit = 10000;
     // The window and the device, as main makes them, without the load;
     // the trace starts empty after it.

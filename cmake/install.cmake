@@ -2,8 +2,47 @@
 # CPack makes of it. Every path is relative to the prefix, so that the
 # installed tree works wherever it is moved: tovu finds its compile helper
 # from its own executable (TOVU_WORKER_DIR_FROM_BIN).
-install(TARGETS tovu tovu-compile tovu-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS tovu-compile-worker RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tovu)
+
+# installable: all that the install takes from the build tree, which the
+# default build makes too (scripts/run builds it). Before it copies
+# anything, the install checks that each of these files is there, so that
+# after a build of one target (`--target tovu`) it says what to build
+# instead of stopping half-way with a prefix that holds a part of tovu.
+add_custom_target(installable)
+install(CODE "set(build_tree [==[${PROJECT_BINARY_DIR}]==])")
+install(CODE [==[
+  set(built [=[$<GENEX_EVAL:$<TARGET_PROPERTY:installable,TOVU_BUILT_FILES>>]=])
+  set(missing "")
+  foreach(file IN LISTS built)
+    if(NOT EXISTS "${file}")
+      string(APPEND missing "\n  ${file}")
+    endif()
+  endforeach()
+  if(missing)
+    message(FATAL_ERROR "tovu: nothing installed: these files are not built yet:${missing}\n"
+                        "Build all of tovu first: cmake --build ${build_tree}")
+  endif()
+]==])
+
+# tovu_install_built(FILES file... DEPENDS target...): FILES, made in the build
+# tree by the targets DEPENDS, are checked for before the install.
+function(tovu_install_built)
+  cmake_parse_arguments(ARG "" "" "FILES;DEPENDS" ${ARGN})
+  add_dependencies(installable ${ARG_DEPENDS})
+  set_property(TARGET installable APPEND PROPERTY TOVU_BUILT_FILES ${ARG_FILES})
+endfunction()
+
+# tovu_install_programs(DESTINATION target...): the programs, into
+# DESTINATION under the prefix.
+function(tovu_install_programs destination)
+  install(TARGETS ${ARGN} RUNTIME DESTINATION ${destination})
+  foreach(program ${ARGN})
+    tovu_install_built(FILES $<TARGET_FILE:${program}> DEPENDS ${program})
+  endforeach()
+endfunction()
+
+tovu_install_programs(${CMAKE_INSTALL_BINDIR} tovu tovu-compile tovu-render)
+tovu_install_programs(${CMAKE_INSTALL_LIBEXECDIR}/tovu tovu-compile-worker)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/main.fx DESTINATION ${CMAKE_INSTALL_DATADIR}/tovu/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -24,6 +63,7 @@ foreach(page tovu.1 tovu-compile.1 tovu-render.1)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+tovu_install_built(FILES ${man_pages} DEPENDS man_pages)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovu)

@@ -53,11 +53,20 @@ set(glslang_root ${TOVU_GLSLANG_CACHE}/${key})
 # interrupted build is never taken for one.
 set(glslang_work ${TOVU_GLSLANG_CACHE}/${key}.partial)
 
-# tovu_glslang_step(WHAT COMMAND...): one step of the build, its output in
-# the log, which is shown when the step fails.
+# tovu_glslang_step(WHAT [SHOWN] COMMAND...): one step of the build, its
+# output in the log, which is shown when the step fails; SHOWN shows its
+# standard output as it comes too (the long build: its progress, while the
+# compiler's warnings on glslang's own code stay in the log).
 function(tovu_glslang_step what)
+  set(echo "")
+  if(ARGV1 STREQUAL "SHOWN")
+    set(echo ECHO_OUTPUT_VARIABLE)
+    list(REMOVE_AT ARGN 0)
+  endif()
+  # NOTE: one variable for both streams would join them before the echo.
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${glslang_work}/source
-                  OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE result)
+                  OUTPUT_VARIABLE log ERROR_VARIABLE errors RESULT_VARIABLE result ${echo})
+  string(APPEND log "${errors}")
   file(APPEND ${glslang_work}/build.log "== ${what}\n${log}")
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "glslang: ${what} failed (${result}):\n${log}")
@@ -73,6 +82,7 @@ function(tovu_build_glslang)
     file(REMOVE_RECURSE ${stale})
   endif()
   file(MAKE_DIRECTORY ${glslang_work})
+  message(STATUS "glslang: unpacking Debian's source package")
   execute_process(COMMAND dpkg-source --no-check -x ${dsc} ${glslang_work}/source
                   OUTPUT_QUIET ERROR_VARIABLE unpack_error RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -84,6 +94,9 @@ function(tovu_build_glslang)
   # build; ours go on top of them.
   file(STRINGS ${glslang_work}/source/debian/patches/series debian_patches REGEX "^[^#]")
   list(TRANSFORM debian_patches PREPEND ${glslang_work}/source/debian/patches/)
+  list(LENGTH debian_patches debian_count)
+  list(LENGTH patches our_count)
+  message(STATUS "glslang: applying Debian's ${debian_count} patches and our ${our_count}")
   foreach(patch ${debian_patches} ${patches})
     tovu_glslang_step("patch ${patch}" patch -p1 -N --fuzz=0 -i ${patch})
   endforeach()
@@ -91,10 +104,12 @@ function(tovu_build_glslang)
   if(cores GREATER 8)
     set(cores 8)
   endif()
+  message(STATUS "glslang: configuring")
   tovu_glslang_step("configure" ${CMAKE_COMMAND} -S . -B ${glslang_work}/build
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=${glslang_work}/install
     -DBUILD_SHARED_LIBS=OFF -DBUILD_EXTERNAL=OFF -DENABLE_CTEST=OFF -DENABLE_SPVREMAPPER=OFF)
-  tovu_glslang_step("build" ${CMAKE_COMMAND} --build ${glslang_work}/build -j ${cores})
+  message(STATUS "glslang: building with ${cores} jobs, once per source tree (about a minute on two cores)")
+  tovu_glslang_step("build" SHOWN ${CMAKE_COMMAND} --build ${glslang_work}/build -j ${cores})
   tovu_glslang_step("install" ${CMAKE_COMMAND} --install ${glslang_work}/build)
   file(REMOVE_RECURSE ${glslang_work}/build)
   # NOTE: the installed CMake package finds its files relative to itself.

@@ -24,6 +24,7 @@
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/e2e/tovu_session.h"
 #include "tests/support/editor_saves.h"
+#include "tests/support/private_session_bus.h"
 #include "tests/support/scoped_environment.h"
 
 namespace tovu::test {
@@ -41,24 +42,6 @@ constexpr int kKeyF5 = 63;
 constexpr int kKeyF6 = 64;
 // Longer than the save watch's settle time, by a margin for a loaded machine.
 constexpr auto kQuiet = 800ms;
-
-// The session bus of the desktop: the session's own configuration, with its
-// socket in the desktop's runtime directory and the services of the system
-// (the portal and its backends) started on demand.
-const char kBusConfiguration[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=@DIR@</listen>
-  <auth>EXTERNAL</auth>
-  <standard_session_servicedirs/>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
 
 // Run by KWin once XWayland is up, with the desktop's environment: the
 // services the bus starts get it as a Plasma session gives it to them, the
@@ -138,9 +121,9 @@ struct KdeDesktop : ::testing::Test {
         fs::create_directories(home / ".config");
         // No screen locker in a test: it would take the keys after a while.
         std::ofstream(home / ".config" / "kscreenlockerrc") << "[Daemon]\nAutolock=false\nLockOnResume=false\n";
-        std::string configuration = kBusConfiguration;
-        configuration.replace(configuration.find("@DIR@"), 5, runtime.path());
-        std::ofstream(runtime.pathOf("session-bus.conf")) << configuration;
+        // The session bus of the desktop, with its socket in the runtime
+        // directory, which starts the portal and its backends on demand.
+        std::ofstream(runtime.pathOf("session-bus.conf")) << sessionBusConfiguration(runtime.path(), true);
         std::ofstream(runtime.pathOf("session-ready")) << kSessionReady;
         chmod(runtime.pathOf("session-ready").c_str(), 0755);
         chmod(runtime.path().c_str(), 0700);

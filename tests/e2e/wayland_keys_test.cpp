@@ -480,8 +480,8 @@ TEST(TwoInstances, TheSecondReloadsOnSaveUntilTheFirstEndsThenTakesTheShortcuts)
 
     TovuSession second(flatShaders(0.2, 0.6, 0.8), false, waylandSession(bus.address()));
     const std::string waits = std::string(kReloadOnSave) +
-                              "; F6 only there too (another tovu has the desktop's shortcuts; "
-                              "this one takes them when that one ends)";
+                              "; F6 only there too (another tovu asks the desktop for F5 and F6; "
+                              "this one asks when that one ends)";
     ASSERT_TRUE(portal.serveUntil([&] { return standardErrorHas(second, waits); }, kPatience))
         << second.report("second");
     ASSERT_TRUE(second.waitForConsoleLines(kLoaded, 1)) << second.report("second");

@@ -5,29 +5,29 @@
 
 namespace tovu::test {
 
-namespace {
-
-const char kConfiguration[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+std::string sessionBusConfiguration(const std::string& directory, bool systemServices) {
+    std::string configuration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:dir=@DIR@</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default">
+@SERVICES@  <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
 )";
-
-}  // namespace
+    configuration.replace(configuration.find("@DIR@"), 5, directory);
+    configuration.replace(configuration.find("@SERVICES@"), 10,
+                          systemServices ? "  <standard_session_servicedirs/>\n" : "");
+    return configuration;
+}
 
 PrivateSessionBus::PrivateSessionBus() {
-    std::string configuration = kConfiguration;
-    configuration.replace(configuration.find("@DIR@"), 5, directory_.path());
     std::string path = directory_.pathOf("session.conf");
-    std::ofstream(path) << configuration;
+    std::ofstream(path) << sessionBusConfiguration(directory_.path(), false);
     ProcessOptions options;
     options.program = "/usr/bin/dbus-daemon";
     options.arguments = {"--config-file=" + path, "--nofork", "--print-address=1"};

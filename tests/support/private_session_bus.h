@@ -11,6 +11,11 @@
 
 namespace tovu::test {
 
+// A session bus's configuration: its socket in the directory, every client
+// of the user allowed everything; with systemServices, the services of the
+// system (a real portal) started on demand.
+std::string sessionBusConfiguration(const std::string& directory, bool systemServices);
+
 class PrivateSessionBus {
 public:
     // Throws std::runtime_error when dbus-daemon cannot be started.

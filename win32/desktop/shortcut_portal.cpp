@@ -88,7 +88,9 @@ void ShortcutPortal::start(const std::string& parentWindow) {
     parentWindow_ = parentWindow;
     lockTriedAt_ = std::chrono::steady_clock::now();
     if (!ownerLock_.tryTake()) {
-        settle(State::unavailable, "another tovu has the desktop's shortcuts; this one takes them when that one ends");
+        // NOTE: said also where the desktop has no shortcuts to give: the
+        // other instance is the one that found out.
+        settle(State::unavailable, "another tovu asks the desktop for F5 and F6; this one asks when that one ends");
         return;
     }
     connect();

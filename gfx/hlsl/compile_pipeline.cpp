@@ -19,6 +19,7 @@
 #include "gfx/hlsl/spirv_integers_as_floats.h"
 #include "gfx/hlsl/spirv_loop_bounds.h"
 #include "gfx/hlsl/spirv_register_allocation.h"
+#include "gfx/hlsl/spirv_uniform_array_loads.h"
 #include "gfx/hlsl/text_error_recovery.h"
 #include "gfx/hlsl/text_missing_semicolons.h"
 #include "gfx/hlsl/text_prepass.h"
@@ -204,7 +205,12 @@ bool spirvOf(glslang::TIntermediate& intermediate, const HlslSource& source, std
     }
     options.disableOptimizer = false;
     glslang::SpirvToolsTransform(intermediate, *spirv, &logger, &options);
-    return !spirv->empty();
+    if (spirv->empty()) return false;
+    if (!loadUniformArraysByElement(spirv, &why)) {
+        messages->error(fileName, 1, 1, "reading arrays of constants by element failed: " + why);
+        return false;
+    }
+    return true;
 }
 
 const CompileMessage* firstError(const CompileMessages& messages) {

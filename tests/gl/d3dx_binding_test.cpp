@@ -288,10 +288,11 @@ TEST_F(BindingTest, TheProgramThePreprocessorMadeCompilesAndBinds) {
     for (const BindingCase& c : cases) check(c);
 }
 
-// Faults of the same files that were glslang's: a static global set by a
-// call (a false recursion when the function was defined just before it, a
+// Faults of the same files beyond the preprocessor: a static global set by
+// a call (a false recursion when the function was defined just before it, a
 // crash with an uncalled function in between), VPOS declared `in`, the
-// centroid modifier of a semantic.
+// centroid modifier of a semantic, arrays of constants read whole (which
+// the translation refused).
 TEST_F(BindingTest, FaultsOfTheErasFilesBeyondThePreprocessor) {
     const BindingCase cases[] = {
         {"era/static_global_from_the_function_before.fx", {"0.25", "0.25", "0.25", "1"}},
@@ -299,6 +300,11 @@ TEST_F(BindingTest, FaultsOfTheErasFilesBeyondThePreprocessor) {
         {"era/static_global_from_a_function.fx", {"0.5", "1", "0.5", "1"}},
         {"era/vpos_declared_in.fx", {"t1.x", "t1.y", "0", "1"}},
         {"era/centroid_semantic.fx", {"t5.x", "t5.y", "t6.x", "t6.y"}},
+        // Arrays of constants read whole: an element a register, a Light
+        // three (c0 to c2, c3 to c5).
+        {"era/uniform_array_parameter.fx", {"c0.x", "c1.x", "c2.x", "c3.x"}},
+        {"era/constant_array_passed_whole.fx", {"c1.x", "c1.y", "c1.z", "c1.w"}},
+        {"era/constant_struct_with_array_copied.fx", {"c5.x", "c5.y", "c5.z", "c5.w"}},
     };
     for (const BindingCase& c : cases) check(c);
 }

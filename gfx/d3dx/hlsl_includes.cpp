@@ -10,13 +10,33 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// A relative name that is missing because the folder it is relative to was
+// deleted (an editor's or a build's clean-up) is not a missing file: what
+// is gone is the folder, and only starting tovu again in one helps.
+std::string workingFolderGone(const std::string& path, int error) {
+    struct stat folder;
+    if (error != ENOENT || path.empty() || path[0] == '/' || stat(".", &folder) != 0 || folder.st_nlink != 0) return "";
+    char name[4096];
+    ssize_t length = readlink("/proc/self/cwd", name, sizeof name - 1);
+    std::string where = length > 0 ? std::string(name, size_t(length)) : "";
+    const std::string deleted = " (deleted)";
+    if (where.size() > deleted.size() && where.compare(where.size() - deleted.size(), deleted.size(), deleted) == 0)
+        where.resize(where.size() - deleted.size());
+    return "; the working folder " + (where.empty() ? std::string() : where + " ") + "has been deleted";
+}
+
+}  // namespace
+
 bool readSourceFile(const std::string& path, std::string* text, std::string* error) {
     // NOTE: O_NONBLOCK, so that a FIFO under the name is refused below
     // instead of waited on for ever; a regular file reads the same with it.
     int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     FILE* file = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
     if (!file) {
-        *error = "cannot open file '" + path + "': " + std::strerror(errno);
+        int why = errno;
+        *error = "cannot open file '" + path + "': " + std::strerror(why) + workingFolderGone(path, why);
         if (descriptor >= 0) close(descriptor);
         return false;
     }

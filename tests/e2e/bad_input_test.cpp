@@ -239,5 +239,22 @@ TEST_F(BadFiles, AFileReplacedByRenameWhileItIsReadStillLoadsWhole) {
     EXPECT_TRUE(alive());
 }
 
+// The folder tovu was started in, deleted under it (a clean-up by an editor
+// or a build): each F5 says that the folder is gone, not only the file.
+TEST(BadInput, AWorkingFolderThatWasDeletedIsSaidAtEachReload) {
+    TovuSession tovu(gradientShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("folder-deleted");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("folder-deleted");
+    std::filesystem::remove_all(tovu.directory().path());
+    const std::string expected =
+        "Error : main.fx(1,1): error X9000: cannot open file 'main.fx': No such file or "
+        "directory; the working folder " +
+        tovu.directory().path() + " has been deleted";
+    for (int reload = 1; reload <= 2; ++reload) {
+        tovu.desktop().tapKey("F5");
+        ASSERT_TRUE(tovu.waitForConsoleLines(expected, reload)) << tovu.report("folder-deleted");
+    }
+}
+
 }  // namespace
 }  // namespace tovu::test

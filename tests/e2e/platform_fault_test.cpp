@@ -6,7 +6,9 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,6 +289,49 @@ TEST(StartUp, ADriverTestThatNeverEndsUnderAProcessLimitIsTheCreateDeviceLineInT
                   "have started)");
     else EXPECT_EQ(errors[errors.size() - 2].rfind("CreateDevice: ", 0), 0u) << errors[errors.size() - 2];
     EXPECT_EQ(tovu.standardOutput(), "");
+}
+
+// Whether this process may raise a hard limit it lowered (root with
+// CAP_SYS_RESOURCE), asked in a child that only makes system calls.
+bool mayRaiseAHardStackLimit() {
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit low = {64 << 10, 64 << 10}, high = {8 << 20, 8 << 20};
+        _exit(setrlimit(RLIMIT_STACK, &low) == 0 && setrlimit(RLIMIT_STACK, &high) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A stack of 64 KB: the GL driver faulted on it, and tovu ended by SIGSEGV
+// with no line. Where the limit may be raised, tovu raises it and starts
+// again; where it may not, it says so and exits 1.
+TEST(StartUp, AStackLimitTooSmallForTheDriverIsRaisedOrSaid) {
+    const struct {
+        const char* setup;
+        bool raisable;
+    } cases[] = {{"ulimit -S -s 64", true}, {"ulimit -s 64", mayRaiseAHardStackLimit()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        TovuSession tovu(gradientShaders(), ShellStart{c.setup, "", ""});
+        if (c.raisable) {
+            ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("stack-limit");
+            ASSERT_TRUE(tovu.waitForConsoleLines("Load Shader.", 1)) << tovu.report("stack-limit");
+            tovu.desktop().requestClose(tovu.window());
+        }
+        std::optional<ExitStatus> status = tovu.waitForExit();
+        ASSERT_TRUE(status) << tovu.report("stack-limit");
+        EXPECT_TRUE(status->exited) << "ended by signal " << status->code << "\n" << tovu.report("stack-limit");
+        EXPECT_EQ(status->code, c.raisable ? 0 : 1) << tovu.report("stack-limit");
+        if (!c.raisable) {
+            EXPECT_EQ(nonEmptyLines(tovu.process().standardError()),
+                      std::vector<std::string>{std::string(tovuBinary()) +
+                                               ": the stack size limit is 64 KB (ulimit -s), below the 1024 KB it "
+                                               "needs"});
+            EXPECT_EQ(tovu.console(), "");
+        }
+    }
 }
 
 // ldexp compiles, but GLSL 3.30 has no ldexp: on a driver held to GLSL 3.30

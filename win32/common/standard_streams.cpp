@@ -1,5 +1,7 @@
 #include "win32/common/standard_streams.h"
 
+#include "win32/common/stack_limit.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -187,7 +189,9 @@ void installConsole() {
 }
 
 // Before the program's own static initialisers, which may open files.
-__attribute__((constructor(101))) void setUpStandardStreams() {
+// NOTE: glibc hands constructors the program's arguments.
+__attribute__((constructor(101))) void setUpStandardStreams(int, char** argv, char** envp) {
+    ensureStackLimit(argv, envp);
     openOnDevNullIfClosed(STDIN_FILENO);
     openOnDevNullIfClosed(STDOUT_FILENO);
     openOnDevNullIfClosed(STDERR_FILENO);

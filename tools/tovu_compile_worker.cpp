@@ -1,6 +1,7 @@
 // The compile helper that the program starts next to itself: it compiles
 // what arrives on standard input and answers on standard output, so that a
 // crash of glslang ends this process and not the program.
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -29,6 +30,31 @@ void limitMemory() {
     std::set_new_handler([] { _exit(kWorkerOutOfMemoryExit); });
 }
 
+// glslang's parser and its passes over the tree recurse once or more for
+// every level of an expression or statement: 5,000 nested parentheses,
+// 2,000 nested ifs, a sum of 15,000 terms or 20,000 chained swizzles went
+// 22,000 frames deep and past the 8 MB of a main thread. The compiles run
+// on a thread with room for sixteen times that; the stack is reserved,
+// not used, so it costs memory only as deep as a compile goes.
+constexpr size_t kCompileStackBytes = size_t(128) << 20;
+
+void* serve(void*) {
+    serveCompiles(STDIN_FILENO, STDOUT_FILENO);
+    return nullptr;
+}
+
+// Serves on the thread of its own, or here where none can be had.
+void serveOnALargeStack() {
+    pthread_attr_t attributes;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attributes) == 0 &&
+                   pthread_attr_setstacksize(&attributes, kCompileStackBytes) == 0 &&
+                   pthread_create(&thread, &attributes, serve, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) pthread_join(thread, nullptr);
+    else serve(nullptr);
+}
+
 }  // namespace
 
 int main() {
@@ -36,7 +62,7 @@ int main() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 0;
     limitMemory();
-    serveCompiles(STDIN_FILENO, STDOUT_FILENO);
+    serveOnALargeStack();
     // The program has closed its end and is ending too; its death must not
     // cut this end short (in an instrumented build, the leak check at exit).
     prctl(PR_SET_PDEATHSIG, 0);

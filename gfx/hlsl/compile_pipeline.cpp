@@ -28,6 +28,7 @@
 #include "gfx/hlsl/tree_constant_uses.h"
 #include "gfx/hlsl/tree_endless_loops.h"
 #include "gfx/hlsl/tree_indexed_constant_arrays.h"
+#include "gfx/hlsl/tree_nesting_depth.h"
 #include "gfx/hlsl/tree_input_semantics.h"
 #include "gfx/hlsl/tree_writable_globals.h"
 #include "gfx/shader_code/glsl_translation.h"
@@ -353,6 +354,7 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
         return false;
     }
     if (!refuseEndlessLoops(*intermediate, source.fileName, messages)) return false;
+    if (!refuseStatementsNestedTooDeep(*intermediate, source.fileName, messages)) return false;
     if (!refuseArraysBeyondTheConstantRegisters(*intermediate, registerLimits(source.profile).floatConstants,
                                                 profileName(source.profile), source.fileName, messages))
         return false;

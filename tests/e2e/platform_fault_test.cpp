@@ -327,7 +327,7 @@ TEST(StartUp, AStackLimitTooSmallForTheDriverIsRaisedOrSaid) {
         if (!c.raisable) {
             EXPECT_EQ(nonEmptyLines(tovu.process().standardError()),
                       std::vector<std::string>{std::string(tovuBinary()) +
-                                               ": the stack size limit is 64 KB (ulimit -s), below the 1024 KB it "
+                                               ": the stack size limit is 64 KB (ulimit -s), below the 4096 KB it "
                                                "needs"});
             EXPECT_EQ(tovu.console(), "");
         }

@@ -122,6 +122,17 @@ TEST(TovuCompile, HelpIsUsageOnStandardOutputAndAWrongCommandLineIsRefused) {
     }
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
+
 // Output asked for and lost (a closed standard output, a full disk) is the
 // tool's failure, said once on standard error, never exit 0.
 TEST(TovuCompile, OutputThatCannotBeWrittenIsAFailureSaidOnce) {
@@ -192,14 +203,52 @@ TEST(TovuCompile, MessagesBlameWhatIsAtFault) {
     for (const auto& c : cases) {
         scratch.write("main.fx", c.mainFx);
         ToolRun run = runTool(c.arguments + " main.fx ps_main ps_3_0");
+        EXPECT_EQ(linesOf(run.output), c.lines) << c.name;
+        EXPECT_EQ(run.status, c.lines.empty() ? 0 : 1) << c.name;
+    }
+}
+
+// Depth that took glslang's stack (in the helper) or the GL driver's (in the
+// tool's own process) and ended in a crash: expressions compile on the
+// helper's larger stack; statements stop at their limit, at the line of the
+// first one too deep, before the driver sees them.
+TEST(TovuCompile, DeepExpressionsCompileAndDeepStatementsStopAtTheFirstOneTooDeep) {
+    auto repeated = [](const std::string& text, int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i) all += text;
+        return all;
+    };
+    std::string sum = "uv.x";
+    for (int i = 1; i < 15000; ++i) sum += "+uv.x";
+    const std::string head = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { ";
+    const struct {
+        const char* name;
+        std::string mainFx;
         std::vector<std::string> lines;
-        for (size_t begin = 0; begin < run.output.size();) {
-            size_t end = run.output.find('\n', begin);
-            if (end == std::string::npos) end = run.output.size();
-            lines.push_back(run.output.substr(begin, end - begin));
-            begin = end + 1;
-        }
-        EXPECT_EQ(lines, c.lines) << c.name;
+    } cases[] = {
+        {"a sum of 15,000 terms", head + "return " + sum + "; }\n", {}},
+        {"5,000 nested parentheses", head + "return " + repeated("(", 5000) + "1" + repeated(")", 5000) + "; }\n", {}},
+        {"20,000 chained swizzles", head + "float4 v = uv.xyxy; return v" + repeated(".yxwz", 20000) + "; }\n", {}},
+        {"256 nested ifs",
+         head + "float a = 0;\n" + repeated("if (uv.x > 0.5) {\n", 256) + "a = 1;\n" + repeated("}\n", 256) +
+             "return a; }\n",
+         {}},
+        {"2,000 nested ifs",
+         head + "float a = 0;\n" + repeated("if (uv.x > 0.5) {\n", 2000) + "a = 1;\n" + repeated("}\n", 2000) +
+             "return a; }\n",
+         {"main.fx(258,1): error X9000: statements nested more than 256 deep (if, for, while, do, switch): tovu "
+          "stops here, as the GL driver's compiler would run out of stack"}},
+        {"2,000 nested loops",
+         head + "float a = 0;\n" + repeated("for (int i = 0; i < 2; i++) {\n", 2000) + "a += 1;\n" +
+             repeated("}\n", 2000) + "return a; }\n",
+         {"main.fx(258,1): error X9000: statements nested more than 256 deep (if, for, while, do, switch): tovu "
+          "stops here, as the GL driver's compiler would run out of stack"}},
+    };
+    ScratchDirectory scratch;
+    for (const auto& c : cases) {
+        scratch.write("main.fx", c.mainFx);
+        ToolRun run = runTool("main.fx ps_main ps_3_0");
+        EXPECT_EQ(linesOf(run.output), c.lines) << c.name;
         EXPECT_EQ(run.status, c.lines.empty() ? 0 : 1) << c.name;
     }
 }

@@ -11,9 +11,10 @@ namespace {
 // What glibc and most shells give by default, and so what the driver and
 // the program are used to.
 constexpr rlim_t kWantedBytes = rlim_t(8) << 20;
-// Below this the driver's compile of an ordinary shader can run out: the
-// example needs about 100 KB on the main thread and faults at 64 KB.
-constexpr rlim_t kNeededBytes = rlim_t(1) << 20;
+// Below this the driver's compile can run out: the example needs about
+// 100 KB on the main thread and faulted at 64 KB; statements nested as deep
+// as the compile lets them (256) take the driver about 1.5 MB.
+constexpr rlim_t kNeededBytes = rlim_t(4) << 20;
 
 }  // namespace
 

@@ -89,7 +89,7 @@ public:
     std::string run() {
         std::vector<Declaration> globals;
         for (size_t i = 0; i < source_.size();) i = topLevel(i, &globals);
-        typeUntypedSamplers();
+        typeUntypedSamplers(sampleTextureObjectsThroughTheirSamplers(source_));
         replaceFixedTypes();
         readSamplerRegisters();
         renameKeywordNames(source_);
@@ -354,15 +354,18 @@ private:
 
     // NOTE: glslang types an untyped sampler 2D whatever reads it; an author
     // of the era wrote `sampler s; tex3D(s, p)` and meant the volume.
-    void typeUntypedSamplers() {
+    // `sampledByTextures`: the samplers that texture objects sample
+    // through, with the intrinsic each is sampled by so.
+    void typeUntypedSamplers(const std::map<std::string, std::string>& sampledByTextures) {
         std::set<std::string> lines, volumes, cubes;
-        for (size_t i = 0; i + 2 < source_.size(); ++i) {
-            std::string word = source_.word(i);
-            if (!source_.is(i + 1, "(") || !source_.isIdentifier(i + 2)) continue;
-            if (startsWith(word, "tex1D")) lines.insert(source_.word(i + 2));
-            if (startsWith(word, "tex3D")) volumes.insert(source_.word(i + 2));
-            if (startsWith(word, "texCUBE")) cubes.insert(source_.word(i + 2));
-        }
+        auto note = [&](const std::string& intrinsic, const std::string& sampler) {
+            if (startsWith(intrinsic, "tex1D")) lines.insert(sampler);
+            if (startsWith(intrinsic, "tex3D")) volumes.insert(sampler);
+            if (startsWith(intrinsic, "texCUBE")) cubes.insert(sampler);
+        };
+        for (size_t i = 0; i + 2 < source_.size(); ++i)
+            if (source_.is(i + 1, "(") && source_.isIdentifier(i + 2)) note(source_.word(i), source_.word(i + 2));
+        for (const auto& sampled : sampledByTextures) note(sampled.second, sampled.first);
         for (size_t i = 0; i + 1 < source_.size(); ++i) {
             if (!source_.is(i, "sampler") || !source_.isIdentifier(i + 1)) continue;
             std::string name = source_.word(i + 1);

@@ -3,6 +3,7 @@
 // was.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "gfx/hlsl/messages.h"
@@ -35,3 +36,11 @@ void hoistLoopVariables(Source& source);
 // one assignment to each, where their sizes are known from their
 // declarations or swizzles.
 void assignConstructedLvalues(Source& source);
+
+// Texture2D t; ... t.Sample(s, uv): a texture object sampled through a
+// sampler, which the newer compiler of the era takes in shader model 3 as
+// the sampling intrinsic of the texture's dimension on that sampler
+// (tex2D(s, uv); SampleBias, SampleLevel and SampleGrad as tex2Dbias,
+// tex2Dlod with the bias or level in w, tex2Dgrad), bound as that sampler.
+// Returns the samplers so used, each with the intrinsic that samples it.
+std::map<std::string, std::string> sampleTextureObjectsThroughTheirSamplers(Source& source);

@@ -257,6 +257,8 @@ TEST_F(BindingTest, SamplersAreARegisterFileOfTheirOwn) {
         {"globals_of_an_include.fx", {"s1", "s0", "c1.y", "c0.z"}},
         {"sampler_1d_and_cube.fx", {"s1", "0", "0", "1"}},
         {"sampler_blocks.fx", {"s2", "s0", "0", "1"}},
+        {"texture_objects_through_samplers.fx", {"s0", "s3", "s3", "s0"}},
+        {"texture_objects_through_samplers.fx", {"s3", "s3", "s3", "1"}, "ps_grad"},
     };
     for (const BindingCase& c : cases) check(c);
 }
@@ -345,6 +347,7 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
         {"constants_tie_in_declaration_order.fx", {"c2.x", "c1.y", "c0.z", "1"}},
         {"constants_used_size.fx", {"c5.x", "c0.y", "c6.z", "1"}},
         {"constant_struct.fx", {"c2.y", "c3.x", "c6.x", "c7.x"}},
+        {"constant_struct_of_ints_and_bools.fx", {"c2.x", "1", "c4.x", "c5.y"}},
         {"constant_matrix_packing.fx", {"c3.w", "c2.x", "c7.y", "c5.x"}},
         {"matrix_packing_pragma.fx", {"c5.y", "c7.w", "c10.x", "c2.x"}},
         {"matrix_packing_flag.fx", {"c5.y", "c3.x", "c7.w", "c6.x"}, "ps_main", D3DXSHADER_PACKMATRIX_ROWMAJOR},

@@ -22,6 +22,7 @@
 #include "gfx/hlsl/spirv_uniform_array_loads.h"
 #include "gfx/hlsl/text_error_recovery.h"
 #include "gfx/hlsl/text_missing_semicolons.h"
+#include "gfx/hlsl/text_places.h"
 #include "gfx/hlsl/text_prepass.h"
 #include "gfx/hlsl/text_preprocess.h"
 #include "gfx/hlsl/tree_checks.h"
@@ -286,6 +287,7 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
     // follow from it.
     CompileMessages parsed = parse->context.messages;
     addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, source.entryPoint, &parsed);
+    placeMacroExpansions(parse->text, source.fileName, files->texts, &parsed);
     CompileMessages preprocessing;
     addGlslangLog(preprocessed.log, source.fileName, files->texts, source.entryPoint, &preprocessing);
     keepFaultsBefore(firstError(preprocessing), &parsed);

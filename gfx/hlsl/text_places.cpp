@@ -1,5 +1,8 @@
 #include "gfx/hlsl/text_places.h"
 
+#include "gfx/hlsl/messages.h"
+#include "gfx/hlsl/source_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -45,4 +48,60 @@ TextPlace TextPlaces::place(int line, int column) const {
                                  [](size_t wanted, const LineMark& m) { return wanted < m.line; });
     if (mark != marks_.begin()) --mark;
     return TextPlace{mark->file, mark->authorLine + int(size_t(line) - mark->line), column};
+}
+
+int TextPlaces::textLine(const std::string& file, int line) const {
+    for (size_t i = 0; i < marks_.size(); ++i) {
+        const LineMark& mark = marks_[i];
+        if (mark.file != file || line < mark.authorLine) continue;
+        size_t candidate = mark.line + size_t(line - mark.authorLine);
+        if (i + 1 == marks_.size() || candidate < marks_[i + 1].line) return int(candidate);
+    }
+    return 0;
+}
+
+namespace {
+
+// The first 'quoted' word of a message, "" when it has none.
+std::string quotedToken(const std::string& text) {
+    size_t open = text.find('\'');
+    size_t close = open == std::string::npos ? open : text.find('\'', open + 1);
+    return close == std::string::npos ? "" : text.substr(open + 1, close - open - 1);
+}
+
+std::string lineOf(const std::string& text, int number) {
+    size_t begin = 0;
+    for (int line = 1; line < number && begin != std::string::npos; ++line) {
+        begin = text.find('\n', begin);
+        if (begin != std::string::npos) ++begin;
+    }
+    if (begin == std::string::npos) return "";
+    size_t end = text.find('\n', begin);
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+}  // namespace
+
+void placeMacroExpansions(const std::string& parsedText, const std::string& file, const SourceTexts& authors,
+                          CompileMessages* messages) {
+    if (messages->items.empty()) return;
+    TextPlaces places(parsedText, file);
+    for (CompileMessage& message : messages->items) {
+        std::string token = quotedToken(message.text);
+        std::string written = SourceView(authors, message.file).line(message.line);
+        if (token.empty() || tokenColumn(written, token, 0) != 0) continue;
+        int parsedLine = places.textLine(message.file, message.line);
+        int at = parsedLine ? tokenColumn(lineOf(parsedText, parsedLine), token, 0) : 0;
+        if (at == 0) continue;
+        // The expansion starts where the macro was used: the author's last
+        // token that starts at or before the token the macro made.
+        LineToken macro{"", 0};
+        for (const LineToken& candidate : lineTokens(written))
+            if (candidate.column <= at) macro = candidate;
+        bool name =
+            !macro.text.empty() && (std::isalpha(static_cast<unsigned char>(macro.text[0])) || macro.text[0] == '_');
+        if (!name) continue;
+        message.column = macro.column;
+        message.text += " (in the expansion of '" + macro.text + "')";
+    }
 }

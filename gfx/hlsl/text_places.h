@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
 
     // The author's place of (line, column) of the text, both from 1.
     TextPlace place(int line, int column) const;
+    // The first line of the text (from 1) that is `line` of `file`; 0 when
+    // none is.
+    int textLine(const std::string& file, int line) const;
 
 private:
     // From the line after a #line: the file and the number of that line.
@@ -30,3 +34,13 @@ private:
     };
     std::vector<LineMark> marks_;
 };
+
+struct CompileMessages;
+using SourceTexts = std::map<std::string, std::string>;  // as source_text.h has it
+
+// A message of glslang's parse of `parsedText` about a token that a macro
+// made, which the author's line does not hold, is moved to where the macro
+// was used and names it: "(in the expansion of 'NAME')". `file` names the
+// parsed text up to its first #line that names another.
+void placeMacroExpansions(const std::string& parsedText, const std::string& file, const SourceTexts& authors,
+                          CompileMessages* messages);

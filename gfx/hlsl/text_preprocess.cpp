@@ -129,6 +129,15 @@ std::string macroPreamble(const PreprocessInput& input) {
     return preamble;
 }
 
+// A file without a directive, a predefined macro or a host's macro is what
+// the preprocessor would make of it, comments aside, which the stages after
+// it read as whitespace; glslang's preprocessing, which sets up a shader of
+// its own, costs each compile of the example about 0.3 ms.
+bool hasNothingToPreprocess(const PreprocessInput& input) {
+    return input.macros.empty() && input.text.find('#') == std::string::npos &&
+           input.text.find("__LINE__") == std::string::npos && input.text.find("__FILE__") == std::string::npos;
+}
+
 }  // namespace
 
 std::string readableByGlslang(std::string text) {
@@ -138,6 +147,11 @@ std::string readableByGlslang(std::string text) {
 
 Preprocessed preprocessHlsl(const PreprocessInput& input) {
     Preprocessed result;
+    if (hasNothingToPreprocess(input)) {
+        result.ok = result.complete = true;
+        result.text = readableByGlslang(input.text);
+        return result;
+    }
     const std::string text = readableByGlslang(input.text);
     const std::string preamble = macroPreamble(input);
     glslang::TShader shader(EShLangFragment);

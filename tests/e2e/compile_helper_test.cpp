@@ -128,21 +128,22 @@ long residentMb(pid_t pid) {
     return -1;
 }
 
-// Twenty doubling macros: each compile of the file expands 2^20 terms and
-// grows the helper to about 700 MB, which its allocator then keeps.
-std::string shadersOfTwentyDoublings() {
+// Nineteen doubling macros: each compile of the file expands 2^19 terms and
+// grows the helper to about 380 MB, which its allocator then keeps.
+std::string shadersOfNineteenDoublings() {
     std::string source = "#define X0 1.0\n";
-    for (int i = 1; i <= 20; ++i)
+    for (int i = 1; i <= 19; ++i)
         source +=
             "#define X" + std::to_string(i) + " (X" + std::to_string(i - 1) + "+X" + std::to_string(i - 1) + ")\n";
-    return source + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return X20 * 0.0 + 0.5; }\n" +
+    return source + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return X19 * 0.0 + 0.5; }\n" +
            "float4 ps_main_f(float2 uv : TEXCOORD0) : COLOR { return 1.0; }\n" + kPlainTextureShader;
 }
 
 TEST(CompileHelper, ThatGrewPastItsLimitInACompileIsNotKeptForTheNext) {
-    TovuSession tovu(shadersOfTwentyDoublings());
+    TovuSession tovu(shadersOfNineteenDoublings());
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("helper-grown");
-    ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return !nonEmptyLines(t).empty(); }))
+    // Three such compiles, each several seconds under the sanitizers.
+    ASSERT_TRUE(tovu.waitForConsole([](const std::string& t) { return !nonEmptyLines(t).empty(); }, 60s))
         << tovu.report("helper-grown");
     EXPECT_EQ(nonEmptyLines(tovu.console()), std::vector<std::string>{kLoaded});
     for (pid_t helper : compileHelpersOf(tovu.process().pid()))

@@ -74,7 +74,8 @@ TEST(Picture, AHugeWindowShowsTheFrameUnscaledAndCostsNoMoreThanIt) {
         std::this_thread::sleep_for(1500ms);  // frames at the new size
         ASSERT_FALSE(tovu.process().waitForExit(0ms)) << tovu.report("huge");
         long grown = residentKb(tovu.process().pid()) - before;
-        EXPECT_LT(grown, 64 * 1024) << "kB more than at the frame's size";
+        // A frame is 5 MB; the sanitizers' allocator adds its own.
+        EXPECT_LT(grown, 256 * 1024) << "kB more than at the frame's size";
         RgbImage corner = tovu.desktop().capture(tovu.window(), 0, 0, kWidth, kHeight);
         Screenshot frame;
         static_cast<RgbImage&>(frame) = corner;

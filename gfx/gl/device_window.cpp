@@ -19,10 +19,13 @@
 #include "gfx/gl/device.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "gfx/gl/frame_watchdog.h"
 #include "gfx/gl/gl_context.h"
 #include "gfx/gl/surface.h"
+#include "win32/common/native_window.h"
 
 void GlDevice::checkWindowFramebuffer() {
     // A context without a window has no frame buffer of its own: the back
@@ -103,7 +106,30 @@ void GlDevice::noteFrameEnded() {
     quickFramesInARow_ = quick ? std::min(quickFramesInARow_ + 1, kQuickFramesBeforeTrust) : 0;
 }
 
+namespace {
+
+// While nothing of the window can be seen, a frame in a quarter of a second
+// is plenty: the loop still polls the keys and the queue at that rate, and
+// the frames cost what they cost, not eight cores (an unmapped or
+// off-screen window drew as fast as llvmpipe could).
+constexpr auto kUnseenFrameTime = std::chrono::milliseconds(250);
+
+void restWhileUnseen(HWND window) {
+    static std::chrono::steady_clock::time_point lastUnseen;
+    auto now = std::chrono::steady_clock::now();
+    if (!windowIsUnseen(window)) {
+        lastUnseen = {};
+        return;
+    }
+    if (lastUnseen != std::chrono::steady_clock::time_point{} && now < lastUnseen + kUnseenFrameTime)
+        std::this_thread::sleep_until(lastUnseen + kUnseenFrameTime);
+    lastUnseen = std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
 HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride, const RGNDATA*) {
+    restWhileUnseen(window_);
     struct FrameEnd {
         GlDevice* device;
         ~FrameEnd() { device->noteFrameEnded(); }

@@ -2,8 +2,13 @@
 // seconds in c0.x, the noise texture and F6's filtering.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -87,6 +92,66 @@ TEST(Picture, AHugeWindowShowsTheFrameUnscaledAndCostsNoMoreThanIt) {
     tovu.desktop().resize(tovu.window(), kWidth, kHeight);
     EXPECT_TRUE(tovu.waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); }))
         << tovu.report("huge-back");
+}
+
+// Seconds of processor time the process has used, all its threads.
+double processorSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Share of one core over a few seconds.
+double processorShare(pid_t pid) {
+    double before = processorSeconds(pid);
+    auto began = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(3s);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return (processorSeconds(pid) - before) / wall;
+}
+
+// Nothing of the window can be seen (unmapped, or moved off the screen):
+// tovu draws a frame in a quarter of a second instead of as many as the
+// driver can (eight cores' worth), and at full rate again once it is back.
+TEST(Picture, AWindowNothingOfWhichCanBeSeenIsDrawnAtALowRate) {
+    TovuSession tovu(gradientShaders());
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("unseen");
+    ASSERT_TRUE(tovu.waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); }))
+        << tovu.report("unseen-before");
+    Display* display = tovu.desktop().display();
+    const struct {
+        const char* name;
+        void (*hide)(Display*, Window);
+        void (*show)(Display*, Window);
+    } ways[] = {
+        {"unmapped", [](Display* d, Window w) { XUnmapWindow(d, w); }, [](Display* d, Window w) { XMapWindow(d, w); }},
+        {"off the screen", [](Display* d, Window w) { XMoveWindow(d, w, 5000, 5000); },
+         [](Display* d, Window w) { XMoveWindow(d, w, 0, 0); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.hide(display, tovu.window());
+        XSync(display, False);
+        std::this_thread::sleep_for(500ms);
+        double share = processorShare(tovu.process().pid());
+        EXPECT_LT(share, 0.3) << "of a core while nothing can be seen";
+        way.show(display, tovu.window());
+        XSync(display, False);
+        EXPECT_TRUE(tovu.waitForPicture([](const Screenshot& s) { return showsEverywhere(s, gradientPixel); }))
+            << tovu.report("unseen-back");
+    }
+    tovu.desktop().focus(tovu.window());
+    tovu.desktop().tapKey("Escape");
+    std::optional<ExitStatus> status = tovu.waitForExit();
+    ASSERT_TRUE(status) << tovu.report("unseen-end");
+    EXPECT_TRUE(status->exited && status->code == 0);
 }
 
 TEST(Picture, SecondsInC0AdvanceWithTheWallClock) {

@@ -11,3 +11,8 @@ struct NativeWindow;
 // Null when hWnd is not a live window of this process, or when nothing may
 // draw on it any more (being destroyed, or its window or display gone).
 const NativeWindow* nativeWindowOf(HWND hWnd);
+
+// True while nothing of the window can be seen: it is unmapped (minimised,
+// say), or lies wholly outside the screen. Told by the window system's
+// events, with no round trip; false where the window system cannot tell.
+bool windowIsUnseen(HWND hWnd);

@@ -32,6 +32,12 @@ struct WindowRecord : HWND__ {
     int clientHeight = 0;
     bool visible = false;
     bool active = false;  // holds the keyboard focus
+    // What the window system last said of where the window is, for
+    // windowIsUnseen: unmapped, or its rectangle (in the root window's
+    // coordinates, where its parent is the root) wholly off the screen.
+    bool unmapped = false;
+    bool offScreen = false;
+    bool parentIsRoot = true;
     // The window system's window was destroyed by someone else or its
     // display is gone; WM_DESTROY is on its way and nothing may draw on it
     // any more.

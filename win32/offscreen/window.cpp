@@ -80,3 +80,7 @@ const NativeWindow* nativeWindowOf(HWND hWnd) {
 void pumpWindowSystemEvents() {}
 void startScreenSaver() {}
 void lastWindowGone() {}
+
+// A window that is never shown has no screen to be off: it draws at the
+// rate it is asked to.
+bool windowIsUnseen(HWND) { return false; }

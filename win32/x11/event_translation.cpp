@@ -67,10 +67,30 @@ void focusChanged(const XFocusChangeEvent& event) {
     }
 }
 
-void resized(const XConfigureEvent& event) {
+// A real ConfigureNotify gives the place in the parent's coordinates, which
+// are the screen's only while the parent is the root window; a window
+// manager's synthetic one gives them in the root's.
+void resized(const X11Connection& c, const XConfigureEvent& event) {
+    WindowRecord* w = windowOfXWindow(event.window);
+    if (!w) return;
+    w->clientWidth = event.width;
+    w->clientHeight = event.height;
+    if (!w->parentIsRoot && !event.send_event) return;
+    int screenWidth = DisplayWidth(c.display, c.screen), screenHeight = DisplayHeight(c.display, c.screen);
+    w->offScreen =
+        event.x + event.width <= 0 || event.y + event.height <= 0 || event.x >= screenWidth || event.y >= screenHeight;
+}
+
+void mapChanged(Window window, bool mapped) {
+    if (WindowRecord* w = windowOfXWindow(window)) w->unmapped = !mapped;
+}
+
+void reparented(const X11Connection& c, const XReparentEvent& event) {
     if (WindowRecord* w = windowOfXWindow(event.window)) {
-        w->clientWidth = event.width;
-        w->clientHeight = event.height;
+        w->parentIsRoot = event.parent == c.root;
+        // Inside a frame, its place is the frame's business: nothing more
+        // is known until the window manager says where.
+        if (!w->parentIsRoot) w->offScreen = false;
     }
 }
 
@@ -86,7 +106,10 @@ void translate(const X11Connection& c, XEvent& event) {
     case DestroyNotify: destroyedFromOutside(event.xdestroywindow.window); break;
     case FocusIn:
     case FocusOut: focusChanged(event.xfocus); break;
-    case ConfigureNotify: resized(event.xconfigure); break;
+    case ConfigureNotify: resized(c, event.xconfigure); break;
+    case MapNotify: mapChanged(event.xmap.window, true); break;
+    case UnmapNotify: mapChanged(event.xunmap.window, false); break;
+    case ReparentNotify: reparented(c, event.xreparent); break;
     case MappingNotify:
         if (event.xmapping.request == MappingKeyboard) {
             XRefreshKeyboardMapping(&event.xmapping);

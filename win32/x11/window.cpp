@@ -232,6 +232,11 @@ const NativeWindow* nativeWindowOf(HWND hWnd) {
     return w->native;
 }
 
+bool windowIsUnseen(HWND hWnd) {
+    WindowRecord* w = liveWindow(hWnd);
+    return w && (w->unmapped || w->offScreen);
+}
+
 WindowRecord* windowOfXWindow(Window xWindow) {
     // Every event asks: no list of the live windows is made for it.
     for (const auto& w : gWin32.windows) {

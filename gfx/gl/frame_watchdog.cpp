@@ -1,10 +1,13 @@
 #include "gfx/gl/frame_watchdog.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -26,6 +29,8 @@ constexpr auto kIdleLook = std::chrono::milliseconds(250);
 struct FrameWatch {
     std::mutex mutex;
     bool watching = false;  // the thread runs
+    pid_t frameThread = 0;  // the thread that draws the frames
+    int displayConnection = -1;
     bool inFrame = false;
     Clock::time_point began;
     char waitingFor[128] = "";
@@ -43,9 +48,36 @@ FrameWatch& watch() {
     return *frames;
 }
 
-std::string slowFrameLine(const char* waitingFor) {
+// Whether the thread is blocked on the descriptor: in a read or write of it,
+// or polling it first of all (as Xlib and XCB wait for the server). Read
+// from /proc while the thread sleeps in the call; a thread that has just
+// left it is at worst taken for one still in it.
+bool blockedOn(pid_t thread, int descriptor) {
+    if (thread <= 0 || descriptor < 0) return false;
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    unsigned long first = 0;
+    if (!(in >> number >> std::hex >> first)) return false;
+    switch (number) {
+    case SYS_read:
+    case SYS_write:
+    case SYS_readv:
+    case SYS_writev:
+    case SYS_sendmsg:
+    case SYS_recvmsg: return long(first) == descriptor;
+    case SYS_poll:
+    case SYS_ppoll: return first && reinterpret_cast<const pollfd*>(first)->fd == descriptor;
+    default: return false;
+    }
+}
+
+std::string slowFrameLine(const FrameWatch& w) {
     std::string line = "tovu: a frame has taken more than 2 s";
-    line += *waitingFor ? std::string("; still running: ") + waitingFor : " and is still running";
+    // NOTE: the frame then waits in the swap, where the last pass's name is
+    // still posted: a stopped X server is not a slow shader.
+    if (blockedOn(w.frameThread, w.displayConnection))
+        line += "; the X server is not taking it (is the server stopped?)";
+    else line += *w.waitingFor ? std::string("; still running: ") + w.waitingFor : " and is still running";
     return line + ". Ctrl+C ends tovu.\n";
 }
 
@@ -62,7 +94,7 @@ std::string lineDue(FrameWatch& w, Clock::time_point now, Clock::time_point* nex
     if (w.inFrame && !w.said) {
         if (now >= w.began + kSlowFrame) {
             w.said = true;
-            return slowFrameLine(w.waitingFor);
+            return slowFrameLine(w);
         }
         *next = std::min(*next, w.began + kSlowFrame);
     }
@@ -103,6 +135,7 @@ void watchFrameBegins() {
     FrameWatch& w = watch();
     std::lock_guard<std::mutex> lock(w.mutex);
     startWatching(w);
+    if (!w.frameThread) w.frameThread = pid_t(syscall(SYS_gettid));
     w.inFrame = true;
     w.began = Clock::now();
     w.waitingFor[0] = '\0';
@@ -136,4 +169,10 @@ void watchLoadWorkEnds() {
     FrameWatch& w = watch();
     std::lock_guard<std::mutex> lock(w.mutex);
     w.inWork = false;
+}
+
+void watchFramesOnDisplayConnection(int descriptor) {
+    FrameWatch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.displayConnection = descriptor;
 }

@@ -14,6 +14,9 @@ void watchFrameBegins();
 // nothing: the device calls it in every frame.
 void watchFrameWaitsFor(const char* work);
 void watchFrameEnds();
+// The connection to the display server that presents the frames: a frame
+// stuck waiting on it is said as the server's, not the last draw's.
+void watchFramesOnDisplayConnection(int descriptor);
 
 // The same for the driver's work outside the frames (compiling and linking
 // a new shader, filling a texture): once it has run for more than 2 s, the

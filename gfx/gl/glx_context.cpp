@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "gfx/gl/extension_list.h"
+#include "gfx/gl/frame_watchdog.h"
 #include "win32/x11/dead_connection_guard.h"
 #include "win32/x11/native_window.h"
 #include "win32/x11/x11_connection.h"
@@ -268,6 +269,7 @@ GlContext* createGlContext(const NativeWindow& native, std::string* why) {
         result->swapIntervalMesa = reinterpret_cast<SwapIntervalMesaFn>(glxProc("glXSwapIntervalMESA"));
     if (extensionListHas(extensions, "GLX_SGI_swap_control"))
         result->swapIntervalSgi = reinterpret_cast<SwapIntervalSgiFn>(glxProc("glXSwapIntervalSGI"));
+    watchFramesOnDisplayConnection(ConnectionNumber(display));
     if (!glXMakeContextCurrent(display, drawable, drawable, context)) {
         destroyGlContext(result);
         *why = "the context cannot be made current on the window";

@@ -98,6 +98,29 @@ INSTANTIATE_TEST_SUITE_P(Tovu, XServerGoesAway,
                                            ServerLoss{"DuringAReload", [](XClient& desktop) { desktop.tapKey("F5"); }}),
                          [](const ::testing::TestParamInfo<ServerLoss>& info) { return std::string(info.param.name); });
 
+// A stopped X server holds the frame in its swap, after the draws: the line
+// blames the server, not the last shader drawn (as it did).
+TEST(XServerStopped, TheSlowFrameLineNamesTheServer) {
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TemporaryDirectory directory;
+    std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display());
+    ProcessRunner& tovu = *running;
+    ASSERT_TRUE(tovu.waitForOutput([](const std::string& t) { return countLines(t, "Load Shader.") >= 1; }, kPatience))
+        << tovu.standardError();
+    std::this_thread::sleep_for(300ms);  // frames running
+    server.suspend();
+    const std::string said =
+        "tovu: a frame has taken more than 2 s; the X server is not taking it (is the server stopped?). Ctrl+C ends "
+        "tovu.";
+    auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (tovu.standardError().find("a frame has taken") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    server.resume();
+    EXPECT_EQ(nonEmptyLines(tovu.standardError()), std::vector<std::string>{said});
+}
+
 // The server killed at points of the start-up: before the window, during
 // the question for GLX, during the device's first GLX calls, during the
 // first load. Whatever it was doing, the program ends by itself with one of

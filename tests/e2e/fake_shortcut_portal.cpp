@@ -228,4 +228,21 @@ void FakeShortcutPortal::closeSession() {
     check(sd_bus_flush(bus_), "flush");
 }
 
+void FakeShortcutPortal::changeShortcuts(const std::vector<std::pair<std::string, std::string>>& triggers) {
+    sd_bus_message* changed = nullptr;
+    check(sd_bus_message_new_signal(bus_, &changed, kPath, kInterface, "ShortcutsChanged"), "ShortcutsChanged");
+    int r = sd_bus_message_append(changed, "o", session_.c_str());
+    r = r < 0 ? r : sd_bus_message_open_container(changed, 'a', "(sa{sv})");
+    for (const auto& [id, trigger] : triggers) {
+        r = r < 0 ? r
+                  : sd_bus_message_append(changed, "(sa{sv})", id.c_str(), 1, "trigger_description", "s",
+                                          trigger.c_str());
+    }
+    r = r < 0 ? r : sd_bus_message_close_container(changed);
+    r = r < 0 ? r : sd_bus_send(bus_, changed, nullptr);
+    sd_bus_message_unref(changed);
+    check(r, "ShortcutsChanged");
+    check(sd_bus_flush(bus_), "flush");
+}
+
 }  // namespace tovu::test

@@ -63,6 +63,10 @@ public:
     // The desktop ends the client's session (org.freedesktop.portal.Session's
     // Closed), as a portal does when the user revokes it.
     void closeSession();
+    // The user gives the shortcuts other keys in the desktop's settings:
+    // ShortcutsChanged with each shortcut's id and trigger description, the
+    // list whole.
+    void changeShortcuts(const std::vector<std::pair<std::string, std::string>>& triggers);
 
 private:
     static int onCreateSession(sd_bus_message* m, void* self, sd_bus_error* error);

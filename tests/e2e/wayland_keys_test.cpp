@@ -328,6 +328,47 @@ TEST_F(Portal, ABusThatGoesAwayReleasesAHeldF5AndLeavesItToSaves) {
     EXPECT_EQ(tovu::test::loadsAfterQuiet(*tovu), atLoss + 1);
 }
 
+// The user changes the keys in the desktop's settings (ShortcutsChanged):
+// each change is one line, and saves reload while F5 has no named key.
+TEST_F(Portal, KeysChangedInTheDesktopsSettingsAreFollowed) {
+    const std::vector<FakeShortcutPortal::Shortcut>& asked = portal.call("BindShortcuts")->shortcuts;
+    const std::string reload = asked[0].id;
+    const std::string filter = asked[1].id;
+    struct Change {
+        std::vector<std::pair<std::string, std::string>> triggers;
+        std::string line;
+        bool savesReload;
+    };
+    const std::string shortcuts = "Wayland session: F5 and F6 are the desktop's global shortcuts ";
+    const Change changes[] = {
+        {{{reload, "Ctrl+R"}, {filter, "Press F6"}}, shortcuts + "(F5: Ctrl+R, F6: Press F6)\n", false},
+        {{{reload, ""}, {filter, "Press F6"}},
+         shortcuts + "(F5: a key the desktop did not name, F6: Press F6); a save reloads too",
+         true},
+        {{{filter, "Press F6"}},
+         std::string(kReloadOnSave) + "; F6 only there too (the desktop no longer lists a "
+                                      "shortcut for F5)\n",
+         true},
+        {{{reload, "Press F5"}, {filter, "Press F6"}}, shortcuts + "(F5: Press F5, F6: Press F6)\n", false},
+    };
+    int expected = 1;
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(changes[i].line);
+        portal.changeShortcuts(changes[i].triggers);
+        ASSERT_TRUE(portal.serveUntil(
+            [&] { return occurrences(tovu->process().standardError(), changes[i].line) == (i == 3 ? 2 : 1); },
+            kPatience))
+            << tovu->report("changed");
+        writeInPieces(tovu->directory().pathOf("main.fx"), flatShaders(0.1 * i, 0.6, 0.8));
+        if (changes[i].savesReload) ++expected;
+        EXPECT_EQ(loadsAfterQuiet(), expected) << tovu->report("changed");
+    }
+    portal.signal("Activated", reload);
+    portal.signal("Deactivated", reload);
+    ASSERT_TRUE(waitForLoads(expected + 1)) << tovu->report("changed");
+    EXPECT_EQ(occurrences(tovu->process().standardError(), "Wayland session:"), 5) << tovu->report("changed");
+}
+
 // The ways a desktop answers with the shortcuts bound: each activation of F5
 // is one reload. Where the answer does not say how F5 is triggered, the
 // desktop may have bound a key that never reaches tovu, so saves reload too,

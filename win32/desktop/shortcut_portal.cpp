@@ -121,11 +121,6 @@ void ShortcutPortal::reconnect() {
     disconnect();
     busFailed_ = false;
     session_.clear();
-    for (Shortcut& shortcut : shortcuts_) {
-        shortcut.bound = false;
-        shortcut.trigger.clear();
-        shortcut.held = false;
-    }
     connect();
 }
 
@@ -171,6 +166,8 @@ bool ShortcutPortal::subscribe() {
                                      onActivation, nullptr, this) >= 0 &&
            sd_bus_match_signal_async(bus_, nullptr, kPortalName, kPortalPath, kShortcutsInterface, "Deactivated",
                                      onActivation, nullptr, this) >= 0 &&
+           sd_bus_match_signal_async(bus_, nullptr, kPortalName, kPortalPath, kShortcutsInterface, "ShortcutsChanged",
+                                     onShortcutsChanged, nullptr, this) >= 0 &&
            sd_bus_match_signal_async(bus_, nullptr, kPortalName, nullptr, kSessionInterface, "Closed", onSessionClosed,
                                      nullptr, this) >= 0 &&
            sd_bus_add_match_async(bus_, nullptr,
@@ -324,26 +321,53 @@ int ShortcutPortal::readAnswer(sd_bus_message* results, bool* listed) {
             return readStringVariant(results, contents, &session_);
         if (key != "shortcuts" || contents != "a(sa{sv})") return false;
         *listed = true;
-        if (sd_bus_message_enter_container(results, 'v', contents.c_str()) < 0 ||
-            sd_bus_message_enter_container(results, 'a', "(sa{sv})") < 0)
-            return true;  // the read error shows in the next call
-        while (sd_bus_message_enter_container(results, 'r', "sa{sv}") > 0) {
-            const char* id = nullptr;
-            if (sd_bus_message_read(results, "s", &id) < 0) break;
-            std::string trigger;
-            readVardict(results, [&](const std::string& name, const std::string& type) {
-                return name == "trigger_description" && readStringVariant(results, type, &trigger);
-            });
-            if (Shortcut* shortcut = shortcutById(id ? id : "")) {
-                shortcut->bound = true;
-                shortcut->trigger = trigger;
-            }
+        // A read error shows in the next call.
+        if (sd_bus_message_enter_container(results, 'v', contents.c_str()) >= 0) {
+            readShortcutList(results);
             sd_bus_message_exit_container(results);
         }
-        sd_bus_message_exit_container(results);
-        sd_bus_message_exit_container(results);
         return true;
     });
+}
+
+// The a(sa{sv}) at the read position: every shortcut it lists is bound, with
+// the desktop's description of its trigger.
+void ShortcutPortal::readShortcutList(sd_bus_message* m) {
+    if (sd_bus_message_enter_container(m, 'a', "(sa{sv})") < 0) return;
+    while (sd_bus_message_enter_container(m, 'r', "sa{sv}") > 0) {
+        const char* id = nullptr;
+        if (sd_bus_message_read(m, "s", &id) < 0) break;
+        std::string trigger;
+        readVardict(m, [&](const std::string& name, const std::string& type) {
+            return name == "trigger_description" && readStringVariant(m, type, &trigger);
+        });
+        if (Shortcut* shortcut = shortcutById(id ? id : "")) {
+            shortcut->bound = true;
+            shortcut->trigger = trigger;
+        }
+        sd_bus_message_exit_container(m);
+    }
+    sd_bus_message_exit_container(m);
+}
+
+// ShortcutsChanged(session, shortcuts): the user gave a shortcut another key,
+// or none, in the desktop's settings; the list is whole.
+int ShortcutPortal::onShortcutsChanged(sd_bus_message* signal, void* self, sd_bus_error*) {
+    auto* portal = static_cast<ShortcutPortal*>(self);
+    const char* session = nullptr;
+    bool settled = portal->state_ == State::bound || portal->state_ == State::unavailable;
+    if (!settled || sd_bus_message_read(signal, "o", &session) < 0 || !session || portal->session_.empty() ||
+        portal->session_ != session) {
+        return 0;
+    }
+    portal->unbindAll();
+    portal->readShortcutList(signal);
+    if (!portal->bound(VK_F5)) {
+        portal->fail("the desktop no longer lists a shortcut for F5");
+    } else {
+        portal->settle(State::bound, "");
+    }
+    return 0;
 }
 
 int ShortcutPortal::onActivation(sd_bus_message* signal, void* self, sd_bus_error*) {
@@ -403,9 +427,17 @@ void ShortcutPortal::closeSession() {
 
 void ShortcutPortal::fail(const std::string& reason) {
     if (state_ == State::unavailable) return;
+    unbindAll();
     // A key whose release can no longer arrive must not stay down.
     for (Shortcut& shortcut : shortcuts_) shortcut.held = false;
     settle(State::unavailable, reason);
+}
+
+void ShortcutPortal::unbindAll() {
+    for (Shortcut& shortcut : shortcuts_) {
+        shortcut.bound = false;
+        shortcut.trigger.clear();
+    }
 }
 
 void ShortcutPortal::settle(State state, const std::string& reason) {
@@ -432,7 +464,7 @@ const ShortcutPortal::Shortcut* ShortcutPortal::shortcutOfKey(int virtualKey) co
 
 bool ShortcutPortal::bound(int virtualKey) const {
     const Shortcut* shortcut = shortcutOfKey(virtualKey);
-    return state_ != State::unavailable && shortcut && shortcut->bound;
+    return shortcut && shortcut->bound;
 }
 
 std::string ShortcutPortal::trigger(int virtualKey) const {

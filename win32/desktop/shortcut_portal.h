@@ -4,7 +4,8 @@
 // start() sends the first request and returns, poll() reads what has come
 // without waiting, so the desktop may take its time (or ask the user).
 // A portal that goes away, or closes the session, gives the keys back (none
-// stays held) until it is on the bus again, when they are asked for anew.
+// stays held) until it is on the bus again, when they are asked for anew;
+// keys the user changes in the desktop's settings are followed.
 #pragma once
 
 #include <systemd/sd-bus.h>
@@ -72,6 +73,7 @@ private:
     static int onActivation(sd_bus_message* signal, void* self, sd_bus_error* error);
     static int onSessionClosed(sd_bus_message* signal, void* self, sd_bus_error* error);
     static int onPortalOwner(sd_bus_message* signal, void* self, sd_bus_error* error);
+    static int onShortcutsChanged(sd_bus_message* signal, void* self, sd_bus_error* error);
 
     void connect();
     void reconnect();
@@ -84,8 +86,10 @@ private:
     void sessionCreated(sd_bus_message* results);
     void shortcutsBound(sd_bus_message* results);
     int readAnswer(sd_bus_message* results, bool* listed);
+    void readShortcutList(sd_bus_message* m);
     void closeSession();
     void fail(const std::string& reason);
+    void unbindAll();
     void settle(State state, const std::string& reason);
     std::string requestPath(const std::string& token) const;
     Shortcut* shortcutById(const std::string& id);

@@ -1,7 +1,7 @@
 #include "gfx/recording/recorded_object.h"
 
+#include "fake/trace.h"
 #include "gfx/recording/recording_state.h"
-#include "win32/fake/trace.h"
 
 RecordedObject::RecordedObject(const void* interfacePointer, const std::string& kind, bool ownedByContainer)
     : objectName(nameNewObject(interfacePointer, kind)), ownedByContainer(ownedByContainer) {

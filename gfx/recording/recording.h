@@ -1,5 +1,5 @@
 // What a unit test scripts and inspects of the recording Direct3D 9 and
-// D3DX9. Every call goes into the trace of win32/fake/trace.h; creations and
+// D3DX9. Every call goes into the trace of fake/trace.h; creations and
 // other calls are made to fail through call_script.h by their method name
 // ("CreateTexture", "BeginScene", "D3DXCreateTextureShader", ...).
 #pragma once

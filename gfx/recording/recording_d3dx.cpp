@@ -1,9 +1,9 @@
 // The recording shader compiler, texture shader and texture fills.
 #include <cstring>
 
+#include "fake/trace.h"
 #include "gfx/recording/recording_device.h"
 #include "gfx/recording/recording_state.h"
-#include "win32/fake/trace.h"
 
 RecordingBuffer::RecordingBuffer(const std::string& kind, const std::string& text)
     : Recorded(kind), text(text), storage(text.size() / sizeof(DWORD) + 1, 0) {

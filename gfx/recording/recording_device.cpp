@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "fake/trace.h"
 #include "gfx/recording/recording_state.h"
-#include "win32/fake/trace.h"
 
 namespace {
 

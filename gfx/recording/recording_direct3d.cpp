@@ -1,6 +1,6 @@
+#include "fake/trace.h"
 #include "gfx/recording/recording_device.h"
 #include "gfx/recording/recording_state.h"
-#include "win32/fake/trace.h"
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT version) {
     IDirect3D9* direct3d = nullptr;

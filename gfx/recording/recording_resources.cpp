@@ -2,10 +2,10 @@
 // own questions and belong to the device that made them.
 #include <cstring>
 
+#include "fake/trace.h"
 #include "gfx/common/d3d9_rules.h"
 #include "gfx/recording/recording_device.h"
 #include "gfx/recording/recording_state.h"
-#include "win32/fake/trace.h"
 
 static HRESULT answerDevice(RecordedObject* asker, RecordingDevice* device, IDirect3DDevice9** out) {
     if (!out) {

@@ -1,8 +1,8 @@
 #include "gfx/recording/recording_state.h"
 
+#include "fake/call_script.h"
+#include "fake/trace.h"
 #include "gfx/recording/recording.h"
-#include "win32/fake/call_script.h"
-#include "win32/fake/trace.h"
 
 RecordingState& recording() {
     static RecordingState instance;

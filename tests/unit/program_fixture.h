@@ -11,6 +11,8 @@
 
 #include "app/main.h"
 #include "app/window.h"
+#include "fake/call_script.h"
+#include "fake/trace.h"
 #include "frame/frame_renderer.h"
 #include "frame/hot_keys.h"
 #include "gfx/recording/recording.h"
@@ -18,9 +20,7 @@
 #include "resources/noise_generator.h"
 #include "resources/resource_set.h"
 #include "resources/shader_set.h"
-#include "win32/fake/call_script.h"
 #include "win32/fake/fake_win32.h"
-#include "win32/fake/trace.h"
 
 // The program's main, compiled from app/main.cpp under this name.
 int tovuProgramMain(int argc, char** argv);

@@ -1,6 +1,6 @@
 // The thread's message queue: posted messages in order, WM_QUIT after them.
+#include "fake/trace.h"
 #include "win32/fake/fake_state.h"
-#include "win32/fake/trace.h"
 
 std::string messageName(UINT message) {
     static const std::map<UINT, const char*> names = {

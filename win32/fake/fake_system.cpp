@@ -1,7 +1,7 @@
 // Module, stock objects, keyboard, clock, sleep and the debugger output.
-#include "win32/fake/call_script.h"
+#include "fake/call_script.h"
+#include "fake/trace.h"
 #include "win32/fake/fake_state.h"
-#include "win32/fake/trace.h"
 
 namespace {
 

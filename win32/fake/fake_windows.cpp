@@ -1,7 +1,7 @@
 // Window classes, windows and the default window procedure.
-#include "win32/fake/call_script.h"
+#include "fake/call_script.h"
+#include "fake/trace.h"
 #include "win32/fake/fake_state.h"
-#include "win32/fake/trace.h"
 
 FakeWin32State& fakeWin32() {
     static FakeWin32State instance;

@@ -1,4 +1,4 @@
-#include "win32/fake/call_script.h"
+#include "fake/call_script.h"
 
 #include <map>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "win32/fake/trace.h"
+#include "fake/trace.h"
 
 #include <unistd.h>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Scripted outcomes of calls into the fakes, shared by the Win32 fake and the
-// recording Direct3D: "the second CreateTexture fails", "every
+// fake Direct3D: "the second CreateTexture fails", "every
 // CreateWindowExA returns null".
 #pragma once
 

@@ -1,4 +1,4 @@
-// The one trace that the Win32 fake and the recording Direct3D write into:
+// The one trace that the Win32 fake and the fake Direct3D write into:
 // one line per call, with its arguments and result, in call order. Console
 // output of the program, while captured, lands in it too, as `console "..."`
 // lines at the place where it was written.

@@ -1,6 +1,6 @@
 // The Direct3D 9 subset that tovu's program code calls. On Windows this is
 // the platform itself; elsewhere it is our own, and the implementation behind
-// it (OpenGL or the recording device) is picked when the program is linked.
+// it (OpenGL or the fake device) is picked when the program is linked.
 #pragma once
 
 #include "win32/win32.h"

@@ -1,7 +1,7 @@
 // What Direct3D 9 decides whichever device stands behind gfx/d3d9.h: the
 // limits both devices report, the initial sampler states, level counts and
 // sizes, and the argument rules of the calls. The GL device and the
-// recording device both apply these, so that the unit tests hold the
+// fake device both apply these, so that the unit tests hold the
 // program to the rules of the real device; a device adds only what its own
 // implementation cannot do (formats, sizes, vertex layouts). Each rule names
 // its evidence in d3d9_rules.cpp.

@@ -188,9 +188,7 @@ TEST(DeviceLifetime, ReleasingTheDeviceFirstKeepsGlObjectsUntilTheLastResourceGo
     DestroyWindow(window);
 }
 
-TEST_F(DeviceObjectTest, DeviceAnswersTheArgumentCasesAsTheRecordingDeviceDoes) {
-    expectDirect3D9ArgumentRules(device_);
-}
+TEST_F(DeviceObjectTest, DeviceAnswersTheArgumentCasesAsTheFakeDeviceDoes) { expectDirect3D9ArgumentRules(device_); }
 
 TEST_F(DeviceObjectTest, ScenesPairAsDirect3DDemands) {
     EXPECT_EQ(D3DERR_INVALIDCALL, device_->EndScene());

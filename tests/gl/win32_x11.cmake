@@ -19,14 +19,14 @@ target_link_libraries(x11_layer_tests PRIVATE win32_x11 tovu_test_support X11::X
   GTest::gtest_main)
 tovu_discover_display_tests(TARGET x11_layer_tests LABEL gl TIMEOUT 60)
 
-# The program code linked with this layer and the recording device: a real
+# The program code linked with this layer and the fake device: a real
 # window around a Direct3D that only records, ended from the keyboard.
-add_executable(x11_program_with_recording ${PROJECT_SOURCE_DIR}/app/main.cpp)
-target_link_libraries(x11_program_with_recording PRIVATE tovu_app win32_x11 gfx_recording tovu_version)
+add_executable(x11_program_with_fake_direct3d ${PROJECT_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(x11_program_with_fake_direct3d PRIVATE tovu_app win32_x11 gfx_fake tovu_version)
 
 add_executable(x11_program_tests ${CMAKE_CURRENT_LIST_DIR}/x11_program_test.cpp)
 target_link_libraries(x11_program_tests PRIVATE tovu_test_support GTest::gtest_main)
 target_compile_definitions(x11_program_tests PRIVATE
-  PROGRAM_WITH_RECORDING="$<TARGET_FILE:x11_program_with_recording>")
-add_dependencies(x11_program_tests x11_program_with_recording)
+  PROGRAM_WITH_FAKE_DIRECT3D="$<TARGET_FILE:x11_program_with_fake_direct3d>")
+add_dependencies(x11_program_tests x11_program_with_fake_direct3d)
 tovu_discover_display_tests(TARGET x11_program_tests LABEL gl TIMEOUT 60)

@@ -1,4 +1,4 @@
-// The program code on this layer, with the recording Direct3D behind it:
+// The program code on this layer, with the fake Direct3D behind it:
 // its window appears as asked, and Escape from the keyboard ends it with
 // exit code 0.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ using std::chrono::milliseconds;
 TEST(Program, OpensItsWindowAndEndsOnEscapeWithExitCodeZero) {
     XClient desktop;
     TemporaryDirectory directory;
-    ProcessRunner program({PROGRAM_WITH_RECORDING, {}, directory.path(), {}, {}});
+    ProcessRunner program({PROGRAM_WITH_FAKE_DIRECT3D, {}, directory.path(), {}, {}});
     unsigned long window = desktop.waitForWindow("tovu", milliseconds(10000));
     ASSERT_NE(window, 0u) << program.standardError();
     WindowGeometry g = desktop.geometry(window);

@@ -1,5 +1,5 @@
 // One table of argument cases for every device behind gfx/d3d9.h: the unit
-// tests run it against the recording device, the gl tests against the GL
+// tests run it against the fake device, the gl tests against the GL
 // device, so that neither is laxer or stricter than the other where
 // Direct3D 9 itself decides. Expected results are Direct3D 9's, from its
 // documentation and the behaviour public conformance tests record on

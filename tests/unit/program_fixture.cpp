@@ -50,7 +50,7 @@ void resetProgramState() {
 void ProgramTest::SetUp() {
     observed_.reset();
     resetProgramState();
-    resetRecording();
+    resetFakeDirect3D();
     resetFakeWin32();
     startConsoleCapture();
 }

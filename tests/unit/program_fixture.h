@@ -15,7 +15,7 @@
 #include "fake/trace.h"
 #include "frame/frame_renderer.h"
 #include "frame/hot_keys.h"
-#include "gfx/recording/recording.h"
+#include "gfx/fake/fake_d3d9.h"
 #include "resources/graphics_context.h"
 #include "resources/noise_generator.h"
 #include "resources/resource_set.h"

@@ -1,11 +1,11 @@
-#include "gfx/recording/recording_state.h"
+#include "gfx/fake/fake_state.h"
 
 #include "fake/call_script.h"
 #include "fake/trace.h"
-#include "gfx/recording/recording.h"
+#include "gfx/fake/fake_d3d9.h"
 
-RecordingState& recording() {
-    static RecordingState instance;
+FakeDirect3DState& fakeDirect3D() {
+    static FakeDirect3DState instance;
     return instance;
 }
 
@@ -18,15 +18,15 @@ std::optional<HRESULT> scriptedResult(const std::string& call) {
 }
 
 void recordingFault(const std::string& what) {
-    recording().faults.push_back(what);
+    fakeDirect3D().faults.push_back(what);
     traceLine("FAULT: " + what);
 }
 
-void resetRecording() { recording() = RecordingState{}; }
+void resetFakeDirect3D() { fakeDirect3D() = FakeDirect3DState{}; }
 
 std::vector<std::string> unreleasedObjects() {
     std::vector<std::string> unreleased;
-    for (auto& object : recording().objects) {
+    for (auto& object : fakeDirect3D().objects) {
         if (object->programReferences() > 0) {
             unreleased.push_back(object->name() + " (" + std::to_string(object->programReferences()) + ")");
         }
@@ -34,19 +34,19 @@ std::vector<std::string> unreleasedObjects() {
     return unreleased;
 }
 
-std::vector<std::string> recordingFaults() { return recording().faults; }
+std::vector<std::string> recordingFaults() { return fakeDirect3D().faults; }
 
-void clearRecordingFaults() { recording().faults.clear(); }
+void clearRecordingFaults() { fakeDirect3D().faults.clear(); }
 
 void scriptCompile(const std::string& entryPoint, HRESULT result, const char* messages) {
     CompileScript script{result, std::nullopt};
     if (messages) {
         script.messages = messages;
     }
-    recording().compiles[entryPoint] = script;
+    fakeDirect3D().compiles[entryPoint] = script;
 }
 
 ULONG recordedReferenceCount(IUnknown* object) {
-    RecordedObject* recorded = recordedObjectOf(object);
+    FakeObject* recorded = fakeObjectOf(object);
     return recorded ? recorded->references() : 0;
 }

@@ -1,17 +1,17 @@
 #include "fake/trace.h"
-#include "gfx/recording/recording_device.h"
-#include "gfx/recording/recording_state.h"
+#include "gfx/fake/fake_device.h"
+#include "gfx/fake/fake_state.h"
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT version) {
     IDirect3D9* direct3d = nullptr;
     if (!scriptedResult("Direct3DCreate9") && version == D3D_SDK_VERSION) {
-        direct3d = makeRecorded<RecordingDirect3D>();
+        direct3d = makeFakeObject<FakeDirect3D>();
     }
     traceLine("Direct3DCreate9(" + std::to_string(version) + ") = " + nameOf(direct3d));
     return direct3d;
 }
 
-UINT RecordingDirect3D::GetAdapterCount() {
+UINT FakeDirect3D::GetAdapterCount() {
     traceMethod("GetAdapterCount()", "1");
     return 1;
 }
@@ -29,8 +29,8 @@ static std::string parametersText(const D3DPRESENT_PARAMETERS* p) {
            n(p->FullScreen_RefreshRateInHz) + ", interval " + n(p->PresentationInterval) + "}";
 }
 
-HRESULT RecordingDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
-                                        D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) {
+HRESULT FakeDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
+                                   D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) {
     std::string call = "CreateDevice(" + std::to_string(adapter) + ", " + std::to_string(type) + ", " +
                        nameOf(focusWindow) + ", " + hexNumber(flags) + ", " + parametersText(parameters) + ")";
     if (out) {
@@ -42,9 +42,9 @@ HRESULT RecordingDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focu
     } else if (!out || !parameters || adapter != D3DADAPTER_DEFAULT || (!focusWindow && !parameters->hDeviceWindow)) {
         result = D3DERR_INVALIDCALL;
     } else {
-        RecordingDevice* device = makeRecorded<RecordingDevice>(*parameters);
-        recording().lastDevice = device;
-        recording().lastPresentParameters = parameters;
+        FakeDevice* device = makeFakeObject<FakeDevice>(*parameters);
+        fakeDirect3D().lastDevice = device;
+        fakeDirect3D().lastPresentParameters = parameters;
         *out = device;
     }
     traceMethod(call, resultText(result) + " -> " + nameOf(out ? *out : nullptr));

@@ -1,29 +1,29 @@
-// Internal to gfx/recording: the recorded implementations of the interfaces.
+// Internal to gfx/fake: the fake implementations of the interfaces.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "gfx/d3dx9.h"
-#include "gfx/recording/recorded_object.h"
+#include "gfx/fake/fake_object.h"
 
-class RecordingDevice;
+class FakeDevice;
 
-class RecordingDirect3D final : public Recorded<IDirect3D9> {
+class FakeDirect3D final : public FakeInterface<IDirect3D9> {
 public:
-    RecordingDirect3D() : Recorded("direct3d") {}
+    FakeDirect3D() : FakeInterface("direct3d") {}
     UINT GetAdapterCount() override;
     HRESULT CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
                          D3DPRESENT_PARAMETERS* pPresentationParameters,
                          IDirect3DDevice9** ppReturnedDeviceInterface) override;
 };
 
-class RecordingSurface final : public Recorded<IDirect3DSurface9> {
+class FakeSurface final : public FakeInterface<IDirect3DSurface9> {
 public:
     // A level or the back buffer lives as long as what holds it; an
     // off-screen plain surface has references of its own.
-    RecordingSurface(RecordingDevice* device, const D3DSURFACE_DESC& desc, bool ownedByContainer = true)
-        : Recorded("surface", ownedByContainer), device(device), desc(desc) {}
+    FakeSurface(FakeDevice* device, const D3DSURFACE_DESC& desc, bool ownedByContainer = true)
+        : FakeInterface("surface", ownedByContainer), device(device), desc(desc) {}
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override;
     HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
@@ -31,7 +31,7 @@ public:
     const D3DSURFACE_DESC& description() const { return desc; }
 
 private:
-    RecordingDevice* device;
+    FakeDevice* device;
     D3DSURFACE_DESC desc;
 };
 
@@ -42,52 +42,52 @@ struct TextureShape {
     D3DPOOL pool;
 };
 
-class RecordingTexture final : public Recorded<IDirect3DTexture9> {
+class FakeTexture final : public FakeInterface<IDirect3DTexture9> {
 public:
-    RecordingTexture(RecordingDevice* device, const TextureShape& shape)
-        : Recorded("texture"), device(device), shape(shape) {}
+    FakeTexture(FakeDevice* device, const TextureShape& shape)
+        : FakeInterface("texture"), device(device), shape(shape) {}
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override;
     DWORD GetLevelCount() override;
     HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
     HRESULT GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel) override;
 
-    RecordingDevice* device;
+    FakeDevice* device;
     TextureShape shape;
-    std::vector<RecordingSurface*> surfaceLevels;  // made at the first GetSurfaceLevel
-    std::vector<D3DXVECTOR4> texels;               // level 0, row by row, once filled
+    std::vector<FakeSurface*> surfaceLevels;  // made at the first GetSurfaceLevel
+    std::vector<D3DXVECTOR4> texels;          // level 0, row by row, once filled
     int fillCalls = 0;
 };
 
-class RecordingVolumeTexture final : public Recorded<IDirect3DVolumeTexture9> {
+class FakeVolumeTexture final : public FakeInterface<IDirect3DVolumeTexture9> {
 public:
-    RecordingVolumeTexture(RecordingDevice* device, const TextureShape& shape)
-        : Recorded("volume"), device(device), shape(shape) {}
+    FakeVolumeTexture(FakeDevice* device, const TextureShape& shape)
+        : FakeInterface("volume"), device(device), shape(shape) {}
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     D3DRESOURCETYPE GetType() override;
     DWORD GetLevelCount() override;
     HRESULT GetLevelDesc(UINT Level, D3DVOLUME_DESC* pDesc) override;
 
-    RecordingDevice* device;
+    FakeDevice* device;
     TextureShape shape;
 };
 
-class RecordingPixelShader final : public Recorded<IDirect3DPixelShader9> {
+class FakePixelShader final : public FakeInterface<IDirect3DPixelShader9> {
 public:
-    RecordingPixelShader(RecordingDevice* device, const std::string& source)
-        : Recorded("pixelShader"), device(device), source(source) {}
+    FakePixelShader(FakeDevice* device, const std::string& source)
+        : FakeInterface("pixelShader"), device(device), source(source) {}
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     HRESULT GetFunction(void* pData, UINT* pSizeOfData) override;
 
-    RecordingDevice* device;
+    FakeDevice* device;
     std::string source;
 };
 
 // Byte code or compiler messages: NUL-terminated text in DWORD-aligned
 // storage, as the compiler's buffers are.
-class RecordingBuffer final : public Recorded<ID3DXBuffer> {
+class FakeBuffer final : public FakeInterface<ID3DXBuffer> {
 public:
-    RecordingBuffer(const std::string& kind, const std::string& text);
+    FakeBuffer(const std::string& kind, const std::string& text);
     LPVOID GetBufferPointer() override;
     DWORD GetBufferSize() override;
 
@@ -95,13 +95,13 @@ public:
     std::vector<DWORD> storage;
 };
 
-class RecordingTextureShader final : public Recorded<ID3DXTextureShader> {
+class FakeTextureShader final : public FakeInterface<ID3DXTextureShader> {
 public:
-    explicit RecordingTextureShader(const std::string& source) : Recorded("textureShader"), source(source) {}
+    explicit FakeTextureShader(const std::string& source) : FakeInterface("textureShader"), source(source) {}
     HRESULT GetFunction(ID3DXBuffer** ppFunction) override;
 
     std::string source;
 };
 
-// Byte code that the recording compiler handed out, found by its address.
-RecordingBuffer* byteCodeBufferAt(const DWORD* function);
+// Byte code that the fake compiler handed out, found by its address.
+FakeBuffer* byteCodeBufferAt(const DWORD* function);

@@ -1,9 +1,9 @@
-#include "gfx/recording/recording_device.h"
+#include "gfx/fake/fake_device.h"
 
 #include <cstring>
 
 #include "fake/trace.h"
-#include "gfx/recording/recording_state.h"
+#include "gfx/fake/fake_state.h"
 
 namespace {
 
@@ -27,12 +27,12 @@ std::string constantsText(UINT start, const float* data, UINT count) {
 
 }  // namespace
 
-RecordingDevice::RecordingDevice(const D3DPRESENT_PARAMETERS& parameters) : Recorded("device"), parameters(parameters) {
+FakeDevice::FakeDevice(const D3DPRESENT_PARAMETERS& parameters) : FakeInterface("device"), parameters(parameters) {
     D3DSURFACE_DESC desc = {parameters.BackBufferFormat, D3DRTYPE_SURFACE,
                             D3DUSAGE_RENDERTARGET,       D3DPOOL_DEFAULT,
                             parameters.MultiSampleType,  parameters.MultiSampleQuality,
                             parameters.BackBufferWidth,  parameters.BackBufferHeight};
-    backBuffer = makeRecorded<RecordingSurface>(this, desc);
+    backBuffer = makeFakeObject<FakeSurface>(this, desc);
     renderTarget = backBuffer;
     backBuffer->holdByDevice();
     for (auto& stage : samplerStates) {
@@ -41,35 +41,35 @@ RecordingDevice::RecordingDevice(const D3DPRESENT_PARAMETERS& parameters) : Reco
 }
 
 template <class Interface>
-void RecordingDevice::bind(Interface*& slot, Interface* next) {
-    if (RecordedObject* taken = recordedObjectOf(next)) {
+void FakeDevice::bind(Interface*& slot, Interface* next) {
+    if (FakeObject* taken = fakeObjectOf(next)) {
         taken->holdByDevice();
     }
-    if (RecordedObject* left = recordedObjectOf(slot)) {
+    if (FakeObject* left = fakeObjectOf(slot)) {
         left->letGoByDevice();
     }
     slot = next;
 }
 
-void RecordingDevice::lastReferenceGone() {
+void FakeDevice::lastReferenceGone() {
     for (auto& texture : textures) {
         bind<IDirect3DBaseTexture9>(texture, nullptr);
     }
     bind<IDirect3DSurface9>(renderTarget, nullptr);
     bind<IDirect3DPixelShader9>(pixelShader, nullptr);
-    if (recording().lastDevice == this) {
-        recording().lastDevice = nullptr;
+    if (fakeDirect3D().lastDevice == this) {
+        fakeDirect3D().lastDevice = nullptr;
     }
 }
 
-HRESULT RecordingDevice::Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty) {
+HRESULT FakeDevice::Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty) {
     HRESULT result = inScene ? D3DERR_INVALIDCALL : scriptedResult("Present").value_or(D3D_OK);
     traceMethod("Present(" + nameOf(source) + ", " + nameOf(dest) + ", " + nameOf(window) + ", " + nameOf(dirty) + ")",
                 resultText(result));
     return result;
 }
 
-HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) {
+HRESULT FakeDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) {
     std::string call = "GetBackBuffer(" + number(swapChain) + ", " + number(index) + ", " + number(type) + ")";
     if (out) {
         *out = nullptr;
@@ -89,8 +89,8 @@ HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER
     return result;
 }
 
-HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                       D3DPOOL pool, IDirect3DTexture9** out, HANDLE* shared) {
+HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DTexture9** out, HANDLE* shared) {
     std::string call = "CreateTexture(" + number(width) + ", " + number(height) + ", " + number(levels) + ", " +
                        number(usage) + ", " + number(format) + ", " + number(pool) + ", " + nameOf(shared) + ")";
     if (out) {
@@ -104,14 +104,14 @@ HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWO
         result = D3DERR_INVALIDCALL;
     } else if ((result = checkTextureRequest(request)) == D3D_OK) {
         TextureShape shape = {width, height, 1, levelCountOf(request), usage, format, pool};
-        *out = makeRecorded<RecordingTexture>(this, shape);
+        *out = makeFakeObject<FakeTexture>(this, shape);
     }
     traceMethod(call, madeText(result, out ? *out : nullptr));
     return result;
 }
 
-HRESULT RecordingDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
-                                                     IDirect3DSurface9** out, HANDLE* shared) {
+HRESULT FakeDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DSurface9** out, HANDLE* shared) {
     std::string call = "CreateOffscreenPlainSurface(" + number(width) + ", " + number(height) + ", " + number(format) +
                        ", " + number(pool) + ", " + nameOf(shared) + ")";
     if (out) {
@@ -124,15 +124,15 @@ HRESULT RecordingDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3
         result = D3DERR_INVALIDCALL;
     } else if ((result = checkOffscreenPlainSurfaceRequest(width, height, pool, shared)) == D3D_OK) {
         D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
-        *out = makeRecorded<RecordingSurface>(this, desc, false);
+        *out = makeFakeObject<FakeSurface>(this, desc, false);
     }
     traceMethod(call, madeText(result, out ? *out : nullptr));
     return result;
 }
 
-HRESULT RecordingDevice::GetRenderTargetData(IDirect3DSurface9* source, IDirect3DSurface9* destination) {
-    auto* from = dynamic_cast<RecordingSurface*>(recordedObjectOf(source));
-    auto* to = dynamic_cast<RecordingSurface*>(recordedObjectOf(destination));
+HRESULT FakeDevice::GetRenderTargetData(IDirect3DSurface9* source, IDirect3DSurface9* destination) {
+    auto* from = dynamic_cast<FakeSurface*>(fakeObjectOf(source));
+    auto* to = dynamic_cast<FakeSurface*>(fakeObjectOf(destination));
     HRESULT result = D3DERR_INVALIDCALL;
     if (auto scripted = scriptedResult("GetRenderTargetData")) {
         result = *scripted;
@@ -143,9 +143,8 @@ HRESULT RecordingDevice::GetRenderTargetData(IDirect3DSurface9* source, IDirect3
     return result;
 }
 
-HRESULT RecordingDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
-                                             D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** out,
-                                             HANDLE* shared) {
+HRESULT FakeDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
+                                        D3DPOOL pool, IDirect3DVolumeTexture9** out, HANDLE* shared) {
     std::string call = "CreateVolumeTexture(" + number(width) + ", " + number(height) + ", " + number(depth) + ", " +
                        number(levels) + ", " + number(usage) + ", " + number(format) + ", " + number(pool) + ", " +
                        nameOf(shared) + ")";
@@ -160,13 +159,13 @@ HRESULT RecordingDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth
         result = D3DERR_INVALIDCALL;
     } else if ((result = checkTextureRequest(request)) == D3D_OK) {
         TextureShape shape = {width, height, depth, levelCountOf(request), usage, format, pool};
-        *out = makeRecorded<RecordingVolumeTexture>(this, shape);
+        *out = makeFakeObject<FakeVolumeTexture>(this, shape);
     }
     traceMethod(call, madeText(result, out ? *out : nullptr));
     return result;
 }
 
-HRESULT RecordingDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
+HRESULT FakeDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
     // Direct3D 9 refuses to leave render target 0 empty, and targets other
     // than 0 do not exist here.
     HRESULT result = index != 0 || !target ? D3DERR_INVALIDCALL : D3D_OK;
@@ -177,19 +176,19 @@ HRESULT RecordingDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target)
     return result;
 }
 
-HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** out) {
+HRESULT FakeDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** out) {
     HRESULT result = index != 0 || !out ? D3DERR_INVALIDCALL : D3D_OK;
     if (out) {
         *out = result == D3D_OK ? renderTarget : nullptr;
     }
     traceMethod("GetRenderTarget(" + number(index) + ")", madeText(result, out ? *out : nullptr));
     if (out && *out) {
-        recordedObjectOf(*out)->takeReference();
+        fakeObjectOf(*out)->takeReference();
     }
     return result;
 }
 
-HRESULT RecordingDevice::BeginScene() {
+HRESULT FakeDevice::BeginScene() {
     HRESULT result = inScene ? D3DERR_INVALIDCALL : scriptedResult("BeginScene").value_or(D3D_OK);
     traceMethod("BeginScene()", resultText(result));
     if (result == D3D_OK) {
@@ -198,21 +197,21 @@ HRESULT RecordingDevice::BeginScene() {
     return result;
 }
 
-HRESULT RecordingDevice::EndScene() {
+HRESULT FakeDevice::EndScene() {
     HRESULT result = inScene ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("EndScene()", resultText(result));
     inScene = false;
     return result;
 }
 
-bool RecordingDevice::renderTargetHasDepth() const {
+bool FakeDevice::renderTargetHasDepth() const {
     // Read directly: a GetDesc here would enter the trace.
-    auto* target = dynamic_cast<RecordingSurface*>(recordedObjectOf(renderTarget));
+    auto* target = dynamic_cast<FakeSurface*>(fakeObjectOf(renderTarget));
     return parameters.EnableAutoDepthStencil && target && target->description().Width <= parameters.BackBufferWidth &&
            target->description().Height <= parameters.BackBufferHeight;
 }
 
-HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+HRESULT FakeDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     HRESULT result = checkClear(count, rects, flags, z, renderTargetHasDepth(),
                                 depthFormatHasStencil(parameters.AutoDepthStencilFormat));
     traceMethod("Clear(" + number(count) + ", " + nameOf(rects) + ", " + hexNumber(flags) + ", " + hexNumber(color) +
@@ -221,19 +220,19 @@ HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
     return result;
 }
 
-HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** out) {
+HRESULT FakeDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** out) {
     HRESULT result = !isTextureStage(stage) || !out ? D3DERR_INVALIDCALL : D3D_OK;
     if (out) {
         *out = result == D3D_OK ? textures[stage] : nullptr;
     }
     traceMethod("GetTexture(" + number(stage) + ")", madeText(result, out ? *out : nullptr));
     if (out && *out) {
-        recordedObjectOf(*out)->takeReference();
+        fakeObjectOf(*out)->takeReference();
     }
     return result;
 }
 
-HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+HRESULT FakeDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     HRESULT result = isTextureStage(stage) ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetTexture(" + number(stage) + ", " + nameOf(texture) + ")", resultText(result));
     if (result == D3D_OK) {
@@ -242,7 +241,7 @@ HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     return result;
 }
 
-HRESULT RecordingDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
+HRESULT FakeDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
     bool valid = isSamplerState(sampler, type) && value;
     if (valid) {
         *value = samplerStates[sampler][type];
@@ -252,7 +251,7 @@ HRESULT RecordingDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type
     return result;
 }
 
-HRESULT RecordingDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+HRESULT FakeDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
     bool valid = isSamplerState(sampler, type);
     if (valid) {
         samplerStates[sampler][type] = value;
@@ -263,7 +262,7 @@ HRESULT RecordingDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type
     return result;
 }
 
-HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) {
+HRESULT FakeDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* vertices, UINT stride) {
     UINT count = verticesOf(type, primitives);
     HRESULT result = checkDrawPrimitiveUP(inScene, type, primitives, vertices, stride);
     bool valid = result == D3D_OK;
@@ -278,17 +277,17 @@ HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives,
     return result;
 }
 
-HRESULT RecordingDevice::SetFVF(DWORD format) {
+HRESULT FakeDevice::SetFVF(DWORD format) {
     fvf = format;
     traceMethod("SetFVF(" + number(format) + ")", "0");
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out) {
+HRESULT FakeDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out) {
     if (out) {
         *out = nullptr;
     }
-    RecordingBuffer* code = byteCodeBufferAt(function);
+    FakeBuffer* code = byteCodeBufferAt(function);
     std::string source = code ? code->text : "unknown code";
     HRESULT result = D3D_OK;
     if (auto scripted = scriptedResult("CreatePixelShader")) {
@@ -296,7 +295,7 @@ HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, IDirect3DPixel
     } else if (!out || !code || source.find("/ps_") == std::string::npos) {
         result = D3DERR_INVALIDCALL;
     } else {
-        *out = makeRecorded<RecordingPixelShader>(this, source);
+        *out = makeFakeObject<FakePixelShader>(this, source);
     }
     traceMethod("CreatePixelShader(" + source + ")", madeText(result, out ? *out : nullptr));
     if (code && code->released()) {
@@ -305,25 +304,25 @@ HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, IDirect3DPixel
     return result;
 }
 
-HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
+HRESULT FakeDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
     traceMethod("SetPixelShader(" + nameOf(shader) + ")", "0");
     bind(pixelShader, shader);
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::GetPixelShader(IDirect3DPixelShader9** out) {
+HRESULT FakeDevice::GetPixelShader(IDirect3DPixelShader9** out) {
     if (out) {
         *out = pixelShader;
     }
     HRESULT result = out ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("GetPixelShader()", madeText(result, out ? *out : nullptr));
     if (out && *out) {
-        recordedObjectOf(*out)->takeReference();
+        fakeObjectOf(*out)->takeReference();
     }
     return result;
 }
 
-HRESULT RecordingDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
+HRESULT FakeDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
     bool valid = data && isConstantRange(start, count);
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetPixelShaderConstantF(" + number(start) + ", " +
@@ -338,7 +337,7 @@ HRESULT RecordingDevice::SetPixelShaderConstantF(UINT start, const float* data, 
     return result;
 }
 
-HRESULT RecordingDevice::SetPixelShaderConstantI(UINT start, const int* data, UINT count) {
+HRESULT FakeDevice::SetPixelShaderConstantI(UINT start, const int* data, UINT count) {
     bool valid = data && isIntConstantRange(start, count);
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetPixelShaderConstantI(" + number(start) + ", " + number(count) + ")", resultText(result));
@@ -346,7 +345,7 @@ HRESULT RecordingDevice::SetPixelShaderConstantI(UINT start, const int* data, UI
     return result;
 }
 
-HRESULT RecordingDevice::GetPixelShaderConstantI(UINT start, int* data, UINT count) {
+HRESULT FakeDevice::GetPixelShaderConstantI(UINT start, int* data, UINT count) {
     bool valid = data && isIntConstantRange(start, count);
     if (valid) memcpy(data, intConstants[start], count * 4 * sizeof(int));
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
@@ -354,7 +353,7 @@ HRESULT RecordingDevice::GetPixelShaderConstantI(UINT start, int* data, UINT cou
     return result;
 }
 
-HRESULT RecordingDevice::SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) {
+HRESULT FakeDevice::SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) {
     bool valid = data && isBoolConstantRange(start, count);
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
     traceMethod("SetPixelShaderConstantB(" + number(start) + ", " + number(count) + ")", resultText(result));
@@ -362,7 +361,7 @@ HRESULT RecordingDevice::SetPixelShaderConstantB(UINT start, const BOOL* data, U
     return result;
 }
 
-HRESULT RecordingDevice::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) {
+HRESULT FakeDevice::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) {
     bool valid = data && isBoolConstantRange(start, count);
     if (valid) memcpy(data, &boolConstants[start], count * sizeof(BOOL));
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
@@ -370,7 +369,7 @@ HRESULT RecordingDevice::GetPixelShaderConstantB(UINT start, BOOL* data, UINT co
     return result;
 }
 
-HRESULT RecordingDevice::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
+HRESULT FakeDevice::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
     bool valid = data && isConstantRange(start, count);
     if (valid) {
         memcpy(data, constants[start], count * 4 * sizeof(float));

@@ -7,7 +7,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class RecordingFakesTest : public ProgramTest {
+class FakesTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
@@ -33,7 +33,7 @@ VOID WINAPI recordFillCall(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const 
     *out = {(float)fillCalls.size(), 0, 0, 0};
 }
 
-TEST_F(RecordingFakesTest, FillVisitsRowByRowFromTheTopLeftWithTexelCentres) {
+TEST_F(FakesTest, FillVisitsRowByRowFromTheTopLeftWithTexelCentres) {
     IDirect3DTexture9* texture = nullptr;
     device->CreateTexture(4, 2, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &texture, nullptr);
     fillCalls.clear();
@@ -52,7 +52,7 @@ TEST_F(RecordingFakesTest, FillVisitsRowByRowFromTheTopLeftWithTexelCentres) {
 
 // Tests on Windows show D3DXFillTexture writing default-pool textures and
 // render targets as well as managed ones (Wine's d3dx9 texture tests).
-TEST_F(RecordingFakesTest, FillWritesADefaultPoolRenderTargetToo) {
+TEST_F(FakesTest, FillWritesADefaultPoolRenderTargetToo) {
     IDirect3DTexture9* target = nullptr;
     device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT, &target, nullptr);
     fillCalls.clear();
@@ -61,9 +61,9 @@ TEST_F(RecordingFakesTest, FillWritesADefaultPoolRenderTargetToo) {
     target->Release();
 }
 
-TEST_F(RecordingFakesTest, DeviceAnswersTheArgumentCasesAsTheGlDeviceDoes) { expectDirect3D9ArgumentRules(device); }
+TEST_F(FakesTest, DeviceAnswersTheArgumentCasesAsTheGlDeviceDoes) { expectDirect3D9ArgumentRules(device); }
 
-TEST_F(RecordingFakesTest, DeviceHoldsWhatIsBoundAndRefusesWhatDirect3DRefuses) {
+TEST_F(FakesTest, DeviceHoldsWhatIsBoundAndRefusesWhatDirect3DRefuses) {
     IDirect3DTexture9* texture = nullptr;
     device->CreateTexture(8, 8, 0, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &texture, nullptr);
     EXPECT_EQ(recordedTextureDesc(texture).levels, 4u);
@@ -81,7 +81,7 @@ TEST_F(RecordingFakesTest, DeviceHoldsWhatIsBoundAndRefusesWhatDirect3DRefuses) 
     EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
 }
 
-TEST_F(RecordingFakesTest, ReportsWhatWasNeverReleasedAndReleasesTooMany) {
+TEST_F(FakesTest, ReportsWhatWasNeverReleasedAndReleasesTooMany) {
     IDirect3DTexture9* kept = nullptr;
     IDirect3DTexture9* overReleased = nullptr;
     device->CreateTexture(4, 4, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &kept, nullptr);
@@ -93,7 +93,7 @@ TEST_F(RecordingFakesTest, ReportsWhatWasNeverReleasedAndReleasesTooMany) {
     clearRecordingFaults();
 }
 
-TEST_F(RecordingFakesTest, QuitComesAfterThePostedMessages) {
+TEST_F(FakesTest, QuitComesAfterThePostedMessages) {
     PostQuitMessage(3);
     fakePostMessage(mainWindow, WM_KEYDOWN, 'A', 0);
     MSG message = {};

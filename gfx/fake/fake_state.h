@@ -1,4 +1,4 @@
-// Internal to gfx/recording: every object made since the last reset, the
+// Internal to gfx/fake: every object made since the last reset, the
 // faults seen, and the compile scripts.
 #pragma once
 
@@ -8,31 +8,31 @@
 #include <string>
 #include <vector>
 
-#include "gfx/recording/recorded_object.h"
+#include "gfx/fake/fake_object.h"
 
-class RecordingDevice;
+class FakeDevice;
 
 struct CompileScript {
     HRESULT result;
     std::optional<std::string> messages;
 };
 
-struct RecordingState {
-    std::vector<std::unique_ptr<RecordedObject>> objects;
+struct FakeDirect3DState {
+    std::vector<std::unique_ptr<FakeObject>> objects;
     std::vector<std::string> faults;
     std::map<std::string, CompileScript> compiles;
-    RecordingDevice* lastDevice = nullptr;
+    FakeDevice* lastDevice = nullptr;
     const D3DPRESENT_PARAMETERS* lastPresentParameters = nullptr;
 };
 
-RecordingState& recording();
+FakeDirect3DState& fakeDirect3D();
 
 // Makes an object that lives until the next reset, whatever its count.
 template <class Object, class... Arguments>
-Object* makeRecorded(Arguments&&... arguments) {
+Object* makeFakeObject(Arguments&&... arguments) {
     auto object = std::make_unique<Object>(std::forward<Arguments>(arguments)...);
     Object* made = object.get();
-    recording().objects.push_back(std::move(object));
+    fakeDirect3D().objects.push_back(std::move(object));
     return made;
 }
 

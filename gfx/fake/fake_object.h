@@ -1,4 +1,4 @@
-// Internal to gfx/recording: the lifetime, name and tracing of one recorded
+// Internal to gfx/fake: the lifetime, name and tracing of one fake
 // interface object.
 #pragma once
 
@@ -6,9 +6,9 @@
 
 #include "gfx/d3d9.h"
 
-class RecordedObject {
+class FakeObject {
 public:
-    virtual ~RecordedObject() = default;
+    virtual ~FakeObject() = default;
 
     const std::string& name() const { return objectName; }
     ULONG references() const { return referenceCount; }
@@ -28,7 +28,7 @@ public:
     void traceMethod(const std::string& method, const std::string& result);
 
 protected:
-    RecordedObject(const void* interfacePointer, const std::string& kind, bool ownedByContainer);
+    FakeObject(const void* interfacePointer, const std::string& kind, bool ownedByContainer);
     // The last reference went: an object that holds others lets them go.
     virtual void lastReferenceGone() {}
 
@@ -41,9 +41,9 @@ private:
     bool ownedByContainer;
 };
 
-// Gives a platform interface its IUnknown through RecordedObject.
+// Gives a platform interface its IUnknown through FakeObject.
 template <class Interface>
-class Recorded : public Interface, public RecordedObject {
+class FakeInterface : public Interface, public FakeObject {
 public:
     HRESULT QueryInterface(REFIID, void** object) override {
         if (object) {
@@ -56,11 +56,11 @@ public:
     ULONG Release() override { return dropReference(); }
 
 protected:
-    Recorded(const std::string& kind, bool ownedByContainer = false)
-        : RecordedObject(static_cast<Interface*>(this), kind, ownedByContainer) {}
+    FakeInterface(const std::string& kind, bool ownedByContainer = false)
+        : FakeObject(static_cast<Interface*>(this), kind, ownedByContainer) {}
 };
 
-// The recorded object behind an interface pointer the program holds; null
+// The fake object behind an interface pointer the program holds; null
 // for null or for what is not ours.
-RecordedObject* recordedObjectOf(const IUnknown* object);
+FakeObject* fakeObjectOf(const IUnknown* object);
 void recordingFault(const std::string& what);

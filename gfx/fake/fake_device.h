@@ -1,4 +1,4 @@
-// Internal to gfx/recording: the recording device, the hub that every
+// Internal to gfx/fake: the fake device, the hub that every
 // resource belongs to. It keeps the state Direct3D 9 keeps and holds its own
 // references to what is bound, as Direct3D 9 does.
 #pragma once
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "gfx/common/d3d9_rules.h"
-#include "gfx/recording/recorded_interfaces.h"
+#include "gfx/fake/fake_interfaces.h"
 
-class RecordingDevice final : public Recorded<IDirect3DDevice9> {
+class FakeDevice final : public FakeInterface<IDirect3DDevice9> {
 public:
-    RecordingDevice(const D3DPRESENT_PARAMETERS& parameters);
+    FakeDevice(const D3DPRESENT_PARAMETERS& parameters);
 
     HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                     const RGNDATA* pDirtyRegion) override;
@@ -47,7 +47,7 @@ public:
     HRESULT GetPixelShaderConstantB(UINT StartRegister, BOOL* pConstantData, UINT BoolCount) override;
 
     D3DPRESENT_PARAMETERS parameters;
-    RecordingSurface* backBuffer;
+    FakeSurface* backBuffer;
     IDirect3DBaseTexture9* textures[kTextureStages] = {};
     DWORD samplerStates[kTextureStages][kSamplerStateCount];
     IDirect3DSurface9* renderTarget;

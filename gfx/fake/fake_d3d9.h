@@ -1,4 +1,4 @@
-// What a unit test scripts and inspects of the recording Direct3D 9 and
+// What a unit test scripts and inspects of the fake Direct3D 9 and
 // D3DX9. Every call goes into the trace of fake/trace.h; creations and
 // other calls are made to fail through call_script.h by their method name
 // ("CreateTexture", "BeginScene", "D3DXCreateTextureShader", ...).
@@ -11,7 +11,7 @@
 #include "gfx/d3dx9.h"
 
 // Destroys every recorded object and forgets every script.
-void resetRecording();
+void resetFakeDirect3D();
 
 // Objects that still hold references of the program's (the device's own
 // references to bound objects do not count), as "texture2 (1)".

@@ -4,10 +4,10 @@
 
 #include "fake/trace.h"
 #include "gfx/common/d3d9_rules.h"
-#include "gfx/recording/recording_device.h"
-#include "gfx/recording/recording_state.h"
+#include "gfx/fake/fake_device.h"
+#include "gfx/fake/fake_state.h"
 
-static HRESULT answerDevice(RecordedObject* asker, RecordingDevice* device, IDirect3DDevice9** out) {
+static HRESULT answerDevice(FakeObject* asker, FakeDevice* device, IDirect3DDevice9** out) {
     if (!out) {
         asker->traceMethod("GetDevice()", resultText(D3DERR_INVALIDCALL));
         return D3DERR_INVALIDCALL;
@@ -18,14 +18,14 @@ static HRESULT answerDevice(RecordedObject* asker, RecordingDevice* device, IDir
     return D3D_OK;
 }
 
-HRESULT RecordingSurface::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
+HRESULT FakeSurface::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
 
-D3DRESOURCETYPE RecordingSurface::GetType() {
+D3DRESOURCETYPE FakeSurface::GetType() {
     traceMethod("GetType()", std::to_string(D3DRTYPE_SURFACE));
     return D3DRTYPE_SURFACE;
 }
 
-HRESULT RecordingSurface::GetDesc(D3DSURFACE_DESC* out) {
+HRESULT FakeSurface::GetDesc(D3DSURFACE_DESC* out) {
     if (out) {
         *out = desc;
     }
@@ -34,14 +34,14 @@ HRESULT RecordingSurface::GetDesc(D3DSURFACE_DESC* out) {
     return result;
 }
 
-HRESULT RecordingTexture::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
+HRESULT FakeTexture::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
 
-D3DRESOURCETYPE RecordingTexture::GetType() {
+D3DRESOURCETYPE FakeTexture::GetType() {
     traceMethod("GetType()", std::to_string(D3DRTYPE_TEXTURE));
     return D3DRTYPE_TEXTURE;
 }
 
-DWORD RecordingTexture::GetLevelCount() {
+DWORD FakeTexture::GetLevelCount() {
     traceMethod("GetLevelCount()", std::to_string(shape.levels));
     return shape.levels;
 }
@@ -59,7 +59,7 @@ static D3DSURFACE_DESC levelDescOf(const TextureShape& shape, UINT level) {
             levelSize(shape.height, level)};
 }
 
-HRESULT RecordingTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* out) {
+HRESULT FakeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* out) {
     bool valid = out && level < shape.levels;
     if (valid) *out = levelDescOf(shape, level);
     HRESULT result = valid ? D3D_OK : D3DERR_INVALIDCALL;
@@ -67,7 +67,7 @@ HRESULT RecordingTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* out) {
     return result;
 }
 
-HRESULT RecordingTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
+HRESULT FakeTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
     if (out) {
         *out = nullptr;
     }
@@ -79,7 +79,7 @@ HRESULT RecordingTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
     } else {
         if (surfaceLevels.empty()) {
             for (UINT made = 0; made < shape.levels; ++made) {
-                surfaceLevels.push_back(makeRecorded<RecordingSurface>(device, levelDescOf(shape, made)));
+                surfaceLevels.push_back(makeFakeObject<FakeSurface>(device, levelDescOf(shape, made)));
             }
         }
         *out = surfaceLevels[level];
@@ -92,19 +92,19 @@ HRESULT RecordingTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
     return result;
 }
 
-HRESULT RecordingVolumeTexture::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
+HRESULT FakeVolumeTexture::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
 
-D3DRESOURCETYPE RecordingVolumeTexture::GetType() {
+D3DRESOURCETYPE FakeVolumeTexture::GetType() {
     traceMethod("GetType()", std::to_string(D3DRTYPE_VOLUMETEXTURE));
     return D3DRTYPE_VOLUMETEXTURE;
 }
 
-DWORD RecordingVolumeTexture::GetLevelCount() {
+DWORD FakeVolumeTexture::GetLevelCount() {
     traceMethod("GetLevelCount()", std::to_string(shape.levels));
     return shape.levels;
 }
 
-HRESULT RecordingVolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* out) {
+HRESULT FakeVolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* out) {
     bool valid = out && level < shape.levels;
     if (valid) {
         *out = {shape.format,
@@ -120,9 +120,9 @@ HRESULT RecordingVolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* out) {
     return result;
 }
 
-HRESULT RecordingPixelShader::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
+HRESULT FakePixelShader::GetDevice(IDirect3DDevice9** out) { return answerDevice(this, device, out); }
 
-HRESULT RecordingPixelShader::GetFunction(void* data, UINT* size) {
+HRESULT FakePixelShader::GetFunction(void* data, UINT* size) {
     if (!size) {
         traceMethod("GetFunction()", resultText(D3DERR_INVALIDCALL));
         return D3DERR_INVALIDCALL;

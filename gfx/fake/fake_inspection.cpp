@@ -1,49 +1,49 @@
 // What the tests read of the recorded state, without tracing.
-#include "gfx/recording/recording.h"
-#include "gfx/recording/recording_device.h"
-#include "gfx/recording/recording_state.h"
+#include "gfx/fake/fake_d3d9.h"
+#include "gfx/fake/fake_device.h"
+#include "gfx/fake/fake_state.h"
 
-IDirect3DDevice9* recordedDevice() { return recording().lastDevice; }
+IDirect3DDevice9* recordedDevice() { return fakeDirect3D().lastDevice; }
 
 IDirect3DBaseTexture9* recordedBoundTexture(DWORD stage) {
-    RecordingDevice* device = recording().lastDevice;
+    FakeDevice* device = fakeDirect3D().lastDevice;
     return device && isTextureStage(stage) ? device->textures[stage] : nullptr;
 }
 
 DWORD recordedSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type) {
-    RecordingDevice* device = recording().lastDevice;
+    FakeDevice* device = fakeDirect3D().lastDevice;
     bool valid = device && isSamplerState(sampler, type);
     return valid ? device->samplerStates[sampler][type] : 0xFFFFFFFF;
 }
 
 IDirect3DSurface9* recordedRenderTarget() {
-    return recording().lastDevice ? recording().lastDevice->renderTarget : nullptr;
+    return fakeDirect3D().lastDevice ? fakeDirect3D().lastDevice->renderTarget : nullptr;
 }
 
 IDirect3DPixelShader9* recordedPixelShader() {
-    return recording().lastDevice ? recording().lastDevice->pixelShader : nullptr;
+    return fakeDirect3D().lastDevice ? fakeDirect3D().lastDevice->pixelShader : nullptr;
 }
 
 IDirect3DSurface9* recordedBackBuffer() {
-    return recording().lastDevice ? recording().lastDevice->backBuffer : nullptr;
+    return fakeDirect3D().lastDevice ? fakeDirect3D().lastDevice->backBuffer : nullptr;
 }
 
-const D3DPRESENT_PARAMETERS* recordedPresentParametersAddress() { return recording().lastPresentParameters; }
+const D3DPRESENT_PARAMETERS* recordedPresentParametersAddress() { return fakeDirect3D().lastPresentParameters; }
 
 std::vector<float> recordedConstantUpload() {
-    return recording().lastDevice ? recording().lastDevice->lastConstantUpload : std::vector<float>{};
+    return fakeDirect3D().lastDevice ? fakeDirect3D().lastDevice->lastConstantUpload : std::vector<float>{};
 }
 
 std::vector<float> recordedDrawVertices() {
-    return recording().lastDevice ? recording().lastDevice->lastDrawVertices : std::vector<float>{};
+    return fakeDirect3D().lastDevice ? fakeDirect3D().lastDevice->lastDrawVertices : std::vector<float>{};
 }
 
 RecordedTextureDesc recordedTextureDesc(IDirect3DBaseTexture9* texture) {
-    RecordedObject* object = recordedObjectOf(texture);
+    FakeObject* object = fakeObjectOf(texture);
     const TextureShape* shape = nullptr;
-    if (auto* flat = dynamic_cast<RecordingTexture*>(object)) {
+    if (auto* flat = dynamic_cast<FakeTexture*>(object)) {
         shape = &flat->shape;
-    } else if (auto* volume = dynamic_cast<RecordingVolumeTexture*>(object)) {
+    } else if (auto* volume = dynamic_cast<FakeVolumeTexture*>(object)) {
         shape = &volume->shape;
     }
     if (!shape) {
@@ -53,7 +53,7 @@ RecordedTextureDesc recordedTextureDesc(IDirect3DBaseTexture9* texture) {
 }
 
 D3DXVECTOR4 recordedTexel(IDirect3DTexture9* texture, UINT x, UINT y) {
-    auto* recorded = dynamic_cast<RecordingTexture*>(recordedObjectOf(texture));
+    auto* recorded = dynamic_cast<FakeTexture*>(fakeObjectOf(texture));
     if (!recorded || recorded->texels.empty() || x >= recorded->shape.width || y >= recorded->shape.height) {
         return D3DXVECTOR4{};
     }
@@ -61,16 +61,16 @@ D3DXVECTOR4 recordedTexel(IDirect3DTexture9* texture, UINT x, UINT y) {
 }
 
 int recordedFillCalls(IDirect3DTexture9* texture) {
-    auto* recorded = dynamic_cast<RecordingTexture*>(recordedObjectOf(texture));
+    auto* recorded = dynamic_cast<FakeTexture*>(fakeObjectOf(texture));
     return recorded ? recorded->fillCalls : 0;
 }
 
 std::string recordedShaderSource(IUnknown* shader) {
-    RecordedObject* object = recordedObjectOf(shader);
-    if (auto* pixel = dynamic_cast<RecordingPixelShader*>(object)) {
+    FakeObject* object = fakeObjectOf(shader);
+    if (auto* pixel = dynamic_cast<FakePixelShader*>(object)) {
         return pixel->source;
     }
-    if (auto* texture = dynamic_cast<RecordingTextureShader*>(object)) {
+    if (auto* texture = dynamic_cast<FakeTextureShader*>(object)) {
         return texture->source;
     }
     return "";

@@ -1,41 +1,41 @@
-// The recording shader compiler, texture shader and texture fills.
+// The fake shader compiler, texture shader and texture fills.
 #include <cstring>
 
 #include "fake/trace.h"
-#include "gfx/recording/recording_device.h"
-#include "gfx/recording/recording_state.h"
+#include "gfx/fake/fake_device.h"
+#include "gfx/fake/fake_state.h"
 
-RecordingBuffer::RecordingBuffer(const std::string& kind, const std::string& text)
-    : Recorded(kind), text(text), storage(text.size() / sizeof(DWORD) + 1, 0) {
+FakeBuffer::FakeBuffer(const std::string& kind, const std::string& text)
+    : FakeInterface(kind), text(text), storage(text.size() / sizeof(DWORD) + 1, 0) {
     memcpy(storage.data(), text.c_str(), text.size());
 }
 
-LPVOID RecordingBuffer::GetBufferPointer() {
+LPVOID FakeBuffer::GetBufferPointer() {
     traceMethod("GetBufferPointer()", "");
     return storage.data();
 }
 
-DWORD RecordingBuffer::GetBufferSize() {
+DWORD FakeBuffer::GetBufferSize() {
     traceMethod("GetBufferSize()", std::to_string(text.size() + 1));
     return (DWORD)text.size() + 1;
 }
 
-HRESULT RecordingTextureShader::GetFunction(ID3DXBuffer** out) {
+HRESULT FakeTextureShader::GetFunction(ID3DXBuffer** out) {
     if (!out) {
         traceMethod("GetFunction()", resultText(D3DERR_INVALIDCALL));
         return D3DERR_INVALIDCALL;
     }
-    *out = makeRecorded<RecordingBuffer>("buffer", source);
+    *out = makeFakeObject<FakeBuffer>("buffer", source);
     traceMethod("GetFunction()", "0 -> " + nameOf(*out));
     return D3D_OK;
 }
 
-RecordingBuffer* byteCodeBufferAt(const DWORD* function) {
+FakeBuffer* byteCodeBufferAt(const DWORD* function) {
     if (!function) {
         return nullptr;
     }
-    for (auto& object : recording().objects) {
-        auto* buffer = dynamic_cast<RecordingBuffer*>(object.get());
+    for (auto& object : fakeDirect3D().objects) {
+        auto* buffer = dynamic_cast<FakeBuffer*>(object.get());
         if (buffer && buffer->storage.data() == function) {
             return buffer;
         }
@@ -61,8 +61,8 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR file, const D3DXMACRO* defines,
     if (table) {
         *table = nullptr;
     }
-    auto script = recording().compiles.find(entryPoint ? entryPoint : "");
-    HRESULT result = script != recording().compiles.end() ? script->second.result : D3D_OK;
+    auto script = fakeDirect3D().compiles.find(entryPoint ? entryPoint : "");
+    HRESULT result = script != fakeDirect3D().compiles.end() ? script->second.result : D3D_OK;
     bool nullByteCode = false;
     if (auto scripted = scriptedResult("D3DXCompileShaderFromFileA")) {
         result = *scripted;
@@ -72,10 +72,10 @@ HRESULT WINAPI D3DXCompileShaderFromFileA(LPCSTR file, const D3DXMACRO* defines,
         result = D3DERR_INVALIDCALL;
     }
     if (result == D3D_OK && !nullByteCode) {
-        *byteCode = makeRecorded<RecordingBuffer>("buffer", std::string(entryPoint) + "/" + profile);
+        *byteCode = makeFakeObject<FakeBuffer>("buffer", std::string(entryPoint) + "/" + profile);
     }
-    if (messages && script != recording().compiles.end() && script->second.messages) {
-        *messages = makeRecorded<RecordingBuffer>("buffer", *script->second.messages);
+    if (messages && script != fakeDirect3D().compiles.end() && script->second.messages) {
+        *messages = makeFakeObject<FakeBuffer>("buffer", *script->second.messages);
     }
     traceLine(call + " = " + resultText(result) + " -> " + nameOf(byteCode ? *byteCode : nullptr) + ", " +
               nameOf(messages ? *messages : nullptr));
@@ -86,7 +86,7 @@ HRESULT WINAPI D3DXCreateTextureShader(const DWORD* function, LPD3DXTEXTURESHADE
     if (out) {
         *out = nullptr;
     }
-    RecordingBuffer* code = byteCodeBufferAt(function);
+    FakeBuffer* code = byteCodeBufferAt(function);
     std::string source = code ? code->text : "unknown code";
     HRESULT result = D3D_OK;
     if (auto scripted = scriptedResult("D3DXCreateTextureShader")) {
@@ -94,7 +94,7 @@ HRESULT WINAPI D3DXCreateTextureShader(const DWORD* function, LPD3DXTEXTURESHADE
     } else if (!out || !code || source.find("/tx_") == std::string::npos) {
         result = D3DERR_INVALIDCALL;
     } else {
-        *out = makeRecorded<RecordingTextureShader>(source);
+        *out = makeFakeObject<FakeTextureShader>(source);
     }
     traceLine("D3DXCreateTextureShader(" + source + ") = " + resultText(result) + " -> " +
               nameOf(out ? *out : nullptr));
@@ -106,7 +106,7 @@ HRESULT WINAPI D3DXCreateTextureShader(const DWORD* function, LPD3DXTEXTURESHADE
 
 // Row by row from the top-left texel, every level, as the platform's fill
 // does; the values of level 0 are kept for the tests.
-static void fillLevels(RecordingTexture* texture, LPD3DXFILL2D callback, LPVOID data) {
+static void fillLevels(FakeTexture* texture, LPD3DXFILL2D callback, LPVOID data) {
     const TextureShape& shape = texture->shape;
     texture->texels.assign((size_t)shape.width * shape.height, D3DXVECTOR4{});
     for (UINT level = 0; level < shape.levels; ++level) {
@@ -128,7 +128,7 @@ static void fillLevels(RecordingTexture* texture, LPD3DXFILL2D callback, LPVOID 
 }
 
 HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 texture, LPD3DXFILL2D callback, LPVOID data) {
-    auto* recorded = dynamic_cast<RecordingTexture*>(recordedObjectOf(texture));
+    auto* recorded = dynamic_cast<FakeTexture*>(fakeObjectOf(texture));
     // NOTE: tests on Windows show D3DXFillTexture succeeding on default-pool
     // textures, render targets among them (Wine's d3dx9 texture tests,
     // test_D3DXFillTexture).
@@ -146,12 +146,12 @@ HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 texture, LPD3DXFILL2D callback
 }
 
 HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 volume, LPD3DXTEXTURESHADER shader) {
-    RecordedObject* recordedVolume = recordedObjectOf(volume);
-    RecordedObject* recordedShader = recordedObjectOf(shader);
+    FakeObject* recordedVolume = fakeObjectOf(volume);
+    FakeObject* recordedShader = fakeObjectOf(shader);
     bool valid = recordedVolume && recordedShader;
     HRESULT result = valid ? scriptedResult("D3DXFillVolumeTextureTX").value_or(D3D_OK) : D3DERR_INVALIDCALL;
     traceLine("D3DXFillVolumeTextureTX(" + nameOf(volume) + ", " + nameOf(shader) + ") = " + resultText(result));
-    for (RecordedObject* used : {recordedVolume, recordedShader}) {
+    for (FakeObject* used : {recordedVolume, recordedShader}) {
         if (used && used->released()) {
             recordingFault("D3DXFillVolumeTextureTX on the released " + used->name());
         }
@@ -161,7 +161,7 @@ HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 volume, LPD3DXTE
 
 HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR file, D3DXIMAGE_FILEFORMAT format, LPDIRECT3DSURFACE9 surface,
                                       const PALETTEENTRY* palette, const RECT* rect) {
-    auto* recorded = dynamic_cast<RecordingSurface*>(recordedObjectOf(surface));
+    auto* recorded = dynamic_cast<FakeSurface*>(fakeObjectOf(surface));
     bool valid = file && recorded;
     HRESULT result = valid ? scriptedResult("D3DXSaveSurfaceToFileA").value_or(D3D_OK) : D3DERR_INVALIDCALL;
     traceLine("D3DXSaveSurfaceToFileA(" + std::string(file ? file : "null") + ", " + std::to_string(format) + ", " +

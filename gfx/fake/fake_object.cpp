@@ -1,21 +1,21 @@
-#include "gfx/recording/recorded_object.h"
+#include "gfx/fake/fake_object.h"
 
 #include "fake/trace.h"
-#include "gfx/recording/recording_state.h"
+#include "gfx/fake/fake_state.h"
 
-RecordedObject::RecordedObject(const void* interfacePointer, const std::string& kind, bool ownedByContainer)
+FakeObject::FakeObject(const void* interfacePointer, const std::string& kind, bool ownedByContainer)
     : objectName(nameNewObject(interfacePointer, kind)), ownedByContainer(ownedByContainer) {
     if (ownedByContainer) {
         referenceCount = 0;
     }
 }
 
-ULONG RecordedObject::addReference() {
+ULONG FakeObject::addReference() {
     traceMethod("AddRef()", std::to_string(referenceCount + 1));
     return ++referenceCount;
 }
 
-ULONG RecordedObject::dropReference() {
+ULONG FakeObject::dropReference() {
     if (referenceCount == deviceHolds) {
         traceLine(objectName + "->Release() = " + std::to_string(referenceCount));
         recordingFault(objectName + " released once more than referenced");
@@ -28,25 +28,25 @@ ULONG RecordedObject::dropReference() {
     return referenceCount;
 }
 
-void RecordedObject::holdByDevice() {
+void FakeObject::holdByDevice() {
     ++referenceCount;
     ++deviceHolds;
 }
 
-void RecordedObject::letGoByDevice() {
+void FakeObject::letGoByDevice() {
     --deviceHolds;
     if (--referenceCount == 0) {
         lastReferenceGone();
     }
 }
 
-void RecordedObject::traceMethod(const std::string& method, const std::string& result) {
+void FakeObject::traceMethod(const std::string& method, const std::string& result) {
     traceLine(objectName + "->" + method + (result.empty() ? "" : " = " + result));
     if (released()) {
         recordingFault(objectName + "->" + method + " called after its last release");
     }
 }
 
-RecordedObject* recordedObjectOf(const IUnknown* object) {
-    return object ? dynamic_cast<RecordedObject*>(const_cast<IUnknown*>(object)) : nullptr;
+FakeObject* fakeObjectOf(const IUnknown* object) {
+    return object ? dynamic_cast<FakeObject*>(const_cast<IUnknown*>(object)) : nullptr;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "win32/desktop/bus_dictionary.h"
+
 namespace tovu::test {
 
 namespace {
@@ -20,29 +22,21 @@ int readShortcuts(sd_bus_message* m, std::vector<FakeShortcutPortal::Shortcut>* 
 // list of shortcuts under "shortcuts"; others are skipped.
 int readDict(sd_bus_message* m, std::map<std::string, std::string>* out,
              std::vector<FakeShortcutPortal::Shortcut>* shortcuts = nullptr) {
-    int r = sd_bus_message_enter_container(m, 'a', "{sv}");
-    if (r < 0) return r;
-    while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
-        const char* key = nullptr;
-        const char* contents = nullptr;
-        if ((r = sd_bus_message_read(m, "s", &key)) < 0) return r;
-        if ((r = sd_bus_message_peek_type(m, nullptr, &contents)) < 0) return r;
-        if (contents && (std::strcmp(contents, "s") == 0 || std::strcmp(contents, "o") == 0)) {
-            const char* value = nullptr;
-            if ((r = sd_bus_message_read(m, "v", contents, &value)) < 0) return r;
-            (*out)[key] = value;
-        } else if (shortcuts && contents && std::strcmp(key, "shortcuts") == 0 &&
-                   std::strcmp(contents, "a(sa{sv})") == 0) {
-            if ((r = sd_bus_message_enter_container(m, 'v', contents)) < 0) return r;
-            if ((r = readShortcuts(m, shortcuts)) < 0) return r;
-            if ((r = sd_bus_message_exit_container(m)) < 0) return r;
-        } else if ((r = sd_bus_message_skip(m, "v")) < 0) {
-            return r;
+    int listFailure = 0;
+    int r = readBusDictionary(m, [&](const std::string& key, const std::string& contents) {
+        std::string text;
+        if (readStringVariant(m, contents, &text)) {
+            (*out)[key] = text;
+            return true;
         }
-        if ((r = sd_bus_message_exit_container(m)) < 0) return r;
-    }
-    if (r < 0) return r;
-    return sd_bus_message_exit_container(m);
+        if (!shortcuts || key != "shortcuts" || contents != "a(sa{sv})") return false;
+        int step = sd_bus_message_enter_container(m, 'v', contents.c_str());
+        if (step >= 0) step = readShortcuts(m, shortcuts);
+        if (step >= 0) step = sd_bus_message_exit_container(m);
+        if (step < 0) listFailure = step;
+        return true;
+    });
+    return r < 0 ? r : listFailure;
 }
 
 int readShortcuts(sd_bus_message* m, std::vector<FakeShortcutPortal::Shortcut>* out) {

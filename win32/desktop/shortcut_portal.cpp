@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "win32/desktop/bus_dictionary.h"
+
 const char kShortcutSessionToken[] = "tovu";
 
 namespace {
@@ -18,37 +20,6 @@ constexpr unsigned kResponseCancelled = 1;
 
 // How often an instance that waits for another's shortcuts tries the lock.
 constexpr std::chrono::milliseconds kOwnerLockRetry{250};
-
-// Calls visit(key, contents) for every entry of the a{sv} at the read
-// position, with the message at the entry's variant (contents is its
-// signature); visit reads the variant, or returns false to have it skipped.
-template <typename Visit>
-int readVardict(sd_bus_message* m, Visit visit) {
-    int r = sd_bus_message_enter_container(m, 'a', "{sv}");
-    if (r < 0) return r;
-    while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
-        const char* key = nullptr;
-        const char* contents = nullptr;
-        if ((r = sd_bus_message_read(m, "s", &key)) < 0) return r;
-        if ((r = sd_bus_message_peek_type(m, nullptr, &contents)) < 0) return r;
-        if (!visit(std::string(key), std::string(contents ? contents : ""))) {
-            if ((r = sd_bus_message_skip(m, "v")) < 0) return r;
-        }
-        if ((r = sd_bus_message_exit_container(m)) < 0) return r;
-    }
-    if (r < 0) return r;
-    return sd_bus_message_exit_container(m);
-}
-
-// A string variant; object paths are taken too, since portals of different
-// versions give the session handle as either.
-bool readStringVariant(sd_bus_message* m, const std::string& contents, std::string* out) {
-    if (contents != "s" && contents != "o") return false;
-    const char* text = nullptr;
-    if (sd_bus_message_read(m, "v", contents.c_str(), &text) < 0 || !text) return false;
-    *out = text;
-    return true;
-}
 
 int appendStringEntry(sd_bus_message* m, const char* key, const char* value) {
     return sd_bus_message_append(m, "{sv}", key, "s", value);
@@ -316,7 +287,7 @@ void ShortcutPortal::shortcutsBound(sd_bus_message* results) {
 // shortcuts listed as bound, with the desktop's description of their
 // triggers. Bound is what the desktop lists, whatever was asked for.
 int ShortcutPortal::readAnswer(sd_bus_message* results, bool* listed) {
-    return readVardict(results, [&](const std::string& key, const std::string& contents) {
+    return readBusDictionary(results, [&](const std::string& key, const std::string& contents) {
         if (key == "session_handle" && step_ == Step::createSession)
             return readStringVariant(results, contents, &session_);
         if (key != "shortcuts" || contents != "a(sa{sv})") return false;
@@ -338,7 +309,7 @@ void ShortcutPortal::readShortcutList(sd_bus_message* m) {
         const char* id = nullptr;
         if (sd_bus_message_read(m, "s", &id) < 0) break;
         std::string trigger;
-        readVardict(m, [&](const std::string& name, const std::string& type) {
+        readBusDictionary(m, [&](const std::string& name, const std::string& type) {
             return name == "trigger_description" && readStringVariant(m, type, &trigger);
         });
         if (Shortcut* shortcut = shortcutById(id ? id : "")) {

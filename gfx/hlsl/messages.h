@@ -33,6 +33,9 @@ enum class MessageCode : int {
     noResultSemantic = 3503,      // 'ps_main': function return value missing semantics
     indexOutOfBounds = 3504,      // array index out of bounds
     invalidRegister = 3530,       // register(x0): no such register type
+    caseWithoutBreak = 3533,      // non-empty case statements must have break or return
+    fallThrough = 3537,           // Fall-throughs in switch statements are not allowed.
+    continueInSwitch = 3708,      // continue cannot be used in a switch
     uninitialized = 4000,         // use of potentially uninitialized variable
     invalidInputSemantic = 4502,  // invalid ps_3_0 input semantic 'TEXCORD0'
     cannotMapExpression = 4532,   // cannot map expression to tx_1_0 instruction set

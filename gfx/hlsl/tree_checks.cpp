@@ -1,5 +1,7 @@
 #include "gfx/hlsl/tree_checks.h"
 
+#include "gfx/hlsl/tree_switches.h"
+
 #include <glslang/Include/intermediate.h>
 
 #include <algorithm>
@@ -288,8 +290,24 @@ private:
 
 // ---- Returns ------------------------------------------------------------------
 
+bool alwaysReturns(TIntermNode* node);
+
+// A switch returns on every path when it has a default and each case's
+// statements return (tests on Windows show such a function compile).
+bool switchAlwaysReturns(TIntermSwitch* branches) {
+    bool hasDefault = false, returns = true;
+    for (TIntermNode* child : branches->getBody()->getSequence()) {
+        TIntermBranch* label = child->getAsBranchNode();
+        if (label && label->getFlowOp() == EOpDefault) hasDefault = true;
+        TIntermAggregate* statements = label ? nullptr : child->getAsAggregate();
+        if (statements && !statements->getSequence().empty()) returns = returns && alwaysReturns(statements);
+    }
+    return hasDefault && returns;
+}
+
 bool alwaysReturns(TIntermNode* node) {
     if (!node) return false;
+    if (TIntermSwitch* branches = node->getAsSwitchNode()) return switchAlwaysReturns(branches);
     if (TIntermBranch* branch = node->getAsBranchNode())
         return branch->getFlowOp() == EOpReturn || branch->getFlowOp() == EOpKill ||
                branch->getFlowOp() == EOpTerminateInvocation;
@@ -468,6 +486,7 @@ void checkHlslTree(TIntermNode* root, const std::string& entryPoint, ShaderProfi
     CallCollector collector(&functions);
     root->traverse(&collector);
     std::set<std::string> reached = reachedFrom(entryPoint, functions);
+    refuseSwitchesTheErasCompilerRefused(root, sources, messages);
     UninitializedReads reads(functions, sources, messages);
     for (const auto& definition : functions.definitions) {
         // glslang's own wrapper of the entry point has no text of the author.

@@ -123,8 +123,6 @@ TEST(D3DXRefusals, AGlobalConstantIsWrittenOnlyInCompatibilityMode) {
     });
 }
 
-}  // namespace
-
 // Tests on Windows show a vector or a float1 refused beside a matrix in a
 // component-wise intrinsic, and a matrix of one row or column refused by
 // the intrinsics of vectors ("error X3013: 'clamp': no matching 3 parameter
@@ -154,3 +152,49 @@ TEST(D3DXRefusals, IntrinsicsRefuseAVectorBesideAMatrix) {
         {"step(float2x2, float)", "float2x2 a = 1;\n return step(a, 3)[0].xyxy;", ""},
     });
 }
+
+// The era's compiler words these refusals so in public logs ("error X3533:
+// non-empty case statements must have break or return", "error X3537:
+// Fall-throughs in switch statements are not allowed.", "error X3708:
+// continue cannot be used in a switch"); the documentation of the switch
+// instructions allows falling through only from a case without statements.
+// Tests on Windows show each of these refused, and the twins compile.
+TEST(D3DXRefusals, SwitchesTheErasCompilerRefused) {
+    const char* X3533 = "error X3533: non-empty case statements must have break or return";
+    expectRefusals({
+        {"a case falling into the next",
+         "int i = int(u.x); float4 c = 0; switch (i) {\n case 0: c = 1; case 1: c = 2; break; } return c;", X3533},
+        {"a case ending in discard", "int i = int(u.x); switch (i) {\n case 0: discard; case 1: return 1; } return 0;",
+         X3533},
+        {"a last case without statements", "int i = int(u.x); switch (i) { case 0: return 3;\n case 2: } return 0;",
+         X3533},
+        {"a last default without statements", "int i = int(u.x); switch (i) { case 0: return 3;\n default: } return 0;",
+         X3533},
+        {"continue in a switch",
+         "float4 c = 0; for (int j = 0; j < 3; j++) { switch (j) { case 0: c += 1;\n continue; default: break; } } "
+         "return c;",
+         "error X3708: continue cannot be used in a switch"},
+        {"a switch without a case", "int i = int(u.x);\n switch (i) { } return 0;", "the switch has no case"},
+        {"a case value twice",
+         "int i = int(u.x); float4 c = 0; switch (i) { case 2: c = 1; break;\n case 1+1: c = 2; break; } return c;",
+         "duplicated value"},
+        {"a float selector", "float4 c = 0;\n switch (u.x) { case 0: c = 1; break; } return c;", "switch"},
+        {"cases sharing statements, a loop's continue",
+         "float4 c = 0; for (int j = 0; j < 3; j++) { switch (j) { case 0: case 1: for (int k = 0; k < 2; k++) { if "
+         "(k) "
+         "continue; c += 1; } break; default: break; } } return c;",
+         ""},
+    });
+    // Both messages of a fall-through, each where the era's compiler puts
+    // it: the case that does not end, the statement it falls into.
+    ScratchDirectory scratch;
+    scratch.write("main.fx",
+                  "int i;\nfloat4 ps_main() : COLOR {\n    float4 c = 0;\n    switch (i) {\n    case 0: c = 1;\n"
+                  "    case 1: c = 2; break;\n    }\n    return c;\n}\n");
+    Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+    EXPECT_EQ(compiled.messages,
+              "main.fx(5,5): " + std::string(X3533) +
+                  "\nmain.fx(6,13): error X3537: Fall-throughs in switch statements are not allowed.\n");
+}
+
+}  // namespace

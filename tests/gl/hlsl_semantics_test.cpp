@@ -1193,3 +1193,25 @@ TEST_F(HlslSemanticsTest, AFloatIsAFloat2BeforeADouble) {
          {2, 2, 2, 2}},
     });
 }
+
+// Tests on Windows show these switches compile and pick these cases: one
+// whose every case returns returns, a case of a float constant is the whole
+// number it holds, and `if (true) break;` ends a case.
+TEST_F(HlslSemanticsTest, SwitchesPickTheirCases) {
+    const char* returns = "switch (v.x) { case 0: return 3; case 1: return 4; default: return 5; }";
+    const char* floats =
+        "float4 c = {1, 2, 3, 4};"
+        "switch (v.x) { case 2.1f: c += 0.1f; break; case 0.9f: c += 0.2f; break; } return c;";
+    const char* constantBreak =
+        "float4 c = {1, 2, 3, 4};"
+        "switch (v.x) { case 2: c += 0.1f; if (true) break; c = 9;"
+        "case 1: if (false) break; c += 0.2f; break; default: case 0: break; } return c;";
+    check({
+        {"every case returns, 3 to the default", "uint4 v;", returns, {{3, 0, 0, 0}}, {5, 5, 5, 5}},
+        {"every case returns, 1", "uint4 v;", returns, {{1, 0, 0, 0}}, {4, 4, 4, 4}},
+        {"case 2.1f takes 2", "uint4 v;", floats, {{2, 0, 0, 0}}, {1.1f, 2.1f, 3.1f, 4.1f}, 1e-6f},
+        {"case 0.9f does not take 1", "uint4 v;", floats, {{1, 0, 0, 0}}, {1, 2, 3, 4}},
+        {"if (true) break ends a case", "uint4 v;", constantBreak, {{2, 0, 0, 0}}, {1.1f, 2.1f, 3.1f, 4.1f}, 1e-6f},
+        {"if (false) break does not", "uint4 v;", constantBreak, {{1, 0, 0, 0}}, {1.2f, 2.2f, 3.2f, 4.2f}, 1e-6f},
+    });
+}

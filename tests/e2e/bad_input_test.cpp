@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/e2e/tovu_session.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/x_client.h"
 
 namespace tovu::test {
@@ -24,18 +24,7 @@ namespace {
 
 const char* const kLoaded = "Load Shader.";
 
-std::string fixture(const char* name) {
-    std::ifstream file(std::string(TOVU_SHADER_FIXTURES) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string binaryBytes() {
-    std::string bytes;
-    for (int i = 0; i < 4096; ++i) bytes += char((i * 7919 + 13) & 0xFF);
-    return bytes;
-}
+std::string fixture(const char* name) { return fileText(std::string(TOVU_SHADER_FIXTURES) + "/" + name); }
 
 // The gradient set with its texture shader written for a pixel profile: it
 // samples a texture, which a texture shader cannot.

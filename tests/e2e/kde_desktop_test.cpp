@@ -24,6 +24,7 @@
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/e2e/tovu_session.h"
 #include "tests/support/editor_saves.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/private_session_bus.h"
 #include "tests/support/scoped_environment.h"
 
@@ -58,13 +59,6 @@ std::string valueIn(const std::string& environment, const std::string& name) {
     while (std::getline(lines, line))
         if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
     return "";
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string shaderText(const std::string& comment = "") { return flatShaders(0.2, 0.6, 0.8) + "// " + comment + "\n"; }

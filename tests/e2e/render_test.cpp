@@ -4,23 +4,20 @@
 // (noise, volume, values above 1 in the scene, the tone map) is there.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "tests/e2e/picture_checks.h"
 #include "tests/e2e/tovu_session.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/image_files.h"
 
 namespace tovu::test {
 namespace {
 
 std::string stillExample() {
-    std::ifstream in(TOVU_EXAMPLE_SHADER);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string still = std::regex_replace(text.str(), std::regex("Clock\\.x"), "0.0");
-    EXPECT_NE(text.str(), still) << "the example reads its clock as Clock.x";
+    std::string text = fileText(TOVU_EXAMPLE_SHADER);
+    std::string still = std::regex_replace(text, std::regex("Clock\\.x"), "0.0");
+    EXPECT_NE(text, still) << "the example reads its clock as Clock.x";
     return still;
 }
 

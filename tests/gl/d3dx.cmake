@@ -12,7 +12,7 @@ add_executable(d3dx_compile_tests
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_mistakes_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_test_support.cpp
 )
-target_link_libraries(d3dx_compile_tests PRIVATE gfx_d3dx GTest::gtest_main)
+target_link_libraries(d3dx_compile_tests PRIVATE gfx_d3dx tovu_test_support GTest::gtest_main)
 target_compile_definitions(d3dx_compile_tests PRIVATE
   TOVU_SHADER_DIR="${PROJECT_SOURCE_DIR}/tests/shaders"
   TOVU_README="${PROJECT_SOURCE_DIR}/README.md"

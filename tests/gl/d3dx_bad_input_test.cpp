@@ -3,20 +3,19 @@
 // that is not NUL-terminated. Also: nothing grows over many compiles.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <unistd.h>
 
 #include "d3dx_test_support.h"
 #include "gfx/hlsl/compile_pipeline.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/resident_size.h"
+
+using tovu::test::binaryBytes;
+using tovu::test::residentKilobytes;
 
 namespace {
 
 const char* const kValid = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0, 1); }\n";
-
-std::string binaryBytes() {
-    std::string bytes;
-    for (int i = 0; i < 4096; ++i) bytes += char((i * 7919 + 13) & 0xFF);
-    return bytes;
-}
 
 TEST(D3DXBadInput, FailsCleanlyWithAMessageOrCompiles) {
     const struct {
@@ -105,14 +104,6 @@ TEST(D3DXBadInput, AMissingOrUnreadableFileIsNamed) {
     EXPECT_EQ(firstLine(folder.messages), "folder.fx(1,1): error X9000: cannot read 'folder.fx': not a regular file");
 }
 
-long residentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 // The front end itself, in this process: after a warm-up, hundreds of
 // compiles (good and broken alternately) leave the resident size where it
 // was.
@@ -120,7 +111,7 @@ TEST(D3DXBadInput, ManyCompilesHoldNothing) {
     HlslSource good{"main.fx", kValid, {}, "ps_main", ShaderProfile::ps_3_0};
     HlslSource broken{"main.fx", "float4 ps_main( : COLOR {", {}, "ps_main", ShaderProfile::ps_3_0};
     for (int i = 0; i < 50; ++i) compileHlsl(i % 2 ? good : broken, nullptr);
-    long before = residentKilobytes();
+    long before = residentKilobytes(getpid());
     for (int i = 0; i < 600; ++i) {
         HlslCompileResult result = compileHlsl(i % 2 ? good : broken, nullptr);
         ASSERT_EQ(result.ok, i % 2 == 1);
@@ -128,7 +119,7 @@ TEST(D3DXBadInput, ManyCompilesHoldNothing) {
 #if defined(__SANITIZE_ADDRESS__)
     (void)before;  // its quarantine keeps freed memory resident; LeakSanitizer judges instead
 #else
-    EXPECT_LT(residentKilobytes() - before, 2048);
+    EXPECT_LT(residentKilobytes(getpid()) - before, 2048);
 #endif
 }
 

@@ -15,6 +15,9 @@
 #include <sstream>
 
 #include "d3dx_test_support.h"
+#include "tests/support/file_contents.h"
+
+using tovu::test::fileText;
 
 namespace {
 
@@ -50,13 +53,6 @@ const Jump kJumps[] = {
     {"broken.fx", 2, 9, 'e', "fog"},
     {"lib/helper.fxh", 2, 12, 'e', "mist"},
 };
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool onPath(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -123,7 +119,7 @@ const char kVimVisit[] =
 // A fenced block of the README's editor section, word for word: what the
 // test feeds the editors is what a reader copies.
 std::string readmeBlock(const std::string& language) {
-    std::string readme = readAll(TOVU_README);
+    std::string readme = fileText(TOVU_README);
     size_t section = readme.find("### From an editor");
     size_t open = readme.find("```" + language + "\n", section);
     if (section == std::string::npos || open == std::string::npos) return "";
@@ -138,7 +134,7 @@ std::vector<std::string> vimJumps(const std::string& setup) {
     std::string command = "vim -es -N -u NONE -i NONE -S vim-setup.vim -S vim-visit.vim </dev/null >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << setup;
     std::vector<std::string> lines;
-    std::istringstream in(readAll("vim-jumps.txt"));
+    std::istringstream in(fileText("vim-jumps.txt"));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
@@ -191,7 +187,7 @@ TEST_F(EditorJump, EmacsCompilationModeWithTheReadmeRule) {
     ASSERT_NE(readmeBlock("elisp"), "");
     std::ofstream("emacs-setup.el") << readmeBlock("elisp") << kEmacsVisit;
     EXPECT_EQ(std::system("emacs --batch -Q -l emacs-setup.el </dev/null >/dev/null 2>&1"), 0);
-    EXPECT_EQ(linesOf(readAll("emacs-jumps.txt")), expected());
+    EXPECT_EQ(linesOf(fileText("emacs-jumps.txt")), expected());
 }
 
 // VS Code's $msCompile problem matcher, from its source
@@ -213,7 +209,7 @@ TEST_F(EditorJump, VsCodesMsCompileMatcher) {
         std::string file = match[1], location = match[2];
         int lineNumber = std::stoi(location), column = std::stoi(location.substr(location.find(',') + 1));
         // The token at that place of the file, as VS Code counts characters.
-        std::istringstream text(readAll(file));
+        std::istringstream text(fileText(file));
         std::string sourceLine;
         for (int i = 0; i < lineNumber; ++i) std::getline(text, sourceLine);
         std::string rest = sourceLine.substr(column - 1);

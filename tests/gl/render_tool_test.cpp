@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "frame/frame_renderer.h"
 #include "gfx/gl/test_readback.h"
@@ -16,6 +14,7 @@
 #include "resources/resource_set.h"
 #include "resources/shader_set.h"
 #include "tests/gl/device_test_support.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/image_files.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temporary_directory.h"
@@ -24,13 +23,6 @@ using namespace tovu::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ToolRun {
     int code = -1;

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 
 #include "tests/e2e/shader_fixtures.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/resident_size.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/x_client.h"
 #include "tests/support/x_wait.h"
@@ -46,14 +46,6 @@ FileState stateOfReload(int reload) { return kCycle[((reload - kWarmUpReloads) %
 
 const char* nameOf(FileState state) {
     return state == FileState::good ? "good" : state == FileState::broken ? "broken" : "missing";
-}
-
-long residentKilobytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 struct LiveCounts {

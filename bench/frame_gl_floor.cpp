@@ -262,7 +262,7 @@ void drawGlFloorFrame(GlFloor* floor, const float (&constants)[64][4]) {
     glBindTexture(GL_TEXTURE_2D, floor->sceneTexture);
     if (floor->kind == FloorKind::strict) {
         drawPass(floor->final, 0, floor->windowVertexArray, constants);
-        swapWindowBuffers(floor->window);
+        swapCurrentWindow();
         return;
     }
     drawPass(floor->final, floor->backFramebuffer, floor->vertexArray, constants);
@@ -271,7 +271,7 @@ void drawGlFloorFrame(GlFloor* floor, const float (&constants)[64][4]) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, GLint(kFrameWidth), GLint(kFrameHeight), 0, GLint(kFrameHeight), GLint(kFrameWidth), 0,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    swapWindowBuffers(floor->window);
+    swapCurrentWindow();
 }
 
 void readGlFloorScene(GlFloor* floor, std::vector<float>* scene) { readTarget(floor->sceneFramebuffer, scene); }

@@ -7,12 +7,7 @@
 #include "win32/x11/native_window.h"
 #include "win32/x11/x11_connection.h"
 
-bool swapWindowBuffers(HWND window) {
-    const NativeWindow* native = nativeWindowOf(window);
-    if (!native) return false;
-    glXSwapBuffers(currentX11Connection()->display, native->window);
-    return true;
-}
+void swapCurrentWindow() { glXSwapBuffers(glXGetCurrentDisplay(), glXGetCurrentDrawable()); }
 
 namespace {
 

@@ -7,8 +7,10 @@
 
 #include "gfx/d3d9.h"
 
-// False when the window has no X window behind it.
-bool swapWindowBuffers(HWND window);
+// Swaps the drawable of the current GL context: the child of the program's
+// window that the device draws into, not the window itself (a swap of the
+// window is refused, BadMatch, since the device draws into a child).
+void swapCurrentWindow();
 
 // What the X server shows in the window's width x height top-left corner,
 // three bytes (r, g, b) a pixel, rows from the top: the picture a user sees,

@@ -1,21 +1,26 @@
 // The reload benchmark: one full reload of a shader file through our layer
 // (what F5 costs before the next frame) against its floor, the bare
-// compiles and the layered volume fill written straight in GL, in one run,
-// alternating so that drift reaches both alike.
+// compiles and the volume fill written straight in GL, in one run,
+// alternating so that drift reaches every side alike; then each side's first
+// frame with its new set.
 //
 //   tests/with-xvfb build/bin/reload_benchmark [--shader FILE] [--rounds N] [--no-shader-cache]
 //
-// Mesa's shader cache stays as users have it, on: after the first round GL
-// finds every program it is given in the cache, as it does for the entry
-// points that an F5 did not change. --no-shader-cache measures the other
-// case, an edit of every entry point, where llvmpipe compiles each program
-// anew (for the example's texture shader that is most of the reload).
+// Each round is the reload after an edit, as F5 after a save: the scene
+// shader's code changes (one of two versions in turn), so every entry point
+// is compiled anew on every side, and with Mesa's shader cache on, as users
+// have it, GL finds the programs it has seen in the cache, as it does for
+// the entry points that an edit did not change. --no-shader-cache measures
+// the other end, an edit of every entry point: each round edits all three
+// and llvmpipe compiles each program anew (for the example's texture shader
+// that is most of the reload).
 #include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,13 +28,15 @@
 #include "bench/reload_gl_floor.h"
 #include "bench/reload_through_layer.h"
 #include "bench/round_statistics.h"
+#include "bench/shader_edits.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/test_readback.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
-constexpr double kGoal = 1.25;
+constexpr double kGoal = 1.05;
 
 struct Options {
     std::string shaderFile = TOVU_EXAMPLE_SHADER;
@@ -53,17 +60,92 @@ bool parseOptions(int argc, char** argv, Options* options) {
     return options->rounds > 0;
 }
 
-// Milliseconds of one reload, from an idle GPU to an idle GPU.
-template <class Reload>
-double timeReload(IDirect3DBaseTexture9* anchor, Reload reload) {
+// The two versions of the file that the rounds take in turn: the scene
+// shader's values (and with every entry edited, all three entries' values)
+// scaled in their fourth component, which no side's picture or volume
+// shows.
+std::string editedSource(const std::string& source, int version, bool everyEntry) {
+    std::string factor = version == 0 ? "float4(1.0, 1.0, 1.0, 1.0)" : "float4(1.0, 1.0, 1.0, 0.5)";
+    std::string edited = withReturnsScaled(source, "ps_main", factor);
+    if (everyEntry) {
+        edited = withReturnsScaled(edited, "ps_main_f", factor);
+        edited = withReturnsScaled(edited, "ts_main", factor);
+    }
+    return edited;
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One side's round: the reload, from an idle GPU to an idle GPU, with where
+// the time went, and then its first frame.
+struct SideRound {
+    double totalMs = -1;
+    double firstFrameMs = 0;
+    ReloadStageTimes stages;
+};
+
+struct Side {
+    const char* name;
+    std::function<bool(ReloadStageTimes*)> reload;
+    std::function<void()> firstFrame;
+    std::vector<SideRound> rounds;
+};
+
+SideRound timeSide(IDirect3DBaseTexture9* anchor, Side& side) {
+    SideRound round;
     makeTextureDeviceCurrent(anchor);
     glFinish();
     auto start = std::chrono::steady_clock::now();
-    bool ok = reload();
+    bool ok = side.reload(&round.stages);
     makeTextureDeviceCurrent(anchor);
     glFinish();
-    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return ok ? elapsed.count() : -1;
+    round.totalMs = ok ? msSince(start) : -1;
+    auto frameStart = std::chrono::steady_clock::now();
+    if (ok) side.firstFrame();
+    makeTextureDeviceCurrent(anchor);
+    glFinish();
+    round.firstFrameMs = msSince(frameStart);
+    return round;
+}
+
+double medianOver(const std::vector<SideRound>& rounds, const std::function<double(const SideRound&)>& value) {
+    std::vector<double> values;
+    for (const SideRound& round : rounds) values.push_back(value(round));
+    return medianOf(values);
+}
+
+// Where the time goes, side by side: each stage's time summed over the
+// reload's three entry points wherever it ran (compiles that run at once
+// count each, so the rest may be less than nothing), the median of the
+// rounds; "the rest" is what no stage timed: the releases, the creations,
+// waits for the helpers and GL. The first frame draws each side's own
+// programs: the GLSL of the bare compiles reads no constant and computes
+// without the era's rules, so it is quicker than the program's frame.
+void printStages(const std::vector<Side>& sides) {
+    std::printf(
+        "where a reload's time goes (ms, median of the rounds; a stage summed over the three entry points "
+        "wherever it ran):\n  %-30s",
+        "");
+    for (const Side& side : sides) std::printf("%15s", side.name);
+    std::printf("\n");
+    for (int stage = 0; stage < kReloadStageCount; ++stage) {
+        std::printf("  %-30s", reloadStageName(ReloadStage(stage)));
+        for (const Side& side : sides)
+            std::printf("%15.3f", medianOver(side.rounds, [&](const SideRound& r) { return r.stages.ms[stage]; }));
+        std::printf("\n");
+    }
+    std::printf("  %-30s", "the rest");
+    for (const Side& side : sides)
+        std::printf("%15.3f", medianOver(side.rounds, [](const SideRound& r) { return r.totalMs - r.stages.total(); }));
+    std::printf("\n  %-30s", "reload");
+    for (const Side& side : sides)
+        std::printf("%15.3f", medianOver(side.rounds, [](const SideRound& r) { return r.totalMs; }));
+    std::printf("\n  %-30s", "then its first frame");
+    for (const Side& side : sides)
+        std::printf("%15.3f", medianOver(side.rounds, [](const SideRound& r) { return r.firstFrameMs; }));
+    std::printf("\n");
 }
 
 // The floor is only a floor if it does the reload's work: both volumes must
@@ -93,6 +175,40 @@ int usableCores() {
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
 }
 
+// The rounds, each side going first in turn; false when a reload failed.
+bool runRounds(const Options& options, const std::string& source, const std::string& editedFile,
+               IDirect3DBaseTexture9* anchor, std::vector<Side>& sides) {
+    // Both versions once on every side first: the helpers, glslang and, with
+    // the cache on, Mesa's cache as a running tovu has them.
+    for (int round = -2; round < options.rounds; ++round) {
+        writeTextFile(editedFile, editedSource(source, round & 1, !options.shaderCache));
+        for (size_t turn = 0; turn < sides.size(); ++turn) {
+            Side& side = sides[(size_t(round + 2) + turn) % sides.size()];
+            SideRound timed = timeSide(anchor, side);
+            if (timed.totalMs < 0) return false;
+            if (round >= 0) side.rounds.push_back(timed);
+        }
+    }
+    return true;
+}
+
+void printFigures(const std::vector<Side>& sides) {
+    for (const Side& side : sides) {
+        std::vector<double> totals;
+        for (const SideRound& round : side.rounds) totals.push_back(round.totalMs);
+        printRounds(side.name, "ms/reload", totals);
+    }
+    for (size_t floor = 1; floor < sides.size(); ++floor) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < sides[0].rounds.size(); ++i)
+            ratios.push_back(sides[0].rounds[i].totalMs / sides[floor].rounds[i].totalMs);
+        double r = medianOf(ratios);
+        std::printf("ratio reload/%s: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", sides[floor].name,
+                    r, kGoal, r <= kGoal ? "met" : "NOT met");
+    }
+    printStages(sides);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,12 +218,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options.shaderCache) setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    std::string source, why;
+    tovu::test::TemporaryDirectory directory;
+    std::string editedFile = directory.pathOf("main.fx");
+    try {
+        source = readTextFile(options.shaderFile);
+        writeTextFile(editedFile, editedSource(source, 0, !options.shaderCache));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "reload_benchmark: %s\n", error.what());
+        return 1;
+    }
     // The workload's own load starts the compile helper and warms both GL
-    // and glslang up; its device is the one both sides use.
+    // and glslang up; its device and targets are the ones every side uses.
     FrameWorkload workload;
-    std::string why;
     ReloadFloor* floor = nullptr;
-    if (openFrameWorkload(options.shaderFile, &workload, &why)) floor = openReloadFloor(workload.noiseTexture, &why);
+    if (openFrameWorkload(editedFile, &workload, &why)) floor = openReloadFloor(workload.noiseTexture, &why);
     if (!floor) {
         std::fprintf(stderr, "reload_benchmark: %s\n", why.c_str());
         closeFrameWorkload(&workload);
@@ -115,37 +240,42 @@ int main(int argc, char** argv) {
     }
     IDirect3DBaseTexture9* anchor = workload.noiseTexture;
     makeTextureDeviceCurrent(anchor);
-    std::printf("reload benchmark: %s, %d rounds, %d usable cores, Mesa shader cache %s\n", options.shaderFile.c_str(),
-                options.rounds, usableCores(), options.shaderCache ? "on" : "off");
+    std::printf("reload benchmark: %s, %s edited a round, %d rounds, %d usable cores, Mesa shader cache %s\n",
+                options.shaderFile.c_str(), options.shaderCache ? "ps_main" : "every entry point", options.rounds,
+                usableCores(), options.shaderCache ? "on" : "off");
     std::printf("GL: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::fflush(stdout);
 
+    GlTextureInfo noise{};
+    glTextureInfoOf(workload.noiseTexture, &noise);
     LayerReloadSet set;
-    auto layerReload = [&] { return reloadThroughLayer(workload.device, options.shaderFile, &set, &why); };
-    auto floorReload = [&] { return reloadGlFloor(floor, options.shaderFile, &why); };
-    std::vector<double> layer, bare, ratio;
-    bool failed = timeReload(anchor, layerReload) < 0 || timeReload(anchor, floorReload) < 0;
-    for (int round = 0; round < options.rounds && !failed; ++round) {
-        // Each side goes first in every other round.
-        double ms[2];
-        for (int turn = 0; turn < 2; ++turn) {
-            int side = (round + turn) % 2;
-            ms[side] = side == 0 ? timeReload(anchor, layerReload) : timeReload(anchor, floorReload);
-        }
-        failed = ms[0] < 0 || ms[1] < 0;
-        layer.push_back(ms[0]);
-        bare.push_back(ms[1]);
-        ratio.push_back(ms[0] / ms[1]);
-    }
+    std::vector<Side> sides = {
+        {"reload",
+         [&](ReloadStageTimes* stages) {
+             takeReloadStageTimes();
+             bool ok = reloadThroughLayer(workload.device, editedFile, &set, &why);
+             *stages = takeReloadStageTimes();
+             return ok;
+         },
+         [&] {
+             drawLayerFirstFrame(workload.device, set, workload.sceneTexture, workload.sceneSurface,
+                                 workload.backBufferSurface);
+         },
+         {}},
+        {"floor in turn",
+         [&](ReloadStageTimes* stages) { return reloadGlFloor(floor, editedFile, false, stages, &why); },
+         [&] { drawGlFloorFirstFrame(floor, noise.name); },
+         {}},
+        {"floor at once",
+         [&](ReloadStageTimes* stages) { return reloadGlFloor(floor, editedFile, true, stages, &why); },
+         [&] { drawGlFloorFirstFrame(floor, noise.name); },
+         {}},
+    };
     int status = 1;
-    if (failed) {
+    if (!runRounds(options, source, editedFile, anchor, sides)) {
         std::fprintf(stderr, "reload_benchmark: a reload failed: %s\n", why.c_str());
     } else {
-        printRounds("reload", "ms/reload", layer);
-        printRounds("floor", "ms/reload", bare);
-        double r = medianOf(ratio);
-        std::printf("ratio reload/floor: %.3f (median of the rounds' ratios; goal %.2f or less: %s)\n", r, kGoal,
-                    r <= kGoal ? "met" : "NOT met");
+        printFigures(sides);
         status = volumesAgree(set.noiseVolume, floor) ? 0 : 1;
     }
     releaseLayerReloadSet(&set);

@@ -4,9 +4,13 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross/spirv_glsl.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <utility>
+
+#include "bench/frame_window.h"
 
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/gl_api.h"
@@ -16,8 +20,28 @@ namespace {
 
 constexpr UINT kVolumeSize = 64;
 constexpr int kVolumeLevels = 7;
+constexpr GLsizei kSceneWidth = 1280;
+constexpr GLsizei kSceneHeight = 1024;
 
-bool spirvOf(const std::string& text, const std::string& entry, std::vector<uint32_t>* spirv, std::string* why) {
+// Adds the time of its life to one stage of the floor's figures.
+class StageTime {
+public:
+    StageTime(ReloadStageTimes* times, ReloadStage stage)
+        : times_(times), stage_(stage), start_(std::chrono::steady_clock::now()) {}
+    ~StageTime() {
+        (*times_)[stage_] +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    ReloadStageTimes* times_;
+    ReloadStage stage_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+bool spirvOf(const std::string& text, const std::string& entry, std::vector<uint32_t>* spirv, ReloadStageTimes* stages,
+             std::string* why) {
+    StageTime time(stages, ReloadStage::glslang);
     glslang::TShader shader(EShLangFragment);
     const char* strings[] = {text.c_str()};
     const int lengths[] = {int(text.size())};
@@ -53,7 +77,8 @@ std::string typeName(const spirv_cross::SPIRType& type) {
 
 // GLSL 330 has no locations on varyings and no bindings: they go, and the
 // inputs get names that the vertex stage (or the fill) can write.
-bool glslOf(const std::vector<uint32_t>& spirv, FloorGlsl* out, std::string* why) {
+bool glslOf(const std::vector<uint32_t>& spirv, FloorGlsl* out, ReloadStageTimes* stages, std::string* why) {
+    StageTime time(stages, ReloadStage::translation);
     try {
         spirv_cross::CompilerGLSL compiler(spirv);
         spirv_cross::CompilerGLSL::Options options;
@@ -110,13 +135,23 @@ GLuint linkProgram(const std::vector<std::pair<GLenum, std::string>>& stages, st
 const char* const kCornerFromVertexId =
     "    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1), 0.0, 1.0);\n";
 
-// A pixel shader with the vertex stage that writes each of its inputs.
-GLuint pixelProgram(const FloorGlsl& glsl, std::string* why) {
+std::string swizzleFor(const std::string& type) {
+    return type == "float" ? ".x" : type == "vec2" ? ".xy" : type == "vec3" ? ".xyz" : "";
+}
+
+// A pixel shader with the vertex stage that writes each of its inputs: the
+// texture coordinates of the program's quad, (0, 0) at the top-left corner,
+// and zero for the rest.
+GLuint pixelProgram(const FloorGlsl& glsl, ReloadStageTimes* stages, std::string* why) {
+    StageTime time(stages, ReloadStage::glProgram);
     std::string vertex = "#version 330\n";
     std::string body = kCornerFromVertexId;
     for (const FloorInput& input : glsl.inputs) {
+        std::string value = input.semantic == "TEXCOORD0" || input.semantic == "TEXCOORD"
+                                ? "vec4(gl_Position.x * 0.5 + 0.5, 0.5 - gl_Position.y * 0.5, 0.0, 0.0)"
+                                : "vec4(0.0)";
         vertex += "out " + input.type + " " + input.name + ";\n";
-        body += "    " + input.name + " = " + input.type + "(0.0);\n";
+        body += "    " + input.name + " = " + value + swizzleFor(input.type) + ";\n";
     }
     vertex += "void main() {\n" + body + "}\n";
     GLuint program = linkProgram({{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, glsl.source}}, why);
@@ -141,10 +176,7 @@ GLuint fillProgram(const FloorGlsl& glsl, std::string* why) {
                                   "float(floor_slice) + 0.5) / floor_size, 0.0)"
                             : input.semantic == "PSIZE" ? "vec4(1.0 / floor_size, 0.0)"
                                                         : "vec4(0.0)";
-        std::string swizzle = input.type == "float"  ? ".x"
-                              : input.type == "vec2" ? ".xy"
-                              : input.type == "vec3" ? ".xyz"
-                                                     : "";
+        std::string swizzle = swizzleFor(input.type);
         std::string declaration = "in " + input.type + " " + input.name + ";";
         size_t at = fragment.find(declaration);
         if (at == std::string::npos) {
@@ -175,6 +207,11 @@ struct ReloadFloor {
     // The band target of level 0 (the others use its lower part) and the
     // pixel buffer between it and the volume.
     GLuint bands = 0, framebuffer = 0, pixels = 0, vertexArray = 0;
+    // The first frame's float scene target, and samplers as the program has
+    // them at start: no filtering; the noise wraps, the volume mirrors in u
+    // and v.
+    GLuint sceneTexture = 0, sceneFramebuffer = 0;
+    GLuint samplers[3] = {};
 };
 
 namespace {
@@ -188,14 +225,46 @@ void dropPrograms(ReloadFloor* floor) {
     floor->volume = 0;
 }
 
-bool compileEntry(const std::string& text, const char* entry, FloorGlsl* glsl, std::string* why) {
+struct FloorEntry {
+    const char* name = nullptr;
+    FloorGlsl glsl;
+    ReloadStageTimes stages;
+    std::string why;
+    bool compiled = false;
+};
+
+void compileEntry(const std::string& text, FloorEntry* entry) {
     std::vector<uint32_t> spirv;
-    return spirvOf(text, entry, &spirv, why) && glslOf(spirv, glsl, why);
+    entry->compiled = spirvOf(text, entry->name, &spirv, &entry->stages, &entry->why) &&
+                      glslOf(spirv, &entry->glsl, &entry->stages, &entry->why);
+}
+
+// The three entry points to GLSL, in turn or at once; false with the first
+// failure's reason.
+bool compileEntries(const std::string& text, bool atOnce, FloorEntry (&entries)[3], ReloadStageTimes* stages,
+                    std::string* why) {
+    if (atOnce) {
+        std::thread others[2] = {std::thread(compileEntry, std::cref(text), &entries[1]),
+                                 std::thread(compileEntry, std::cref(text), &entries[2])};
+        compileEntry(text, &entries[0]);
+        for (std::thread& other : others) other.join();
+    } else {
+        for (FloorEntry& entry : entries) compileEntry(text, &entry);
+    }
+    for (FloorEntry& entry : entries) stages->add(entry.stages);
+    for (FloorEntry& entry : entries) {
+        if (!entry.compiled) {
+            *why = entry.why;
+            return false;
+        }
+    }
+    return true;
 }
 
 // Each level: its slices drawn into the band target, read into a pixel
 // buffer and uploaded from there into the level, texels unchanged.
-void fillVolume(ReloadFloor* floor) {
+void fillVolume(ReloadFloor* floor, ReloadStageTimes* stages) {
+    StageTime time(stages, ReloadStage::textureFill);
     glGenTextures(1, &floor->volume);
     glBindTexture(GL_TEXTURE_3D, floor->volume);
     for (int level = 0; level < kVolumeLevels; ++level) {
@@ -227,6 +296,29 @@ void fillVolume(ReloadFloor* floor) {
     glBindTexture(GL_TEXTURE_3D, 0);
 }
 
+// The first frame's scene target and the program's samplers at start.
+void makeFirstFrameTargets(ReloadFloor* floor) {
+    glGenTextures(1, &floor->sceneTexture);
+    glBindTexture(GL_TEXTURE_2D, floor->sceneTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kSceneWidth, kSceneHeight, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &floor->sceneFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, floor->sceneFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, floor->sceneTexture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGenSamplers(3, floor->samplers);
+    for (GLuint sampler : floor->samplers) {
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GL_REPEAT);
+    }
+    glSamplerParameteri(floor->samplers[2], GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    glSamplerParameteri(floor->samplers[2], GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+}
+
 }  // namespace
 
 ReloadFloor* openReloadFloor(IDirect3DBaseTexture9* anchor, std::string* why) {
@@ -251,6 +343,7 @@ ReloadFloor* openReloadFloor(IDirect3DBaseTexture9* anchor, std::string* why) {
     glBufferData(GL_PIXEL_PACK_BUFFER, kVolumeSize * kVolumeSize * kVolumeSize * 2, nullptr, GL_STREAM_COPY);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glGenVertexArrays(1, &floor->vertexArray);
+    makeFirstFrameTargets(floor);
     forgetBoundGlState(anchor);
     return floor;
 }
@@ -263,27 +356,74 @@ void closeReloadFloor(ReloadFloor* floor) {
     glDeleteTextures(1, &floor->bands);
     glDeleteBuffers(1, &floor->pixels);
     glDeleteVertexArrays(1, &floor->vertexArray);
+    glDeleteFramebuffers(1, &floor->sceneFramebuffer);
+    glDeleteTextures(1, &floor->sceneTexture);
+    glDeleteSamplers(3, floor->samplers);
     forgetBoundGlState(floor->anchor);
     glslang::FinalizeProcess();
     delete floor;
 }
 
-bool reloadGlFloor(ReloadFloor* floor, const std::string& shaderFile, std::string* why) {
+bool reloadGlFloor(ReloadFloor* floor, const std::string& shaderFile, bool compilesAtOnce, ReloadStageTimes* stages,
+                   std::string* why) {
     makeTextureDeviceCurrent(floor->anchor);
     dropPrograms(floor);
-    std::ifstream file(shaderFile, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    FloorGlsl scene, final, texture;
-    bool ok = file && compileEntry(text.str(), "ps_main", &scene, why) &&
-              (floor->scene = pixelProgram(scene, why)) != 0 && compileEntry(text.str(), "ps_main_f", &final, why) &&
-              (floor->final = pixelProgram(final, why)) != 0 && compileEntry(text.str(), "ts_main", &texture, why) &&
-              (floor->fill = fillProgram(texture, why)) != 0;
-    if (ok) fillVolume(floor);
+    std::string text;
+    {
+        StageTime time(stages, ReloadStage::readingFiles);
+        std::ifstream file(shaderFile, std::ios::binary);
+        std::stringstream read;
+        read << file.rdbuf();
+        if (!file) {
+            *why = "cannot read " + shaderFile;
+            return false;
+        }
+        text = read.str();
+    }
+    FloorEntry entries[3];
+    const char* const names[3] = {"ps_main", "ps_main_f", "ts_main"};
+    for (int i = 0; i < 3; ++i) entries[i].name = names[i];
+    bool ok = compileEntries(text, compilesAtOnce, entries, stages, why) &&
+              (floor->scene = pixelProgram(entries[0].glsl, stages, why)) != 0 &&
+              (floor->final = pixelProgram(entries[1].glsl, stages, why)) != 0;
+    if (ok) {
+        StageTime time(stages, ReloadStage::textureFill);
+        ok = (floor->fill = fillProgram(entries[2].glsl, why)) != 0;
+    }
+    if (ok) fillVolume(floor, stages);
     glFinish();
     forgetBoundGlState(floor->anchor);
-    if (!file) *why = "cannot read " + shaderFile;
     return ok;
+}
+
+void drawGlFloorFirstFrame(ReloadFloor* floor, unsigned noiseTexture) {
+    makeTextureDeviceCurrent(floor->anchor);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glViewport(0, 0, kSceneWidth, kSceneHeight);
+    glBindVertexArray(floor->vertexArray);
+    for (GLuint unit = 0; unit < 3; ++unit) glBindSampler(unit, floor->samplers[unit]);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, noiseTexture);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_3D, floor->volume);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, floor->sceneFramebuffer);
+    glUseProgram(floor->scene);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, floor->sceneTexture);
+    glUseProgram(floor->final);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    swapCurrentWindow();
+    glFinish();
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    forgetBoundGlState(floor->anchor);
 }
 
 bool readFloorVolume(ReloadFloor* floor, std::vector<std::vector<float>>* levels) {

@@ -73,3 +73,41 @@ void releaseLayerReloadSet(LayerReloadSet* set) {
     release(&set->scenePixelShader);
     release(&set->finalPixelShader);
 }
+
+namespace {
+
+struct QuadVertex {
+    float x, y, z, rhw, u, v;
+};
+
+const QuadVertex kQuad[4] = {{-0.5f, -0.5f, 0, 1, 0, 0},
+                             {1279.5f, -0.5f, 0, 1, 1, 0},
+                             {-0.5f, 1023.5f, 0, 1, 0, 1},
+                             {1279.5f, 1023.5f, 0, 1, 1, 1}};
+
+void drawPass(IDirect3DDevice9* device, IDirect3DSurface9* target, IDirect3DPixelShader9* shader) {
+    device->SetRenderTarget(0, target);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    device->SetPixelShader(shader);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, kQuad, sizeof(QuadVertex));
+}
+
+}  // namespace
+
+void drawLayerFirstFrame(IDirect3DDevice9* device, const LayerReloadSet& set, IDirect3DTexture9* sceneTexture,
+                         IDirect3DSurface9* sceneSurface, IDirect3DSurface9* backBuffer) {
+    static const float constants[64][4] = {};
+    device->SetTexture(1, set.noiseTexture);
+    device->SetTexture(2, set.noiseVolume);
+    device->BeginScene();
+    for (DWORD sampler = 0; sampler < 3; ++sampler)
+        for (D3DSAMPLERSTATETYPE state : {D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER})
+            device->SetSamplerState(sampler, state, D3DTEXF_NONE);
+    device->SetPixelShaderConstantF(0, constants[0], 64);
+    drawPass(device, sceneSurface, set.scenePixelShader);
+    device->SetTexture(0, sceneTexture);
+    drawPass(device, backBuffer, set.finalPixelShader);
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+}

@@ -21,3 +21,9 @@ struct LayerReloadSet {
 // the failing step.
 bool reloadThroughLayer(IDirect3DDevice9* device, const std::string& shaderFile, LayerReloadSet* set, std::string* why);
 void releaseLayerReloadSet(LayerReloadSet* set);
+
+// The first frame with the new set, as the program's frame draws it: the
+// scene shader into sceneSurface, the final shader from sceneTexture into
+// backBuffer, Present.
+void drawLayerFirstFrame(IDirect3DDevice9* device, const LayerReloadSet& set, IDirect3DTexture9* sceneTexture,
+                         IDirect3DSurface9* sceneSurface, IDirect3DSurface9* backBuffer);

@@ -7,10 +7,11 @@
 #include <linux/sockios.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "gfx/common/reload_stages.h"
 #include "gfx/d3dx/compile_worker_channel.h"
-#include "gfx/d3dx/compile_worker_process.h"
 #include "gfx/hlsl/compile_worker_protocol.h"
 #include "gfx/hlsl/messages.h"
 
@@ -25,8 +26,6 @@ constexpr int kEndingGraceMs = 1000;
 // What a helper holds after a compile stays held for good (the allocator
 // keeps freed memory): past this it is replaced, quietly, before the next.
 constexpr long kRestartAboveMb = 256;
-
-WorkerProcess worker;
 
 std::string includeReply(const std::string& body, const IncludeSource& includes) {
     FrameReader reader(body);
@@ -51,7 +50,8 @@ struct Exchange {
     bool unreadBytes = false;  // part of the request was still in the socket
 };
 
-Exchange converse(const HlslSource& source, const IncludeSource& includes, HlslCompileResult* result) {
+Exchange converse(const WorkerProcess& worker, const HlslSource& source, const IncludeSource& includes,
+                  HlslCompileResult* result) {
     WorkerChannel channel(worker.socket, monotonicMs() + kCompileTimeLimitMs);
     Exchange exchange;
     bool ok = channel.send(WorkerFrame::compile, encodeSource(source));
@@ -125,29 +125,46 @@ std::string whatHappened(const Exchange& exchange, const WorkerEnding& ending) {
            ") without answering";
 }
 
-void restartIfGrown() {
-    long residentMb = workerResidentMb(worker.pid);
-    if (residentMb > kRestartAboveMb) endWorkerProcess(&worker, 0);
+void restartIfGrown(WorkerProcess* worker) {
+    long residentMb = workerResidentMb(worker->pid);
+    if (residentMb > kRestartAboveMb) endWorkerProcess(worker, 0);
 }
+
+// The exchange is the helper's round trip but for the compile the helper
+// timed itself, whose stages it tells.
+void countStages(const HlslCompileResult& result) {
+    ReloadStageTimes times = result.stageTimes;
+    times[ReloadStage::helperRoundTrip] -= result.compileMs;
+    addReloadStageTimes(times);
+}
+
+WorkerProcess worker;
 
 }  // namespace
 
 HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes) {
-    forgetWorkerIfDead(&worker);
+    return compileIsolatedOn(&worker, source, includes);
+}
+
+HlslCompileResult compileIsolatedOn(WorkerProcess* worker, const HlslSource& source, const IncludeSource& includes) {
+    forgetWorkerIfDead(worker);
     for (bool retried = false;; retried = true) {
-        bool fresh = worker.pid < 0;
+        bool fresh = worker->pid < 0;
         if (fresh) {
-            std::string why = startWorkerProcess(&worker);
+            std::string why = startWorkerProcess(worker);
             if (!why.empty()) return failure(source, why);
         }
         HlslCompileResult result;
-        Exchange exchange = converse(source, includes, &result);
+        std::optional<ReloadStageTimer> roundTrip(std::in_place, ReloadStage::helperRoundTrip);
+        Exchange exchange = converse(*worker, source, includes, &result);
+        roundTrip.reset();
         if (exchange.fault == ChannelFault::none) {
-            restartIfGrown();
+            countStages(result);
+            restartIfGrown(worker);
             return result;
         }
         bool closed = exchange.fault == ChannelFault::peerClosed;
-        WorkerEnding ending = endWorkerProcess(&worker, closed ? kEndingGraceMs : 0);
+        WorkerEnding ending = endWorkerProcess(worker, closed ? kEndingGraceMs : 0);
         // A helper that had served compiles before may have died between
         // two of them: the file gets one fresh helper before it is blamed.
         if (closed && !fresh && !retried) continue;

@@ -5,6 +5,7 @@
 // so the helper reads and writes no file.
 #pragma once
 
+#include "gfx/d3dx/compile_worker_process.h"
 #include "gfx/hlsl/compile_pipeline.h"
 
 // A crash, a timeout or the memory limit of the helper is a failing result
@@ -13,3 +14,7 @@
 // two compiles is replaced, and the compile retried once, before a crash is
 // blamed on the file.
 HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes);
+
+// The same on a helper of the caller's own, so that several compiles can
+// run at once, each on its own helper in a thread of its own.
+HlslCompileResult compileIsolatedOn(WorkerProcess* worker, const HlslSource& source, const IncludeSource& includes);

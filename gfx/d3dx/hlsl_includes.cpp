@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/common/reload_stages.h"
+
 namespace {
 
 // A relative name that is missing because the folder it is relative to was
@@ -30,6 +32,7 @@ std::string workingFolderGone(const std::string& path, int error) {
 }  // namespace
 
 bool readSourceFile(const std::string& path, std::string* text, std::string* error) {
+    ReloadStageTimer timer(ReloadStage::readingFiles);
     // NOTE: O_NONBLOCK, so that a FIFO under the name is refused below
     // instead of waited on for ever; a regular file reads the same with it.
     int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -147,6 +150,7 @@ IncludeSource IncludeSession::source() {
 
 bool IncludeSession::open(IncludeKind kind, const std::string& requested, const std::string& includerName,
                           IncludeFile* out) {
+    ReloadStageTimer timer(ReloadStage::readingFiles);
     if (!handler_) {
         std::string path = resolveIncludePath(requested, includerName);
         // A missing include is looked for where it would be, so that its

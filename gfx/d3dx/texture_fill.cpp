@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gfx/common/d3d9_rules.h"
+#include "gfx/common/reload_stages.h"
 #include "gfx/d3dx9.h"
 #include "gfx/gl/device_access.h"
 #include "gfx/gl/format_table.h"
@@ -30,6 +31,7 @@ void fillLevel(LPD3DXFILL2D function, LPVOID data, const GlFormat& format, UINT 
 
 HRESULT WINAPI D3DXFillTexture(LPDIRECT3DTEXTURE9 pTexture, LPD3DXFILL2D pFunction, LPVOID pData) {
     if (!pTexture || !pFunction) return D3DERR_INVALIDCALL;
+    ReloadStageTimer timer(ReloadStage::textureFill);
     GlTextureInfo info;
     if (!glTextureInfoOf(pTexture, &info) || info.target != GL_TEXTURE_2D) return D3DERR_INVALIDCALL;
     const GlFormat* format = glFormatOf(info.format);

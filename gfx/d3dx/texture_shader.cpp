@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/common/d3d9_rules.h"
+#include "gfx/common/reload_stages.h"
 #include "gfx/d3dx/d3dx_buffer.h"
 #include "gfx/d3dx/texture_shader.h"
 #include "gfx/d3dx9.h"
@@ -225,6 +226,7 @@ void drawLevels(GLuint program, const GlTextureInfo& info, const GlFormat& forma
 HRESULT WINAPI D3DXCreateTextureShader(const DWORD* pFunction, LPD3DXTEXTURESHADER* ppTextureShader) {
     if (ppTextureShader) *ppTextureShader = nullptr;
     if (!pFunction || !ppTextureShader) return D3DERR_INVALIDCALL;
+    ReloadStageTimer timer(ReloadStage::textureFill);
     ShaderContainerView view;
     if (!readShaderContainer(pFunction, &view) || view.profile != ShaderProfile::tx_1_0) return D3DERR_INVALIDCALL;
     GlslShader glsl;
@@ -239,6 +241,7 @@ HRESULT WINAPI D3DXCreateTextureShader(const DWORD* pFunction, LPD3DXTEXTURESHAD
 
 HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture, LPD3DXTEXTURESHADER pTextureShader) {
     if (!pVolumeTexture || !pTextureShader) return D3DERR_INVALIDCALL;
+    ReloadStageTimer timer(ReloadStage::textureFill);
     GlTextureInfo info;
     if (!glTextureInfoOf(pVolumeTexture, &info) || info.target != GL_TEXTURE_3D) return D3DERR_INVALIDCALL;
     const GlFormat* format = glFormatOf(info.format);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/common/reload_stages.h"
 #include "gfx/gl/device.h"
 #include "gfx/shader_code/glsl_translation.h"
 #include "gfx/shader_code/shader_container.h"
@@ -37,6 +38,7 @@ bool buildPixelShaderProgram(const ShaderContainerView& view, int glslVersion, G
         *why = "the shader reads constant registers beyond c223";
         return false;
     }
+    ReloadStageTimer timer(ReloadStage::glProgram);
     return linkPixelProgram(glsl, out, why);
 }
 

@@ -7,10 +7,14 @@
 #include <glslang/SPIRV/SpvTools.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
+
+#include "gfx/common/reload_stages.h"
 
 #include "gfx/hlsl/glslang_setup.h"
 #include "gfx/hlsl/messages.h"
@@ -29,8 +33,8 @@
 #include "gfx/hlsl/tree_constant_uses.h"
 #include "gfx/hlsl/tree_endless_loops.h"
 #include "gfx/hlsl/tree_indexed_constant_arrays.h"
-#include "gfx/hlsl/tree_nesting_depth.h"
 #include "gfx/hlsl/tree_input_semantics.h"
+#include "gfx/hlsl/tree_nesting_depth.h"
 #include "gfx/hlsl/tree_writable_globals.h"
 #include "gfx/shader_code/glsl_translation.h"
 
@@ -187,13 +191,17 @@ bool spirvOf(glslang::TIntermediate& intermediate, const HlslSource& source, std
     options.disableOptimizer = true;
     options.validate = false;
     spv::SpvBuildLogger logger;
-    glslang::GlslangToSpv(intermediate, *spirv, &logger, &options);
+    {
+        ReloadStageTimer timer(ReloadStage::glslang);
+        glslang::GlslangToSpv(intermediate, *spirv, &logger, &options);
+    }
     std::string spirvLog = logger.getAllMessages();
     if (spirv->empty()) {
         messages->error(fileName, 1, 1, spirvLog.empty() ? "no SPIR-V came out" : spirvLog);
         return false;
     }
     std::string why;
+    ReloadStageTimer passes(ReloadStage::spirvPasses);
     // NOTE: a module with an integer instruction the pass does not know
     // keeps 32-bit integers, as it computed before the pass existed.
     computeIntegersAsFloats(spirv, &why);
@@ -206,7 +214,10 @@ bool spirvOf(glslang::TIntermediate& intermediate, const HlslSource& source, std
         return false;
     }
     options.disableOptimizer = false;
-    glslang::SpirvToolsTransform(intermediate, *spirv, &logger, &options);
+    {
+        ReloadStageTimer optimizer(ReloadStage::glslang);
+        glslang::SpirvToolsTransform(intermediate, *spirv, &logger, &options);
+    }
     if (spirv->empty()) return false;
     if (!loadUniformArraysByElement(spirv, &why)) {
         messages->error(fileName, 1, 1, "reading arrays of constants by element failed: " + why);
@@ -282,7 +293,10 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
     const char* names[] = {source.fileName.c_str()};
     parse->shader->setStringsWithLengthsAndNames(strings, lengths, names, 1);
     setUpHlslShader(*parse->shader, source.entryPoint.c_str());
-    parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, messagesFor(source)) && preprocessed.ok;
+    {
+        ReloadStageTimer timer(ReloadStage::glslang);
+        parse->parsed = parse->shader->parse(GetDefaultResources(), 100, false, messagesFor(source)) && preprocessed.ok;
+    }
     // What the pre-pass refused comes before glslang's messages, which may
     // follow from it.
     CompileMessages parsed = parse->context.messages;
@@ -328,7 +342,9 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
 
     glslang::TProgram program;
     program.addShader(&shader);
+    std::optional<ReloadStageTimer> linking(std::in_place, ReloadStage::glslang);
     bool linked = program.link(messagesFor(source));
+    linking.reset();
     glslang::TIntermediate* intermediate = program.getIntermediate(EShLangFragment);
     // NOTE: glslang answers a missing entry point with an empty main and a
     // linker warning; here it is the error it is.
@@ -350,7 +366,10 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
         for (DeclaredGlobal& global : globals.constants)
             if (uses.count(global.name)) global.use = uses[global.name];
     }
-    if (!linked || !intermediate || !program.mapIO()) {
+    linking.emplace(ReloadStage::glslang);
+    bool mapped = linked && intermediate && program.mapIO();
+    linking.reset();
+    if (!mapped) {
         addGlslangLog(program.getInfoLog(), source.fileName, texts, source.entryPoint, messages);
         if (!messages->hasError()) messages->error(source.fileName, 1, 1, "linking failed");
         return false;
@@ -360,14 +379,15 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
     if (!refuseArraysBeyondTheConstantRegisters(*intermediate, registerLimits(source.profile).floatConstants,
                                                 profileName(source.profile), source.fileName, messages))
         return false;
-    return spirvOf(*intermediate, source, spirv, messages) &&
-           allocateRegisters(spirv, globals, registerLimits(source.profile), messages);
+    if (!spirvOf(*intermediate, source, spirv, messages)) return false;
+    ReloadStageTimer allocation(ReloadStage::spirvPasses);
+    return allocateRegisters(spirv, globals, registerLimits(source.profile), messages);
 }
 
-}  // namespace
-
-HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& includes) {
-    initialiseGlslangOnce();
+// What is not glslang's, a pass over the SPIR-V or the translation is the
+// text stage and the checks.
+HlslCompileResult compileTimed(const HlslSource& source, const IncludeSource& includes) {
+    ReloadStageTimer timer(ReloadStage::textStage);
     HlslCompileResult result;
     CompileMessages messages;
     std::vector<uint32_t> spirv;
@@ -395,5 +415,17 @@ HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& inc
     // A failure always says something, whatever glslang's log held.
     if (!result.ok && !messages.hasError()) messages.error(source.fileName, 1, 1, "compile failed");
     result.messages = formatCompileMessages(messages);
+    return result;
+}
+
+}  // namespace
+
+HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& includes) {
+    initialiseGlslangOnce();
+    auto start = std::chrono::steady_clock::now();
+    takeReloadStageTimes();
+    HlslCompileResult result = compileTimed(source, includes);
+    result.stageTimes = takeReloadStageTimes();
+    result.compileMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return result;
 }

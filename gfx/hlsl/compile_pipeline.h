@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/common/reload_stages.h"
 #include "gfx/shader_code/shader_container.h"
 
 enum class IncludeKind { local, system };
@@ -43,6 +44,9 @@ struct HlslCompileResult {
     bool ok = false;
     std::vector<uint32_t> container;  // empty unless ok
     std::string messages;             // editor form, one message per line; may be ""
+    // Where the compile's time went, and all of it, as its process saw it.
+    ReloadStageTimes stageTimes;
+    double compileMs = 0;
 };
 
 // glslang is initialised by the first call and finalised at exit; a call

@@ -81,11 +81,20 @@ bool decodeSource(const std::string& body, HlslSource* out) {
     return reader.ok();
 }
 
+namespace {
+
+// Times in microseconds: the reload benchmark's figures.
+uint32_t microseconds(double ms) { return ms > 0 ? uint32_t(ms * 1000 + 0.5) : 0; }
+
+}  // namespace
+
 std::string encodeResult(const HlslCompileResult& result) {
     FrameWriter writer;
     writer.u32(result.ok ? 1 : 0);
     writer.words(result.container);
     writer.text(result.messages);
+    writer.u32(microseconds(result.compileMs));
+    for (double ms : result.stageTimes.ms) writer.u32(microseconds(ms));
     return writer.bytes();
 }
 
@@ -94,6 +103,8 @@ bool decodeResult(const std::string& body, HlslCompileResult* out) {
     out->ok = reader.u32() == 1;
     out->container = reader.words();
     out->messages = reader.text();
+    out->compileMs = reader.u32() / 1000.0;
+    for (double& ms : out->stageTimes.ms) ms = reader.u32() / 1000.0;
     return reader.ok();
 }
 

@@ -2,6 +2,7 @@
 
 #include <spirv_cross/spirv_glsl.hpp>
 
+#include "gfx/common/reload_stages.h"
 #include "gfx/shader_code/glsl_inputs.h"
 #include "gfx/shader_code/window_rows.h"
 
@@ -185,6 +186,7 @@ int glslVersionForGl(int major, int minor) {
 
 bool translateToGlsl(const ShaderContainerView& shader, GlslShader* out, std::string* message, int glslVersion,
                      std::string* subject) {
+    ReloadStageTimer timer(ReloadStage::translation);
     *out = GlslShader{};
     message->clear();
     if (subject) subject->clear();

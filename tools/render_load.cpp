@@ -9,6 +9,7 @@
 #include "resources/resource_set.h"
 #include "resources/shader_set.h"
 #include "resources/targets_and_textures.h"
+#include "tools/message_lines.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ EntryCompile compileEntry(const std::string& file, const std::vector<D3DXMACRO>&
     return compile;
 }
 
-// Entry points of one file share their includes and functions: a fault they
-// have in common is said once, as tovu-compile says it.
-void printNewLines(const std::string& messages, std::set<std::string>* printed) {
-    size_t begin = 0;
-    while (begin < messages.size()) {
-        size_t end = messages.find('\n', begin);
-        if (end == std::string::npos) end = messages.size();
-        std::string line = messages.substr(begin, end - begin);
-        if (!line.empty() && printed->insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
-        begin = end + 1;
-    }
-}
-
 bool makeShader(int entry, const DWORD* code) {
     if (entry == 0) return graphicsContext.device->CreatePixelShader(code, &resourceSet.scenePixelShader) == D3D_OK;
     if (entry == 1) return graphicsContext.device->CreatePixelShader(code, &resourceSet.finalPixelShader) == D3D_OK;
@@ -61,11 +49,9 @@ bool makeShader(int entry, const DWORD* code) {
 
 }  // namespace
 
-bool loadRenderShaders(const std::string& file, const std::vector<std::pair<std::string, std::string>>& macros) {
+bool loadRenderShaders(const std::string& file, const CommandLineMacros& macros) {
     static const char* const profiles[3] = {"ps_3_0", "ps_3_0", "tx_1_0"};
-    std::vector<D3DXMACRO> macroList;
-    for (const auto& macro : macros) macroList.push_back(D3DXMACRO{macro.first.c_str(), macro.second.c_str()});
-    macroList.push_back(D3DXMACRO{NULL, NULL});
+    std::vector<D3DXMACRO> macroList = compilerMacros(macros);
     releaseResources();
     std::set<std::string> printed;
     EntryCompile compiles[3];

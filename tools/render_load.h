@@ -6,10 +6,10 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "tools/command_line_macros.h"
 
 // False when an entry point did not compile or its shader could not be
 // made; the compiler's messages of every entry point, each line once, went
 // to standard error.
-bool loadRenderShaders(const std::string& file, const std::vector<std::pair<std::string, std::string>>& macros);
+bool loadRenderShaders(const std::string& file, const CommandLineMacros& macros);

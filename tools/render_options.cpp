@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/command_line_macros.h"
+
 namespace {
 
 bool parseNumber(const char* text, double* value) {
@@ -21,19 +23,6 @@ bool parseCount(const char* text, long* value) {
     errno = 0;
     *value = std::strtol(text, &end, 10);
     return end != text && *end == '\0' && errno == 0 && *value > 0;
-}
-
-// "NAME" or "NAME=VALUE"; false when NAME is not an identifier.
-bool addMacro(const std::string& definition, RenderOptions* options) {
-    size_t equals = definition.find('=');
-    std::string name = definition.substr(0, equals);
-    std::string value = equals == std::string::npos ? "1" : definition.substr(equals + 1);
-    bool identifier = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
-    for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') identifier = false;
-    if (!identifier) return false;
-    options->macros.emplace_back(name, value);
-    return true;
 }
 
 // Where the one conversion of a pattern is: its start and length; false for
@@ -70,7 +59,7 @@ bool takeOption(const std::string& name, const char* value, RenderOptions* optio
     bool ok = true;
     if (name == "-o") options->output = value;
     else if (name == "--scene") options->sceneOutput = value;
-    else if (name == "-D") ok = addMacro(value, options);
+    else if (name == "-D") ok = addMacroDefinition(value, &options->macros);
     else if (name == "--time") ok = seen->time = parseNumber(value, &options->time);
     else if (name == "--frames") ok = seen->frames = parseCount(value, &options->frames);
     else if (name == "--fps") ok = seen->fps = parseNumber(value, &options->fps) && options->fps > 0;

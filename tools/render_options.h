@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "tools/command_line_macros.h"
+
 struct RenderOptions {
     std::string file = "main.fx";
     std::string output;
     std::string sceneOutput;  // the float scene target as PFM, or empty
-    std::vector<std::pair<std::string, std::string>> macros;
+    CommandLineMacros macros;
     bool linearFilter = false;
     bool sequence = false;  // --frames: OUT holds a %d-style number
     double time = 0.0;      // of the one frame

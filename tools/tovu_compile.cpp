@@ -8,7 +8,6 @@
 // tovu-compile --version: the version of tovu it belongs to.
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,8 @@
 #include "gfx/d3dx/d3dx_compile.h"
 #include "gfx/d3dx/driver_verdict.h"
 #include "gfx/shader_code/glsl_translation.h"
+#include "tools/command_line_macros.h"
+#include "tools/message_lines.h"
 #include "win32/common/standard_streams.h"
 
 namespace {
@@ -47,25 +48,12 @@ struct Entry {
 struct ToolOptions {
     std::string file;
     std::vector<Entry> entries;
-    std::vector<std::pair<std::string, std::string>> macros;
+    CommandLineMacros macros;
     bool glsl = false;
     bool backwardsCompatible = false;
     bool help = false;
     bool version = false;
 };
-
-// "NAME" or "NAME=VALUE"; false when NAME is not an identifier.
-bool addMacro(const std::string& definition, ToolOptions* options) {
-    size_t equals = definition.find('=');
-    std::string name = definition.substr(0, equals);
-    std::string value = equals == std::string::npos ? "1" : definition.substr(equals + 1);
-    bool identifier = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
-    for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') identifier = false;
-    if (!identifier) return false;
-    options->macros.emplace_back(name, value);
-    return true;
-}
 
 bool parseArguments(int argc, char** argv, ToolOptions* options) {
     std::vector<std::string> positional;
@@ -80,9 +68,9 @@ bool parseArguments(int argc, char** argv, ToolOptions* options) {
         } else if (argument == "--backwards-compatibility") {
             options->backwardsCompatible = true;
         } else if (argument == "-D") {
-            if (++i >= argc || !addMacro(argv[i], options)) return false;
+            if (++i >= argc || !addMacroDefinition(argv[i], &options->macros)) return false;
         } else if (argument.compare(0, 2, "-D") == 0) {
-            if (!addMacro(argument.substr(2), options)) return false;
+            if (!addMacroDefinition(argument.substr(2), &options->macros)) return false;
         } else if (!argument.empty() && argument[0] == '-') {
             return false;
         } else {
@@ -132,23 +120,8 @@ bool printGlsl(const HlslCompileResult& result, int glslVersion) {
     return true;
 }
 
-// Entry points of one file share their includes and functions: a fault they
-// have in common is said once.
-void printNewLines(const std::string& messages, std::set<std::string>* printed) {
-    size_t begin = 0;
-    while (begin < messages.size()) {
-        size_t end = messages.find('\n', begin);
-        if (end == std::string::npos) end = messages.size();
-        std::string line = messages.substr(begin, end - begin);
-        if (printed->insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
-        begin = end + 1;
-    }
-}
-
 bool checkEntry(const ToolOptions& options, const Entry& entry, std::set<std::string>* printed) {
-    std::vector<D3DXMACRO> macros;
-    for (const auto& macro : options.macros) macros.push_back(D3DXMACRO{macro.first.c_str(), macro.second.c_str()});
-    macros.push_back(D3DXMACRO{nullptr, nullptr});
+    std::vector<D3DXMACRO> macros = compilerMacros(options.macros);
     ShaderFileCompile compile;
     compile.fileName = options.file.c_str();
     compile.defines = macros.data();

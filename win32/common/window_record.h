@@ -49,7 +49,11 @@ struct WindowRecord : HWND__ {
 // The class registered under this name or atom (MAKEINTATOM), or null.
 const WindowClassRecord* findWindowClass(LPCSTR nameOrAtom);
 
-WindowRecord* newWindowRecord();
+// A window as CreateWindowExA records it before the window system makes its
+// side: the class, the title, the styles and a client area of the size asked
+// for, at least 1 x 1.
+WindowRecord* newWindowRecord(const WindowClassRecord* windowClass, LPCSTR title, DWORD style, DWORD exStyle, int width,
+                              int height);
 // The record behind hWnd while the window exists, else null.
 WindowRecord* liveWindow(HWND hWnd);
 std::vector<WindowRecord*> liveWindows();

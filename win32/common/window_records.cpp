@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -12,9 +13,17 @@ std::deque<std::unique_ptr<WindowRecord>>& windows() { return gWin32.windows; }
 
 }  // namespace
 
-WindowRecord* newWindowRecord() {
+WindowRecord* newWindowRecord(const WindowClassRecord* windowClass, LPCSTR title, DWORD style, DWORD exStyle, int width,
+                              int height) {
     windows().push_back(std::make_unique<WindowRecord>());
-    return windows().back().get();
+    WindowRecord* w = windows().back().get();
+    w->windowClass = windowClass;
+    w->title = title ? title : "";
+    w->style = style;
+    w->exStyle = exStyle;
+    w->clientWidth = std::max(1, width);
+    w->clientHeight = std::max(1, height);
+    return w;
 }
 
 WindowRecord* liveWindow(HWND hWnd) {

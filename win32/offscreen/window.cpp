@@ -1,7 +1,6 @@
 // Windows with no window system beneath: records, messages and client size
 // as Win32 keeps them, nothing on any screen. Showing one only marks it
 // visible; no display is opened, whatever DISPLAY or WAYLAND_DISPLAY say.
-#include <algorithm>
 #include <deque>
 
 #include "win32/common/message_queue.h"
@@ -23,14 +22,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     if (!windowClass) {
         return nullptr;
     }
-    WindowRecord* w = newWindowRecord();
-    w->windowClass = windowClass;
-    w->title = lpWindowName ? lpWindowName : "";
-    w->style = dwStyle;
-    w->exStyle = dwExStyle;
     // No frame is drawn anywhere, so the client area is the whole window.
-    w->clientWidth = std::max(1, nWidth);
-    w->clientHeight = std::max(1, nHeight);
+    WindowRecord* w = newWindowRecord(windowClass, lpWindowName, dwStyle, dwExStyle, nWidth, nHeight);
     w->native = &gNativeWindows.emplace_back();
     w->visible = (dwStyle & WS_VISIBLE) != 0;
     return w;

@@ -124,13 +124,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     if (!c) {
         return nullptr;
     }
-    WindowRecord* w = newWindowRecord();
-    w->windowClass = windowClass;
-    w->title = lpWindowName ? lpWindowName : "";
-    w->style = dwStyle;
-    w->exStyle = dwExStyle;
-    w->clientWidth = std::max(1, nWidth);
-    w->clientHeight = std::max(1, nHeight);
+    WindowRecord* w = newWindowRecord(windowClass, lpWindowName, dwStyle, dwExStyle, nWidth, nHeight);
     NativeWindow& native = newNativeWindow();
     w->native = &native;
     native.window = createXWindow(*c, *w, X, Y);

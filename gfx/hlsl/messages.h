@@ -37,6 +37,7 @@ enum class MessageCode : int {
     fallThrough = 3537,           // Fall-throughs in switch statements are not allowed.
     continueInSwitch = 3708,      // continue cannot be used in a switch
     uninitialized = 4000,         // use of potentially uninitialized variable
+    overlappingRegisters = 4500,  // overlapping register semantics not yet implemented 's4'
     invalidInputSemantic = 4502,  // invalid ps_3_0 input semantic 'TEXCORD0'
     cannotMapExpression = 4532,   // cannot map expression to tx_1_0 instruction set
     tovu = 9000,                  // tovu's own: what the era's compiler had no code for

@@ -217,6 +217,18 @@ void fail(CompileMessages* messages, const DeclaredGlobal* declaration, const st
     else messages->error("", 1, 1, text);
 }
 
+// Two declarations naming one register that the entry reads through both:
+// the era's compiler's "error X4500: overlapping register semantics not yet
+// implemented 's4'", as its output in public logs shows, then our words.
+void overlapping(CompileMessages* messages, const DeclaredGlobal* declaration, const std::string& shared,
+                 const std::string& why) {
+    std::string text = "overlapping register semantics not yet implemented '" + shared + "': " + why;
+    if (declaration)
+        messages->error(declaration->file, declaration->line, declaration->column, MessageCode::overlappingRegisters,
+                        text);
+    else messages->error("", 1, 1, MessageCode::overlappingRegisters, text);
+}
+
 const DeclaredGlobal* declared(const std::vector<DeclaredGlobal>& list, const std::string& name) {
     for (const DeclaredGlobal& global : list)
         if (global.name == name) return &global;
@@ -312,11 +324,14 @@ bool placeFloatConstants(SpirvModule* module, const DeclaredGlobals& globals, co
         const DeclaredGlobal* declaration = member.declaration;
         if (!declaration || declaration->explicitRegister < 0) continue;
         int first = declaration->explicitRegister;
-        for (int r = first; r < first + member.size; ++r) {
+        // NOTE: tests on Windows show two constants naming the same register
+        // refused only where the entry reads both, each over the registers
+        // it reads (an array read only at [0] holds its first one there).
+        for (int r = first; r < first + member.usedSize; ++r) {
             if (r < int(holder.size()) && holder[size_t(r)]) {
-                fail(messages, declaration,
-                     "'" + declaration->name + "' is given register " + registerName('c', r) + ", which '" +
-                         holder[size_t(r)]->name + "' holds already");
+                overlapping(messages, declaration, registerName('c', r),
+                            "'" + declaration->name + "' is given register " + registerName('c', r) + ", which '" +
+                                holder[size_t(r)]->name + "' holds already");
                 return false;
             }
             if (int(holder.size()) <= r) holder.resize(size_t(r + 1), nullptr);
@@ -398,6 +413,17 @@ bool placeSamplers(SpirvModule* module, const DeclaredGlobals& globals, const Re
     std::vector<bool> taken;
     for (const DeclaredGlobal& global : globals.samplers)
         if (global.explicitRegister >= 0) take(&taken, global.explicitRegister, 1);
+    std::map<int, const Sampler*> named;  // the samplers the entry reads, by the register they name
+    for (const Sampler& sampler : samplers) {
+        int unit = sampler.declaration ? sampler.declaration->explicitRegister : -1;
+        if (unit < 0) continue;
+        auto holder = named.emplace(unit, &sampler);
+        if (holder.second) continue;
+        overlapping(messages, sampler.declaration, registerName('s', unit),
+                    "'" + module->name(sampler.id) + "' is given register " + registerName('s', unit) + ", which '" +
+                        module->name(holder.first->second->id) + "' holds already");
+        return false;
+    }
     for (const Sampler& sampler : samplers) {
         int unit = sampler.declaration ? sampler.declaration->explicitRegister : -1;
         if (unit < 0) {

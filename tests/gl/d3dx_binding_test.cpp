@@ -336,6 +336,13 @@ TEST_F(BindingTest, WhatTheErasCompilerRefusedIsRefusedAtItsDeclaration) {
         {"entry_semantics_only_declared.fx",
          "(2,23): error X3502: 'ps_main': input parameter 'uv' missing semantics; only its body's semantics "
          "count, not those of its declaration (line 1)"},
+        // The era's compiler's words, as its output in public logs shows them.
+        {"registers_named_twice.fx",
+         "(3,7): error X4500: overlapping register semantics not yet implemented 'c2': 'Gain' is given register c2, "
+         "which 'Tint' holds already"},
+        {"sampler_registers_named_twice.fx",
+         "(3,11): error X4500: overlapping register semantics not yet implemented 's1': 'Detail' is given register "
+         "s1, which 'Base' holds already"},
     };
     for (const RefusalCase& c : refusals) check(c);
 }
@@ -348,6 +355,7 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
         {"constants_used_size.fx", {"c5.x", "c0.y", "c6.z", "1"}},
         {"constant_struct.fx", {"c2.y", "c3.x", "c6.x", "c7.x"}},
         {"constant_struct_of_ints_and_bools.fx", {"c2.x", "1", "c4.x", "c5.y"}},
+        {"registers_named_twice_read_once.fx", {"c3.x", "c4.y", "c5.z", "1"}},
         {"constant_matrix_packing.fx", {"c3.w", "c2.x", "c7.y", "c5.x"}},
         {"matrix_packing_pragma.fx", {"c5.y", "c7.w", "c10.x", "c2.x"}},
         {"matrix_packing_flag.fx", {"c5.y", "c3.x", "c7.w", "c6.x"}, "ps_main", D3DXSHADER_PACKMATRIX_ROWMAJOR},

@@ -49,14 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"DestroyedByAnotherClient", [](DesktopClient& d, unsigned long w) { d.destroy(w); }}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
-TEST(NoDisplay, SaysItCannotCreateTheWindowAndExitsWithOne) {
-    TemporaryDirectory directory;
+// tovu with these arguments in a folder of the gradient shaders, and no
+// DISPLAY.
+ProcessOptions withoutDisplay(const TemporaryDirectory& directory, const std::vector<std::string>& arguments = {}) {
     directory.writeFile("main.fx", gradientShaders());
     ProcessOptions options;
     options.program = tovuBinary();
+    options.arguments = arguments;
     options.workingDirectory = directory.path();
     options.unsetEnvironment = {"DISPLAY"};
-    ProcessRunner tovu(options);
+    return options;
+}
+
+TEST(NoDisplay, SaysItCannotCreateTheWindowAndExitsWithOne) {
+    TemporaryDirectory directory;
+    ProcessRunner tovu(withoutDisplay(directory));
 
     std::optional<ExitStatus> status = tovu.waitForExit(kPatience);
     ASSERT_TRUE(status) << "still running without a display";
@@ -85,13 +92,7 @@ class CommandLine : public ::testing::TestWithParam<Arguments> {};
 TEST_P(CommandLine, IsAnsweredOrIgnoredWithoutADisplay) {
     const Arguments& arguments = GetParam();
     TemporaryDirectory directory;
-    directory.writeFile("main.fx", gradientShaders());
-    ProcessOptions options;
-    options.program = tovuBinary();
-    options.arguments = arguments.words;
-    options.workingDirectory = directory.path();
-    options.unsetEnvironment = {"DISPLAY"};
-    ProcessRunner tovu(options);
+    ProcessRunner tovu(withoutDisplay(directory, arguments.words));
 
     std::optional<ExitStatus> status = tovu.waitForExit(kPatience);
     ASSERT_TRUE(status) << "still running without a display";

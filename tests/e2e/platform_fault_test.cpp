@@ -52,6 +52,10 @@ std::unique_ptr<ProcessRunner> startTovu(const TemporaryDirectory& directory, co
     return std::make_unique<ProcessRunner>(options);
 }
 
+bool waitForFirstLoad(ProcessRunner& tovu) {
+    return tovu.waitForOutput([](const std::string& t) { return countLines(t, "Load Shader.") >= 1; }, kPatience);
+}
+
 struct ServerLoss {
     const char* name;
     // Done to the running program just before its server is killed.
@@ -68,8 +72,7 @@ TEST_P(XServerGoesAway, AndTheProgramEndsSayingSoWithNothingStrayOnItsConsole) {
     TemporaryDirectory directory;
     std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display());
     ProcessRunner& tovu = *running;
-    ASSERT_TRUE(tovu.waitForOutput([](const std::string& t) { return countLines(t, "Load Shader.") >= 1; }, kPatience))
-        << tovu.standardError();
+    ASSERT_TRUE(waitForFirstLoad(tovu)) << tovu.standardError();
     {
         ScopedEnvironment environment;
         environment.set("DISPLAY", server.display());
@@ -106,8 +109,7 @@ TEST(XServerStopped, TheSlowFrameLineNamesTheServer) {
     TemporaryDirectory directory;
     std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display());
     ProcessRunner& tovu = *running;
-    ASSERT_TRUE(tovu.waitForOutput([](const std::string& t) { return countLines(t, "Load Shader.") >= 1; }, kPatience))
-        << tovu.standardError();
+    ASSERT_TRUE(waitForFirstLoad(tovu)) << tovu.standardError();
     std::this_thread::sleep_for(300ms);  // frames running
     server.suspend();
     const std::string said =

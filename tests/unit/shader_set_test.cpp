@@ -9,6 +9,14 @@ std::string compileLine(const char* entryPoint, const char* profile, const std::
            "\", 0x8400, &, &, null) = " + result;
 }
 
+// The first load's objects released, in the ResourceSet's order (what the
+// device still holds answers 1).
+const Lines kFirstSetReleased = {
+    "textureShader1->Release() = 0", "volume1->Release() = 1",      "texture2->Release() = 1",
+    "texture1->Release() = 0",       "surface2->Release() = 0",     "surface1->Release() = 1",
+    "pixelShader1->Release() = 0",   "pixelShader2->Release() = 0",
+};
+
 class ShaderSetTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -207,21 +215,15 @@ TEST_F(ShaderSetTest, FailedReloadReleasesTheWorkingSetFirst) {
     scriptCompile("ps_main", E_FAIL, "main.fx(1,1): error: broken");
     clearTrace();
     loadShaderSet();
-    EXPECT_EQ(fakeTrace(), (Lines{
-                               "textureShader1->Release() = 0",
-                               "volume1->Release() = 1",
-                               "texture2->Release() = 1",
-                               "texture1->Release() = 0",
-                               "surface2->Release() = 0",
-                               "surface1->Release() = 1",
-                               "pixelShader1->Release() = 0",
-                               "pixelShader2->Release() = 0",
-                               compileLine("ps_main", "ps_3_0", "0x80004005 -> null, buffer4"),
-                               "buffer4->GetBufferPointer()",
-                               "buffer4->GetBufferSize() = 28",
-                               "console \"Error : main.fx(1,1): error: broken\\n\"",
-                               "buffer4->Release() = 0",
-                           }));
+    Lines expected = kFirstSetReleased;
+    expected.insert(expected.end(), {
+                                        compileLine("ps_main", "ps_3_0", "0x80004005 -> null, buffer4"),
+                                        "buffer4->GetBufferPointer()",
+                                        "buffer4->GetBufferSize() = 28",
+                                        "console \"Error : main.fx(1,1): error: broken\\n\"",
+                                        "buffer4->Release() = 0",
+                                    });
+    EXPECT_EQ(fakeTrace(), expected);
     EXPECT_EQ(handlesSet(), Lines{});
 }
 
@@ -238,16 +240,7 @@ TEST_F(ShaderSetTest, ReleaseGoesInItsOrderAndASecondReleaseCallsNothing) {
     loadShaderSet();
     clearTrace();
     releaseResources();
-    EXPECT_EQ(fakeTrace(), (Lines{
-                               "textureShader1->Release() = 0",
-                               "volume1->Release() = 1",
-                               "texture2->Release() = 1",
-                               "texture1->Release() = 0",
-                               "surface2->Release() = 0",
-                               "surface1->Release() = 1",
-                               "pixelShader1->Release() = 0",
-                               "pixelShader2->Release() = 0",
-                           }));
+    EXPECT_EQ(fakeTrace(), kFirstSetReleased);
     EXPECT_EQ(handlesSet(), Lines{});
     clearTrace();
     releaseResources();

@@ -219,7 +219,7 @@ void GlDevice::destroyGlObjects() {
     if (!context_) return;
     if (tCurrentDevice == this) tCurrentDevice = nullptr;
     makeGlContextCurrent(context_, nativeWindowOf(window_) != nullptr);
-    forgetDrawFences();
+    frameWatch_.forgetPasses();
     for (GlProgram& program : fixedFunction_) deleteProgram(&program);
     auto deleteCounted = [](void (*remove)(GLsizei, const GLuint*), GLuint* names, GLsizei count) {
         for (GLsizei i = 0; i < count; ++i)
@@ -316,9 +316,7 @@ HRESULT GlDevice::CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader
     if (!ppShader) return D3DERR_INVALIDCALL;
     *ppShader = nullptr;
     if (!pFunction) return D3DERR_INVALIDCALL;
-    // A new shader's speed is unknown: the frames that draw it are watched
-    // pass by pass again.
-    quickFramesInARow_ = 0;
+    frameWatch_.distrustFrames();
     WatchedLoadWork work(kSlowShaderBuild);
     return GlPixelShader::create(this, pFunction, ppShader);
 }

@@ -4,12 +4,12 @@
 // arguments and delegate here.
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "gfx/common/d3d9_rules.h"
 #include "gfx/d3d9.h"
 #include "gfx/gl/com_object.h"
+#include "gfx/gl/device_frame_watch.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/vertex_program.h"
 
@@ -145,11 +145,6 @@ private:
     // depth buffer, which the window's frame buffer does not have.
     bool bindRenderTargetForDraw(bool needsDepthBuffer);
     void clearArea(DWORD count, const D3DRECT* rects, GLbitfield mask, bool intoWindow);
-    // The frame watchdog's view of the GPU; see device_draw.cpp.
-    void notePassOfDraw();
-    void tellWatchdogTheRunningDraw();
-    void forgetDrawFences();
-    void noteFrameEnded();
     void setGlDepthTest(bool on);
 
     // device_window.cpp
@@ -207,23 +202,7 @@ private:
     GLuint depthRenderbuffer_ = 0;
     GlProgram fixedFunction_[3];  // no texture, 2D, volume at stage 0
     GlBoundState bound_;
-    // The frame's latest passes that have ended, each fenced where it
-    // ended, with what it draws; and the pass still open.
-    static constexpr int kWatchedPasses = 4;
-    struct WatchedPass {
-        GLsync end = nullptr;
-        char work[128] = "";
-    };
-    WatchedPass watchedPasses_[kWatchedPasses];
-    int watchedPassCount_ = 0;
-    const GlSurface* openPassTarget_ = nullptr;
-    char openPassWork_[128] = "";
-    // Whether this frame's passes are fenced; see device_draw.cpp.
-    static constexpr int kQuickFramesBeforeTrust = 8;
-    static constexpr std::chrono::milliseconds kQuickFrame{500};
-    bool fencePasses_ = true;
-    int quickFramesInARow_ = 0;
-    std::chrono::steady_clock::time_point frameBegan_;
+    DeviceFrameWatch frameWatch_;
     std::string warned_;
 };
 

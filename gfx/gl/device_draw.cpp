@@ -1,11 +1,9 @@
 // Where the shadow state meets GL: clears and draws. Only
 // what changed since GL last saw it is sent; nothing here allocates or
 // creates GL objects once the vertex stream has reached its size.
-#include <cstdio>
 #include <cstring>
 
 #include "gfx/gl/device.h"
-#include "gfx/gl/frame_watchdog.h"
 #include "gfx/gl/pixel_shader.h"
 #include "gfx/gl/surface.h"
 #include "gfx/gl/texture.h"
@@ -281,70 +279,11 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Primitive
         bound_.vertexStride = VertexStreamZeroStride;
     }
     setGlDepthTest(depth == DepthNeed::test);
-    notePassOfDraw();
-    tellWatchdogTheRunningDraw();
+    frameWatch_.passOfDraw(renderTarget_, renderTarget_ == backBuffer_, pixelShader_);
+    frameWatch_.tellWatchdogTheRunningPass();
     glDrawArrays(mode, first, vertices);
     checkGlErrors("DrawPrimitiveUP");
     return D3D_OK;
-}
-
-// NOTE: a driver waits for a draw inside whatever call needs its result
-// first (on llvmpipe the next draw that samples its target, or the blit of
-// Present), so where the program is stuck says nothing of which draw the
-// GPU is stuck in. The frame's passes (each run of draws into one render
-// target) are fenced instead, and before each call that may wait the
-// watchdog is told the earliest pass whose fence has not passed, or the
-// pass still open: the GPU runs them in order, so that is the one running.
-// A fence goes in where the next pass begins. A pass of several draws is
-// named by its latest. Asking a fence with no timeout does not wait.
-// Fences are not free: on llvmpipe one between the two passes costs a light
-// frame about a sixth of its time on two cores (measured with the frame
-// benchmark; a timestamp query there costs the same), as the rasteriser
-// and the frame then share the cores worse. So a frame is fenced only while
-// its speed is unknown or poor: until kQuickFramesBeforeTrust frames in a
-// row have ended within kQuickFrame, again after any pixel shader is
-// created (a reload), and after any frame slower than that. A shader that
-// turns slow later, in a run of quick frames, is said without its pass.
-void GlDevice::notePassOfDraw() {
-    if (fencePasses_ && openPassTarget_ && openPassTarget_ != renderTarget_) {
-        if (watchedPassCount_ == kWatchedPasses) {
-            glDeleteSync(watchedPasses_[0].end);
-            std::memmove(&watchedPasses_[0], &watchedPasses_[1], sizeof watchedPasses_[0] * (kWatchedPasses - 1));
-            --watchedPassCount_;
-        }
-        WatchedPass& ended = watchedPasses_[watchedPassCount_++];
-        ended.end = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        std::memcpy(ended.work, openPassWork_, sizeof ended.work);
-    }
-    openPassTarget_ = renderTarget_;
-    const char* shader = "the fixed-function pixel stage";
-    const char* entry = "";
-    if (pixelShader_) {
-        entry = pixelShader_->entryName().c_str();
-        shader = *entry ? "pixel shader " : "a pixel shader";
-    }
-    if (renderTarget_ == backBuffer_)
-        std::snprintf(openPassWork_, sizeof openPassWork_, "%s%s, drawing into the back buffer", shader, entry);
-    else
-        std::snprintf(openPassWork_, sizeof openPassWork_, "%s%s, drawing into a %ux%u render target", shader, entry,
-                      renderTarget_->width(), renderTarget_->height());
-}
-
-void GlDevice::tellWatchdogTheRunningDraw() {
-    for (int i = 0; i < watchedPassCount_; ++i) {
-        GLenum state = glClientWaitSync(watchedPasses_[i].end, 0, 0);
-        if (state == GL_TIMEOUT_EXPIRED) {
-            watchFrameWaitsFor(watchedPasses_[i].work);
-            return;
-        }
-    }
-    watchFrameWaitsFor(openPassTarget_ ? openPassWork_ : "");
-}
-
-void GlDevice::forgetDrawFences() {
-    for (int i = 0; i < watchedPassCount_; ++i) glDeleteSync(watchedPasses_[i].end);
-    watchedPassCount_ = 0;
-    openPassTarget_ = nullptr;
 }
 
 HRESULT GlDevice::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "gfx/gl/device.h"
-#include "gfx/gl/frame_watchdog.h"
 #include "gfx/gl/pixel_shader.h"
 #include "gfx/gl/surface.h"
 #include "gfx/gl/texture.h"
@@ -32,9 +31,7 @@ HRESULT GlDevice::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** p
 HRESULT GlDevice::BeginScene() {
     if (inScene_) return D3DERR_INVALIDCALL;
     inScene_ = true;
-    watchFrameBegins();
-    frameBegan_ = std::chrono::steady_clock::now();
-    fencePasses_ = quickFramesInARow_ < kQuickFramesBeforeTrust;
+    frameWatch_.frameBegins();
     return D3D_OK;
 }
 

@@ -22,7 +22,6 @@
 #include <chrono>
 #include <thread>
 
-#include "gfx/gl/frame_watchdog.h"
 #include "gfx/gl/gl_context.h"
 #include "gfx/gl/surface.h"
 #include "win32/common/native_window.h"
@@ -100,12 +99,6 @@ void GlDevice::prepareBackBufferRead() {
     backBufferUsedSincePresent_ = true;
 }
 
-void GlDevice::noteFrameEnded() {
-    watchFrameEnds();
-    bool quick = std::chrono::steady_clock::now() - frameBegan_ < kQuickFrame;
-    quickFramesInARow_ = quick ? std::min(quickFramesInARow_ + 1, kQuickFramesBeforeTrust) : 0;
-}
-
 namespace {
 
 // While nothing of the window can be seen, a frame in a quarter of a second
@@ -132,7 +125,7 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     restWhileUnseen(window_);
     struct FrameEnd {
         GlDevice* device;
-        ~FrameEnd() { device->noteFrameEnded(); }
+        ~FrameEnd() { device->frameWatch_.frameEnds(); }
     } frameEnd{this};
     // Direct3D 9 refuses to present inside a scene.
     if (inScene_ || !backBuffer_) return D3DERR_INVALIDCALL;
@@ -146,17 +139,17 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     if (!nativeWindowOf(window_)) return D3DERR_DEVICELOST;
     if (!makeCurrent()) return D3DERR_INVALIDCALL;
     if (!bound_.valid) restoreGlState();
-    tellWatchdogTheRunningDraw();
+    frameWatch_.tellWatchdogTheRunningPass();
     backBufferUsedSincePresent_ = false;
     // A window that is never shown: the frame ends here, and the back
     // buffer keeps what was drawn, as a copy swap effect keeps it.
     if (!glContextHasWindow(context_)) {
-        forgetDrawFences();
+        frameWatch_.forgetPasses();
         return D3D_OK;
     }
     if (backBufferPlace_ == BackBufferPlace::window && !pSourceRect && !pDestRect && windowMayHoldBackBuffer()) {
         swapGlBuffers(context_);
-        forgetDrawFences();
+        frameWatch_.forgetPasses();
         checkGlErrors("Present");
         return D3D_OK;
     }
@@ -178,7 +171,7 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
     swapGlBuffers(context_);
-    forgetDrawFences();
+    frameWatch_.forgetPasses();
     checkGlErrors("Present");
     return D3D_OK;
 }

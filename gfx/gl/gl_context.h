@@ -49,20 +49,3 @@ void swapGlBuffers(GlContext* context);
 // than the frame (its buffers follow their drawable). Nothing for a context
 // without a window.
 void sizeGlDrawable(GlContext* context, int width, int height);
-
-enum class GlDriverStart {
-    ready,
-    noCoreContexts,  // no GLX, or GLX without core-profile contexts
-    fails,           // GLX is there, but the driver does not start
-};
-
-// Tries the driver in a process of its own (behind DISPLAY for GLX), on a connection
-// of its own: this executable again, started with checkName as its only
-// argument, must call answerGlDriverCheck before anything else. A fault
-// anywhere on the way is the answer fails, with the reason in *why.
-GlDriverStart checkGlDriver(const char* checkName, std::string* why);
-
-// The check's side: a 3.3 core context of the linked window system's API
-// made current without a window, then driverWorks() on it; the answer is
-// the exit code.
-[[noreturn]] void answerGlDriverCheck(bool (*driverWorks)());

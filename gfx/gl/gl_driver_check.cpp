@@ -1,6 +1,8 @@
-// Whether the GL driver starts, asked in a process of its own: the part of
-// the check that is no context API's own. Each API makes the check's context
-// (makeDriverCheckContext) where it makes its others.
+// The driver check: both its sides, the program that asks and the process
+// that answers. Each context API makes the check's context
+// (makeDriverCheckContext) where it makes its others; the rest is here.
+#include "gfx/gl/gl_driver_check.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -15,6 +17,7 @@
 #include <ctime>
 #include <string>
 
+#include "gfx/gl/gl_api.h"
 #include "gfx/gl/gl_context_calls.h"
 
 namespace {
@@ -83,9 +86,63 @@ std::string processLimitNote() {
            " processes and threads, ulimit -u: the driver's threads may not have started)";
 }
 
-}  // namespace
+GLuint compiledShader(GLenum stage, const char* source) {
+    GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    return compiled ? shader : 0;
+}
 
-[[noreturn]] void answerGlDriverCheck(bool (*driverWorks)()) {
+// What the device does first on its context: a float render target of
+// about the program's size, a program compiled and linked, one draw over all
+// of it (so that every rasteriser thread of a software driver starts), a
+// pixel read back. Run in the check's own process, where a driver that
+// faults on the way costs nothing; it leaves everything to that process's
+// exit.
+bool firstDrawComesOutRight() {
+    constexpr GLsizei kSize = 1024;
+    GLuint target = 0, framebuffer = 0, vertexArray = 0;
+    glGenTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kSize, kSize, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    GLuint vertex = compiledShader(GL_VERTEX_SHADER,
+                                   "#version 330 core\n"
+                                   "void main() {\n"
+                                   "    vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);\n"
+                                   "    gl_Position = vec4(corner * 4.0 - 1.0, 0.0, 1.0);\n"
+                                   "}\n");
+    GLuint fragment = compiledShader(GL_FRAGMENT_SHADER,
+                                     "#version 330 core\n"
+                                     "out vec4 colour;\n"
+                                     "void main() { colour = vec4(0.25, 0.5, 2.0, 1.0); }\n");
+    if (!vertex || !fragment) return false;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) return false;
+    glUseProgram(program);
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+    glViewport(0, 0, kSize, kSize);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    float pixel[4] = {};
+    glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_FLOAT, pixel);
+    return glGetError() == GL_NO_ERROR && pixel[0] == 0.25f && pixel[1] == 0.5f && pixel[2] == 2.0f && pixel[3] == 1.0f;
+}
+
+// The check's side: a 3.3 core context of the linked window system's API
+// made current without a window, then the first draw on it; the answer is
+// the exit code.
+[[noreturn]] void answerGlDriverCheck() {
     // Never outlives the program that waits for it (one killed while the
     // driver here waits for ever, say).
     pid_t parent = getppid();
@@ -101,8 +158,19 @@ std::string processLimitNote() {
     case CheckContext::noContext: _exit(kNoContext);
     case CheckContext::made: break;
     }
-    _exit(driverWorks() ? kDriverReady : kTestFailed);
+    _exit(firstDrawComesOutRight() ? kDriverReady : kTestFailed);
 }
+
+constexpr const char* kDriverCheck = "tovu-gl-driver-check";
+
+// The executable started again as the driver check answers it and ends
+// before anything of the program runs. NOTE: glibc hands constructors the
+// program's arguments.
+__attribute__((constructor)) void answerWhenStartedAsDriverCheck(int argc, char** argv, char**) {
+    if (argc == 1 && argv && argv[0] && std::strcmp(argv[0], kDriverCheck) == 0) answerGlDriverCheck();
+}
+
+}  // namespace
 
 // The question is asked by a process of its own on a connection of its own.
 // A server that goes away meanwhile must be an answer, not the end of the
@@ -114,12 +182,12 @@ std::string processLimitNote() {
 // threads may only call what is async-signal-safe, and Xlib, the dynamic
 // loader and the driver are not (a lock another thread held at the fork
 // stays held in the child, which then waits for ever).
-GlDriverStart checkGlDriver(const char* checkName, std::string* why) {
+GlDriverStart checkGlDriver(std::string* why) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
         posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDWR, 0);
-    char* argv[] = {const_cast<char*>(checkName), nullptr};
+    char* argv[] = {const_cast<char*>(kDriverCheck), nullptr};
     pid_t child = -1;
     int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -15,7 +15,7 @@
 #include <tuple>
 
 #include "gfx/common/reload_stages.h"
-
+#include "gfx/d3dx/hlsl_includes.h"
 #include "gfx/hlsl/glslang_setup.h"
 #include "gfx/hlsl/messages.h"
 #include "gfx/hlsl/messages_glslang_log.h"
@@ -254,8 +254,6 @@ struct Parse {
     bool parsed = false;
 };
 
-// The preprocessor first, then the pre-pass on what it made, then glslang's
-// parse of that, which has no directive left but #line and #pragma.
 // The preprocessor's output for the source with the mends so far.
 Preprocessed preprocessSource(const HlslSource& source, const IncludeSource& includes, CompileFiles* files) {
     PreprocessInput input;
@@ -270,6 +268,8 @@ Preprocessed preprocessSource(const HlslSource& source, const IncludeSource& inc
     return preprocessHlsl(input);
 }
 
+// The preprocessor first, then the pre-pass on what it made, then glslang's
+// parse of that, which has no directive left but #line and #pragma.
 void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileFiles* files, Parse* parse,
                CompileMessages* found) {
     parse->context = PrepassContext();
@@ -278,8 +278,11 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
     parse->parsed = false;
     Preprocessed preprocessed = preprocessSource(source, includes, files);
     // Mended at once, before glslang parses: it takes some of them without
-    // a word (text_missing_semicolons.h).
-    if (preprocessed.complete &&
+    // a word (text_missing_semicolons.h). NOTE: a preprocessed text longer
+    // than the largest source accepted is mostly what macros made, whose
+    // lines the check cannot read as the author's; glslang's own message
+    // tells a ';' missing there, and the check would cost seconds.
+    if (preprocessed.complete && preprocessed.text.size() <= kMaxSourceBytes &&
         findMissingSemicolons(preprocessed.text, source.fileName, files->texts, &files->early, &files->edits))
         preprocessed = preprocessSource(source, includes, files);
     if (!preprocessed.complete) {

@@ -77,10 +77,16 @@ std::string Source::word(size_t i) const {
     return i < tokens_.size() ? text_.substr(tokens_[i].begin, tokens_[i].end - tokens_[i].begin) : "";
 }
 
+// NOTE: the passes ask this of every token, over the whole preprocessed
+// text (millions of tokens where macros double): most differ at the first
+// byte, so nothing is measured or copied first.
 bool Source::is(size_t i, const char* word) const {
     if (i >= tokens_.size()) return false;
+    const char* at = text_.data() + tokens_[i].begin;
     size_t length = tokens_[i].end - tokens_[i].begin;
-    return length == std::strlen(word) && text_.compare(tokens_[i].begin, length, word) == 0;
+    for (size_t k = 0; k < length; ++k)
+        if (word[k] != at[k]) return false;  // a shorter word ends in its NUL
+    return word[length] == '\0';
 }
 
 TextPosition Source::position(size_t i) const {

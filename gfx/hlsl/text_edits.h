@@ -45,6 +45,8 @@ public:
     size_t size() const { return tokens_.size(); }
     std::string word(size_t i) const;
     bool is(size_t i, const char* word) const;
+    // The first byte of token i, '\0' past the last.
+    char first(size_t i) const { return i < tokens_.size() ? text_[tokens_[i].begin] : '\0'; }
     bool isIdentifier(size_t i) const { return i < tokens_.size() && tokens_[i].kind == TokenKind::identifier; }
     const Token& token(size_t i) const { return tokens_[i]; }
     // Where token i starts in the text (the end of the text past the last).

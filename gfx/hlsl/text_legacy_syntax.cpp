@@ -104,9 +104,11 @@ bool lvaluePiece(const Source& source, size_t first, size_t end, Piece* piece) {
 
 void assignConstructedLvalues(Source& source) {
     for (size_t i = 1; i + 3 < source.size(); ++i) {
+        if (!source.isIdentifier(i) || !source.is(i + 1, "(")) continue;
         bool statementStart = source.is(i - 1, ";") || source.is(i - 1, "{") || source.is(i - 1, "}");
+        if (!statementStart) continue;
         int total = componentsOf(source.word(i));
-        if (!statementStart || total < 2 || !source.is(i + 1, "(")) continue;
+        if (total < 2) continue;
         size_t close = source.skipBracket(i + 1, "(", ")");
         if (!source.is(close, "=") || source.is(close + 1, "=")) continue;
         std::vector<Piece> pieces;
@@ -143,6 +145,8 @@ void assignConstructedLvalues(Source& source) {
 
 void renameKeywordNames(Source& source) {
     for (size_t i = 0; i < source.size(); ++i) {
+        char first = source.first(i);
+        if (first != 't' && first != 's') continue;
         bool texture = source.is(i, "texture"), sampler = source.is(i, "sampler");
         if (!texture && !sampler) continue;
         bool asType = source.isIdentifier(i + 1) || source.is(i + 1, "<");
@@ -154,8 +158,8 @@ void renameKeywordNames(Source& source) {
 void hoistLoopVariables(Source& source) {
     std::set<std::string> hoisted;  // "block name": each is hoisted once
     for (size_t i = 0; i + 4 < source.size(); ++i) {
-        if (!source.is(i, "for") || !source.is(i + 1, "(") || !isScalarOrVectorType(source.word(i + 2)) ||
-            !source.isIdentifier(i + 3) || !source.is(i + 4, "="))
+        if (source.first(i) != 'f' || !source.is(i, "for") || !source.is(i + 1, "(") ||
+            !isScalarOrVectorType(source.word(i + 2)) || !source.isIdentifier(i + 3) || !source.is(i + 4, "="))
             continue;
         std::string name = source.word(i + 3);
         size_t block = enclosingBlock(source, i);

@@ -1,5 +1,6 @@
 #include "gfx/hlsl/text_missing_semicolons.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <unordered_set>
@@ -12,7 +13,6 @@ namespace {
 
 struct Token {
     std::string_view text;
-    size_t begin, end;
     int line, column;
     bool word() const { return std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_'; }
     bool number() const {
@@ -21,63 +21,101 @@ struct Token {
 };
 
 // Comments, strings and preprocessor lines fall out; what is left are words,
-// numbers and one-character punctuation (with ++ and --).
-std::vector<Token> tokens(const std::string& text) {
-    std::vector<Token> out;
-    int line = 1;
-    size_t lineStart = 0;
-    bool lineHasToken = false;
-    size_t at = 0;
-    auto newline = [&](size_t position) {
-        ++line;
-        lineStart = position + 1;
-        lineHasToken = false;
-    };
-    while (at < text.size()) {
-        char c = text[at];
-        if (c == '\n') {
-            newline(at);
-            ++at;
-        } else if (std::isspace(static_cast<unsigned char>(c))) {
-            ++at;
-        } else if (text.compare(at, 2, "//") == 0 || (c == '#' && !lineHasToken)) {
-            while (at < text.size() && text[at] != '\n') {
-                if (c == '#' && text[at] == '\\' && at + 1 < text.size() && text[at + 1] == '\n') newline(++at);
-                ++at;
-            }
-        } else if (text.compare(at, 2, "/*") == 0) {
-            size_t close = text.find("*/", at + 2);
-            size_t end = close == std::string::npos ? text.size() : close + 2;
-            for (; at < end; ++at)
-                if (text[at] == '\n') newline(at);
-        } else {
-            size_t begin = at;
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
-                (c == '.' && at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])))) {
-                while (at < text.size() &&
-                       (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_' || text[at] == '.'))
-                    ++at;
-                if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') {  // a word ends at its '.'
-                    at = begin;
-                    while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_'))
-                        ++at;
-                }
-            } else if (c == '"') {
-                for (++at; at < text.size() && text[at] != '"' && text[at] != '\n'; ++at)
-                    if (text[at] == '\\') ++at;
-                if (at < text.size() && text[at] == '"') ++at;
-            } else if ((c == '+' || c == '-') && at + 1 < text.size() && text[at + 1] == c) {
-                at += 2;
-            } else {
-                ++at;
-            }
-            out.push_back(
-                Token{std::string_view(text).substr(begin, at - begin), begin, at, line, int(begin - lineStart) + 1});
-            lineHasToken = true;
+// numbers and one-character punctuation (with ++ and --). Read as the check
+// goes, a few tokens ahead: the preprocessed text of macros that double
+// holds millions of tokens.
+class Scanner {
+public:
+    explicit Scanner(const std::string& text) : text_(text) {}
+
+    // The token k after the one last taken; null past the end. Valid until
+    // the next peek further on.
+    const Token* peek(size_t k) {
+        while (ahead_.size() - next_ <= k && scan()) {
         }
+        return next_ + k < ahead_.size() ? &ahead_[next_ + k] : nullptr;
     }
-    return out;
-}
+    Token take() {
+        Token token = ahead_[next_++];
+        if (next_ == ahead_.size()) {
+            ahead_.clear();
+            next_ = 0;
+        }
+        return token;
+    }
+
+private:
+    void newline(size_t position) {
+        ++line_;
+        lineStart_ = position + 1;
+        lineHasToken_ = false;
+    }
+
+    bool scan() {
+        const std::string& text = text_;
+        size_t& at = at_;
+        while (at < text.size()) {
+            char c = text[at];
+            if (c == '\n') {
+                newline(at);
+                ++at;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+                ++at;
+            } else if ((c == '/' && at + 1 < text.size() && text[at + 1] == '/') || (c == '#' && !lineHasToken_)) {
+                while (at < text.size() && text[at] != '\n') {
+                    if (c == '#' && text[at] == '\\' && at + 1 < text.size() && text[at + 1] == '\n') newline(++at);
+                    ++at;
+                }
+            } else if (c == '/' && at + 1 < text.size() && text[at + 1] == '*') {
+                size_t close = text.find("*/", at + 2);
+                size_t end = close == std::string::npos ? text.size() : close + 2;
+                for (; at < end; ++at)
+                    if (text[at] == '\n') newline(at);
+            } else {
+                size_t begin = at;
+                at = tokenEnd(begin);
+                ahead_.push_back(
+                    Token{std::string_view(text).substr(begin, at - begin), line_, int(begin - lineStart_) + 1});
+                lineHasToken_ = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    size_t tokenEnd(size_t at) const {
+        const std::string& text = text_;
+        char c = text[at];
+        size_t begin = at;
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
+            (c == '.' && at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])))) {
+            while (at < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_' || text[at] == '.'))
+                ++at;
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') {  // a word ends at its '.'
+                at = begin;
+                while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_'))
+                    ++at;
+            }
+        } else if (c == '"') {
+            for (++at; at < text.size() && text[at] != '"' && text[at] != '\n'; ++at)
+                if (text[at] == '\\') ++at;
+            if (at < text.size() && text[at] == '"') ++at;
+        } else if ((c == '+' || c == '-') && at + 1 < text.size() && text[at + 1] == c) {
+            at += 2;
+        } else {
+            ++at;
+        }
+        return std::min(at, text.size());
+    }
+
+    const std::string& text_;
+    std::vector<Token> ahead_;  // from next_ on: read, not taken yet
+    size_t next_ = 0;
+    size_t at_ = 0, lineStart_ = 0;
+    int line_ = 1;
+    bool lineHasToken_ = false;
+};
 
 bool isKeyword(std::string_view word) {
     // clang-format off
@@ -104,18 +142,20 @@ bool isEffectBlockWord(std::string_view word, bool topLevel) {
                         word == "pass");
 }
 
-// The token after the block that a technique, pass or asm word at i heads;
-// i itself when no block follows before a ';'.
-size_t effectBlockEnd(const std::vector<Token>& all, size_t i) {
-    size_t open = i + 1;
-    while (open < all.size() && all[open].text != "{" && all[open].text != ";") ++open;
-    if (open >= all.size() || all[open].text != "{") return i;
-    int depth = 0;
-    for (size_t at = open; at < all.size(); ++at) {
-        if (all[at].text == "{") ++depth;
-        else if (all[at].text == "}" && --depth == 0) return at + 1;
+// Takes the block that the technique, pass or asm word just taken heads,
+// true; false, taking nothing, when no block follows before a ';'.
+bool skipEffectBlock(Scanner* scanner) {
+    size_t open = 0;
+    for (const Token* token; (token = scanner->peek(open)) && token->text != "{"; ++open)
+        if (token->text == ";") return false;
+    if (!scanner->peek(open)) return false;
+    for (size_t k = 0; k < open; ++k) scanner->take();
+    for (int depth = 0; scanner->peek(0);) {
+        Token token = scanner->take();
+        if (token.text == "{") ++depth;
+        else if (token.text == "}" && --depth == 0) break;
     }
-    return all.size();
+    return true;
 }
 
 // Where the operand that ended a line ends in the author's text, which holds
@@ -179,50 +219,56 @@ private:
 
 bool findMissingSemicolons(const std::string& text, const std::string& file, const SourceTexts& authors,
                            CompileMessages* messages, SourceEdits* edits) {
-    std::vector<Token> all = tokens(text);
+    Scanner scanner(text);
     Finder finder(text, file, authors, messages, edits);
     std::vector<Bracket> open;
     // What the last token ended: an operand, after which an operand cannot follow.
     bool operandEnded = false;
-    for (size_t i = 0; i < all.size(); ++i) {
-        const Token& token = all[i];
-        if (isEffectBlockWord(token.text, open.empty())) {
-            size_t end = effectBlockEnd(all, i);
-            if (end > i) {
-                i = end - 1;
-                operandEnded = false;
-                continue;
-            }
+    Token before{"", 0, 0};  // the token before this one; empty at the start
+    while (scanner.peek(0)) {
+        Token token = scanner.take();
+        std::string_view t = token.text, previous = before.text;
+        // NOTE: most tokens of a long expansion are one character: they are
+        // told apart by it before any word is compared.
+        const char c = t[0];
+        const bool single = t.size() == 1, word = token.word();
+        if (word && (c == 'a' || c == 't' || c == 'T' || c == 'p') && isEffectBlockWord(t, open.empty()) &&
+            skipEffectBlock(&scanner)) {
+            operandEnded = false;
+            before = Token{"}", token.line, token.column};
+            continue;
         }
+        const bool keyword = word && isKeyword(t);
         bool inBlock = !open.empty() && open.back().open == '{' && !open.back().initializer;
-        bool startsOperand = (token.word() && !isKeyword(token.text)) || token.number();
-        if (operandEnded && startsOperand && inBlock && i > 0 && token.line > all[i - 1].line)
-            finder.report(all[i - 1], token);
-        std::string_view t = token.text;
+        bool startsOperand = (word && !keyword) || token.number();
+        if (operandEnded && startsOperand && inBlock && !previous.empty() && token.line > before.line)
+            finder.report(before, token);
         Bracket bracket;
-        bracket.open = t[0];
+        bracket.open = c;
         bool closed = false;
         Bracket closing{' '};
-        if (t == "(") {
-            bracket.control = i > 0 && (all[i - 1].text == "if" || all[i - 1].text == "for" ||
-                                        all[i - 1].text == "while" || all[i - 1].text == "switch");
-            bracket.cast = i + 2 < all.size() && isHlslTypeName(all[i + 1].text) && all[i + 2].text == ")";
+        if (single && c == '(') {
+            bracket.control = previous == "if" || previous == "for" || previous == "while" || previous == "switch";
+            const Token* close = scanner.peek(1);  // first: reading on may move the tokens read
+            const Token* type = scanner.peek(0);
+            bracket.cast = type && close && isHlslTypeName(type->text) && close->text == ")";
             open.push_back(bracket);
-        } else if (t == "[") {
-            bracket.attribute = i == 0 || all[i - 1].text == ";" || all[i - 1].text == "{" || all[i - 1].text == "}";
+        } else if (single && c == '[') {
+            bracket.attribute = previous.empty() || previous == ";" || previous == "{" || previous == "}";
             open.push_back(bracket);
-        } else if (t == "{") {
-            bracket.initializer = i > 0 && (all[i - 1].text == "=" || all[i - 1].text == "," || all[i - 1].text == "{");
+        } else if (single && c == '{') {
+            bracket.initializer = previous == "=" || previous == "," || previous == "{";
             open.push_back(bracket);
-        } else if ((t == ")" || t == "]" || t == "}") && !open.empty()) {
+        } else if (single && (c == ')' || c == ']' || c == '}') && !open.empty()) {
             closing = open.back();
             open.pop_back();
             closed = true;
         }
-        if (t == ")") operandEnded = closed && !closing.control && !closing.cast;
-        else if (t == "]") operandEnded = closed && !closing.attribute;
-        else if (t != "++" && t != "--")
-            operandEnded = (token.word() && !isKeyword(t) && !isHlslTypeName(t)) || token.number();
+        const bool step = t.size() == 2 && (c == '+' || c == '-') && t[1] == c;  // ++ or --
+        if (single && c == ')') operandEnded = closed && !closing.control && !closing.cast;
+        else if (single && c == ']') operandEnded = closed && !closing.attribute;
+        else if (!step) operandEnded = (word && !keyword && !isHlslTypeName(t)) || token.number();
+        before = token;
     }
     return finder.mended();
 }

@@ -306,7 +306,7 @@ private:
     // which HLSL of the era took for register(s1).
     void readSamplerRegisters() {
         for (size_t i = 1; i + 1 < source_.size(); ++i) {
-            if (!source_.is(i, ":") || !source_.isIdentifier(i - 1)) continue;
+            if (source_.first(i) != ':' || !source_.is(i, ":") || !source_.isIdentifier(i - 1)) continue;
             std::string text = source_.word(i + 1), reg;
             if (source_.isIdentifier(i + 1)) text = withoutCentroid(i + 1, text);
             if (source_.isIdentifier(i + 1) && !context_->semantics.count(upper(text))) {
@@ -364,10 +364,11 @@ private:
             if (startsWith(intrinsic, "texCUBE")) cubes.insert(sampler);
         };
         for (size_t i = 0; i + 2 < source_.size(); ++i)
-            if (source_.is(i + 1, "(") && source_.isIdentifier(i + 2)) note(source_.word(i), source_.word(i + 2));
+            if (source_.first(i) == 't' && source_.is(i + 1, "(") && source_.isIdentifier(i + 2))
+                note(source_.word(i), source_.word(i + 2));
         for (const auto& sampled : sampledByTextures) note(sampled.second, sampled.first);
         for (size_t i = 0; i + 1 < source_.size(); ++i) {
-            if (!source_.is(i, "sampler") || !source_.isIdentifier(i + 1)) continue;
+            if (source_.first(i) != 's' || !source_.is(i, "sampler") || !source_.isIdentifier(i + 1)) continue;
             std::string name = source_.word(i + 1);
             if (volumes.count(name)) source_.replace(i, "sampler3D");
             else if (lines.count(name)) source_.replace(i, "sampler1D");
@@ -378,6 +379,7 @@ private:
 
     void replaceFixedTypes() {
         for (size_t i = 0; i < source_.size(); ++i) {
+            if (source_.first(i) != 'f') continue;
             std::string word = source_.word(i);
             int rows, columns;
             if (startsWith(word, "fixed") && floatShape("half" + word.substr(5), &rows, &columns))

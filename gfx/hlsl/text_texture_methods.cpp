@@ -38,13 +38,17 @@ std::vector<size_t> argumentCommas(const Source& source, size_t open, size_t* cl
 
 std::map<std::string, std::string> sampleTextureObjectsThroughTheirSamplers(Source& source) {
     std::map<std::string, std::string> textures;  // name, intrinsic
+    // NOTE: both loops see every token of the preprocessed text (millions
+    // where macros double): a word is only copied where it can matter.
     for (size_t i = 0; i + 1 < source.size(); ++i) {
+        if (!source.isIdentifier(i) || !source.isIdentifier(i + 1)) continue;
         auto intrinsic = samplingIntrinsics().find(source.word(i));
         if (intrinsic != samplingIntrinsics().end() && source.isIdentifier(i + 1))
             textures[source.word(i + 1)] = intrinsic->second;
     }
     std::map<std::string, std::string> samplers;  // name, intrinsic it is sampled by
-    for (size_t i = 0; i + 4 < source.size(); ++i) {
+    for (size_t i = 0; !textures.empty() && i + 4 < source.size(); ++i) {
+        if (!source.isIdentifier(i) || !source.is(i + 1, ".")) continue;
         auto texture = textures.find(source.word(i));
         if (texture == textures.end() || !source.is(i + 1, ".") || !source.is(i + 3, "(") ||
             (i > 0 && source.is(i - 1, ".")))

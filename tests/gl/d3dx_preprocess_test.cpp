@@ -32,7 +32,9 @@ TEST(PreprocessorFirst, TheHostsMacrosAndLinesAreDefined) {
     ScratchDirectory scratch;
     scratch.write("main.fx",
                   "#if !defined(FROM_HOST) || FROM_HOST != 2\n#error FROM_HOST\n#endif\n"
-                  "#if __LINE__ != 4\n#error __LINE__\n#endif\n" +
+                  "#if __LINE__ != 4\n#error __LINE__\n#endif\n"
+                  "#if !defined(__FILE__) || !defined(__LINE__)\n#error predefined\n#endif\n"
+                  "#ifndef __FILE__\n#error __FILE__\n#endif\n" +
                       std::string(kEntry));
     const D3DXMACRO defines[] = {{"FROM_HOST", "2"}, {nullptr, nullptr}};
     Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0", kProgramFlags, nullptr, defines);

@@ -47,7 +47,10 @@ std::string sourceOf(const GlslInput& input) {
     if (startsWith(input.semantic, "COLOR", &index) && index < 2) return "tovu_color" + std::to_string(index) + swizzle;
     if (input.semantic == "VPOS" || input.semantic == "POSITION")
         return "vec4(tovu_position.xy, tovu_position.z, 1.0)" + swizzle;
-    return input.type + "(0.0)";
+    // What no vertex gives reads as Direct3D 9's fixed-function defaults
+    // give it, (0, 0, 0, 1), as a missing component of what they do give
+    // reads 0 for x, y, z and 1 for w.
+    return "vec4(0.0, 0.0, 0.0, 1.0)" + swizzle;
 }
 
 // In the fragment shader's GLSL version: the qualifiers of its inputs

@@ -206,6 +206,7 @@ TEST_F(BindingTest, InputsTakeARegisterPerElementColumnAndMember) {
         {"input_array.fx", {"t1.x", "t2.y", "t3.x", "t3.y"}},
         {"input_matrix.fx", {"t4.x", "t4.w", "t5.y", "t5.w"}},
         {"input_struct.fx", {"t6.x", "t2.y", "t0.z", "t7.w"}},
+        {"inputs_no_vertex_gives.fx", {"1", "0", "1", "2"}},
     };
     for (const BindingCase& c : cases) check(c);
 }

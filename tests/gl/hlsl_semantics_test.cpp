@@ -1215,3 +1215,33 @@ TEST_F(HlslSemanticsTest, SwitchesPickTheirCases) {
         {"if (false) break does not", "uint4 v;", constantBreak, {{1, 0, 0, 0}}, {1.2f, 2.2f, 3.2f, 4.2f}, 1e-6f},
     });
 }
+
+// A static is initialised once and keeps its value between calls of its
+// function (HLSL's documentation of variable declarations says so); one
+// without an initializer, global, const or local, starts at zero. Tests on
+// Windows show static float b and static const float c read 0 and a static
+// struct read zero.
+TEST_F(HlslSemanticsTest, StaticsStartAtZeroAndKeepTheirValues) {
+    const char* counters =
+        "float count() { static float n; n += 1; return n; }"
+        "float add(float x) { static float total = 10; total += x; return total; }"
+        "float4 c[8] : register(c0);";
+    check({
+        {"static locals between calls",
+         counters,
+         "float a = count(); float b = count(); float x = add(c[0].x); return float4(a, b, x, add(c[0].y));",
+         {{1.5f, 2, 0, 0}},
+         {1, 2, 11.5f, 13.5f}},
+        {"static globals without initializers",
+         "float six() { return 0.6; } static float a = six() + 0.2; static float b; static const float c;",
+         "return float4(a, b, c, 0);",
+         {},
+         {0.8f, 0, 0, 0},
+         1e-6f},
+        {"a static struct without an initializer",
+         "static struct { float4 x; float3 y; } s;",
+         "return float4(1, 2, 3, 4) + s.x + s.y.z;",
+         {},
+         {1, 2, 3, 4}},
+    });
+}

@@ -153,7 +153,7 @@ TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
     // glslang falls over on each of these (all but sampler_in_struct.fx found
     // by the fuzzer, each at another place in glslang).
     std::vector<std::string> files = fixturesIn("glslang_crashes");
-    ASSERT_GE(files.size(), 6u);
+    ASSERT_GE(files.size(), 5u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         Compiled crashed = compileFile(file, "ps_main", "ps_3_0");

@@ -197,4 +197,59 @@ TEST(D3DXRefusals, SwitchesTheErasCompilerRefused) {
                   "\nmain.fx(6,13): error X3537: Fall-throughs in switch statements are not allowed.\n");
 }
 
+// Tests on Windows show these declarations refused; each file's first
+// message, exactly ("error X3003: redefinition of 'x'" is the era's
+// compiler's code and words in public logs).
+TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
+    const struct {
+        const char* what;
+        const char* source;  // main.fx, with ps_main
+        const char* first;   // its first message
+    } cases[] = {
+        {"a global declared twice", "float4 Tint;\nfloat4 Tint;\nfloat4 ps_main() : COLOR { return Tint; }\n",
+         "main.fx(2,8): error X3003: redefinition of 'Tint'"},
+        {"a global declared again with another type",
+         "bool Enabled;\nfloat Enabled;\nfloat4 ps_main() : COLOR { return Enabled; }\n",
+         "main.fx(2,7): error X3003: redefinition of 'Enabled'"},
+        {"an array of 65537", "float4 ps_main() : COLOR {\n    float a[65537];\n    return 0;\n}\n",
+         "main.fx(2,13): error X9000: '65537': array size must be at most 65536"},
+        {"a uniform result", "uniform float4 ps_main() : COLOR {\n    return 0;\n}\n",
+         "main.fx(1,16): error X9000: 'ps_main': a function's result cannot be uniform"},
+        {"a struct without a name declaring nothing", "struct { float4 a; };\nfloat4 ps_main() : COLOR { return 0; }\n",
+         "main.fx(1,1): error X9000: a struct without a name must declare something"},
+        {"a uniform in global", "uniform in float4 f;\nfloat4 ps_main() : COLOR { return f; }\n",
+         "main.fx(1,9): error X9000: 'in': a global cannot be in"},
+        {"a static uniform", "static uniform float4 f;\nfloat4 ps_main() : COLOR { return f; }\n",
+         "main.fx(1,8): error X9000: uniform cannot go with static, out or inout"},
+        {"an in out uniform parameter",
+         "void sub(in out uniform float4 o) { }\nfloat4 ps_main() : COLOR { float4 o = 0; sub(o); return o; }\n",
+         "main.fx(1,17): error X9000: uniform cannot go with static, out or inout"},
+        {"a uniform local", "float4 ps_main() : COLOR {\n    uniform float f;\n    return f;\n}\n",
+         "main.fx(2,5): error X9000: 'uniform': a local variable cannot be uniform"},
+        {"a static struct holding a sampler",
+         "struct Pair { sampler s; float4 a; };\nstatic Pair p;\nfloat4 ps_main() : COLOR { return 1; }\n",
+         "main.fx(2,13): error X9000: 'p': a static struct cannot hold a sampler"},
+        {"a modifier named twice", "float4 ps_main() : COLOR {\n    static static float k = 1;\n    return k;\n}\n",
+         "main.fx(2,12): error X9000: a modifier is named twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", c.source);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_NE(compiled.hr, D3D_OK);
+        EXPECT_EQ(firstLine(compiled.messages), c.first) << compiled.messages;
+    }
+    // Their twins compile: uniform and in on a function's parameters, a
+    // typedef that repeats a modifier, a struct with a name.
+    expectRefusals({
+        {"uniform in parameters", "return twice(u.x, u.y);", "",
+         "float twice(uniform float a, uniform in float b) { return 2 * a * b; }"},
+        {"a modifier again through a typedef", "const mat_t m = float2x2(1, 2, 3, 4); return m[0].xyxy;", "",
+         "typedef const row_major float2x2 mat_t;"},
+        {"a struct with a name declaring nothing", "Pair p = {u, 1}; return p.a;", "",
+         "struct Pair { float4 a; float b; };"},
+    });
+}
+
 }  // namespace

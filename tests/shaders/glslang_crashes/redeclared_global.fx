@@ -1,7 +1,0 @@
-// glslang crashes on this one: a global declared again with another type.
-bool Enabled;
-float Enabled;
-
-float4 ps_main(float2 uv : TEXCOORD0) : COLOR {
-    return uv.x;
-}

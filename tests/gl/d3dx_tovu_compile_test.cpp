@@ -218,8 +218,16 @@ TEST(TovuCompile, DeepExpressionsCompileAndDeepStatementsStopAtTheFirstOneTooDee
         for (int i = 0; i < count; ++i) all += text;
         return all;
     };
+    // The sanitizers make glslang several times slower: a fifth of each
+    // depth keeps those compiles inside the helper's time limit on a loaded
+    // machine (the full depths are the plain build's, which crashed on them).
+#ifdef TOVU_SANITIZE
+    const int scale = 5;
+#else
+    const int scale = 1;
+#endif
     std::string sum = "uv.x";
-    for (int i = 1; i < 15000; ++i) sum += "+uv.x";
+    for (int i = 1; i < 15000 / scale; ++i) sum += "+uv.x";
     const std::string head = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { ";
     const struct {
         const char* name;
@@ -227,20 +235,24 @@ TEST(TovuCompile, DeepExpressionsCompileAndDeepStatementsStopAtTheFirstOneTooDee
         std::vector<std::string> lines;
     } cases[] = {
         {"a sum of 15,000 terms", head + "return " + sum + "; }\n", {}},
-        {"5,000 nested parentheses", head + "return " + repeated("(", 5000) + "1" + repeated(")", 5000) + "; }\n", {}},
-        {"20,000 chained swizzles", head + "float4 v = uv.xyxy; return v" + repeated(".yxwz", 20000) + "; }\n", {}},
+        {"5,000 nested parentheses",
+         head + "return " + repeated("(", 5000 / scale) + "1" + repeated(")", 5000 / scale) + "; }\n",
+         {}},
+        {"20,000 chained swizzles",
+         head + "float4 v = uv.xyxy; return v" + repeated(".yxwz", 20000 / scale) + "; }\n",
+         {}},
         {"256 nested ifs",
          head + "float a = 0;\n" + repeated("if (uv.x > 0.5) {\n", 256) + "a = 1;\n" + repeated("}\n", 256) +
              "return a; }\n",
          {}},
         {"2,000 nested ifs",
-         head + "float a = 0;\n" + repeated("if (uv.x > 0.5) {\n", 2000) + "a = 1;\n" + repeated("}\n", 2000) +
-             "return a; }\n",
+         head + "float a = 0;\n" + repeated("if (uv.x > 0.5) {\n", 2000 / scale) + "a = 1;\n" +
+             repeated("}\n", 2000 / scale) + "return a; }\n",
          {"main.fx(258,1): error X9000: statements nested more than 256 deep (if, for, while, do, switch): tovu "
           "stops here, as the GL driver's compiler would run out of stack"}},
         {"2,000 nested loops",
-         head + "float a = 0;\n" + repeated("for (int i = 0; i < 2; i++) {\n", 2000) + "a += 1;\n" +
-             repeated("}\n", 2000) + "return a; }\n",
+         head + "float a = 0;\n" + repeated("for (int i = 0; i < 2; i++) {\n", 2000 / scale) + "a += 1;\n" +
+             repeated("}\n", 2000 / scale) + "return a; }\n",
          {"main.fx(258,1): error X9000: statements nested more than 256 deep (if, for, while, do, switch): tovu "
           "stops here, as the GL driver's compiler would run out of stack"}},
     };

@@ -72,7 +72,7 @@ bool waitForCheck(pid_t child, int* status) {
         timespec pause{0, 5000000};
         nanosleep(&pause, nullptr);
     }
-    kill(child, SIGKILL);
+    if (child > 0) kill(child, SIGKILL);
     while (waitpid(child, status, 0) < 0 && errno == EINTR) {
     }
     return false;

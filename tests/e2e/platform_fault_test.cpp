@@ -217,7 +217,13 @@ public:
     explicit UnprivilegedUser(const char* name) : name_(name) {
         if (geteuid() != 0) return;
         made_ = !getpwnam(name);
+        // NOTE: a number of its own, away from the system users that other
+        // tests make and remove: a number just given up may still have
+        // processes of the test that had it, which the limit would count.
         if (made_)
+            runToEnd("/usr/sbin/useradd",
+                     {"--system", "--uid", "64917", "--no-create-home", "--shell", "/usr/sbin/nologin", name});
+        if (made_ && !getpwnam(name))
             runToEnd("/usr/sbin/useradd", {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name});
         if (const passwd* entry = getpwnam(name)) uid_ = entry->pw_uid, gid_ = entry->pw_gid, other_ = true;
     }

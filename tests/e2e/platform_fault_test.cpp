@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -210,22 +211,19 @@ TEST(StartUp, ADriverThatCannotStartUnderAMemoryLimitIsTheCreateDeviceLine) {
 }
 
 // An unprivileged user of the test's own, for a limit that root is not held
-// to (RLIMIT_NPROC); removed again with the test. Running as another user
-// already, the test is that user.
+// to (RLIMIT_NPROC); removed again with the test. Named after the test's
+// process, since runs of the test at once (other build trees on the same
+// machine) must never share one: each ends the processes of its user. Run
+// as another user already, the test is that user.
 class UnprivilegedUser {
 public:
-    explicit UnprivilegedUser(const char* name) : name_(name) {
+    explicit UnprivilegedUser(const std::string& prefix) : name_(prefix + std::to_string(getpid())) {
         if (geteuid() != 0) return;
-        made_ = !getpwnam(name);
-        // NOTE: a number of its own, away from the system users that other
-        // tests make and remove: a number just given up may still have
-        // processes of the test that had it, which the limit would count.
+        removeUsersOfEndedRuns(prefix);
+        made_ = !getpwnam(name_.c_str());
         if (made_)
-            runToEnd("/usr/sbin/useradd",
-                     {"--system", "--uid", "64917", "--no-create-home", "--shell", "/usr/sbin/nologin", name});
-        if (made_ && !getpwnam(name))
-            runToEnd("/usr/sbin/useradd", {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name});
-        if (const passwd* entry = getpwnam(name)) uid_ = entry->pw_uid, gid_ = entry->pw_gid, other_ = true;
+            runToEnd("/usr/sbin/useradd", {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name_});
+        if (const passwd* entry = getpwnam(name_.c_str())) uid_ = entry->pw_uid, gid_ = entry->pw_gid, other_ = true;
     }
     ~UnprivilegedUser() {
         endItsProcesses();
@@ -275,6 +273,19 @@ public:
     }
 
 private:
+    // Users left by runs that were killed before they could remove them.
+    static void removeUsersOfEndedRuns(const std::string& prefix) {
+        std::vector<std::string> left;
+        setpwent();
+        while (const passwd* entry = getpwent()) {
+            std::string name = entry->pw_name;
+            if (name.rfind(prefix, 0) != 0) continue;
+            pid_t run = pid_t(std::atol(name.c_str() + prefix.size()));
+            if (run > 0 && ::kill(run, 0) != 0 && errno == ESRCH) left.push_back(name);
+        }
+        endpwent();
+        for (const std::string& name : left) runToEnd("/usr/sbin/userdel", {name});
+    }
     static void runToEnd(const std::string& program, const std::vector<std::string>& arguments) {
         ProcessOptions options;
         options.program = program;
@@ -292,7 +303,7 @@ private:
 // one of its rasteriser threads and waits for the others for ever. The
 // check is given a time limit, then the device cannot be created.
 TEST(StartUp, ADriverTestThatNeverEndsUnderAProcessLimitIsTheCreateDeviceLineInTime) {
-    UnprivilegedUser user("tovu-process-limit-test");
+    UnprivilegedUser user("tovu-nproc-");
     ASSERT_TRUE(user.ready()) << "running as root, and no unprivileged user could be made";
     user.endItsProcesses();
     TemporaryDirectory copies, directory;

@@ -16,6 +16,7 @@
 
 #include "gfx/common/reload_stages.h"
 #include "gfx/d3dx/hlsl_includes.h"
+#include "gfx/hlsl/declared_globals.h"
 #include "gfx/hlsl/glslang_setup.h"
 #include "gfx/hlsl/messages.h"
 #include "gfx/hlsl/messages_glslang_log.h"
@@ -166,13 +167,6 @@ const char* profileName(ShaderProfile profile) {
     case ShaderProfile::tx_1_0: return "tx_1_0";
     }
     return "ps_3_0";
-}
-
-RegisterLimits registerLimits(ShaderProfile profile) {
-    // The constant registers of the pixel shader models: 32 in 2.0, 224 in 3.0.
-    // ps_3_0 has 16 int and 16 bool registers; ps_2_0 and texture shaders
-    // have no flow control that could read them.
-    return RegisterLimits{profile == ShaderProfile::ps_2_0 ? 32 : 224, 16, profile == ShaderProfile::ps_3_0 ? 16 : 0};
 }
 
 EShMessages messagesFor(const HlslSource& source) {

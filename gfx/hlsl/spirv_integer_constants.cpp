@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "gfx/hlsl/spirv_register_allocation.h"
+#include "gfx/hlsl/declared_globals.h"
 
 namespace {
 

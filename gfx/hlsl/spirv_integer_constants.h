@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "gfx/hlsl/declared_globals.h"
 #include "gfx/hlsl/messages.h"
 #include "gfx/shader_code/spirv_module.h"
-
-struct DeclaredGlobal;
 
 enum class IntegerFile { none, floatRegisters, intRegisters, boolRegisters };
 

@@ -17,35 +17,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "gfx/hlsl/declared_globals.h"
 #include "gfx/hlsl/messages.h"
-
-// How the entry reads a constant (tree_constant_uses.h).
-enum class ConstantUse { none, loopCount, branch, computed };
-
-struct DeclaredGlobal {
-    std::string name;
-    int explicitRegister = -1;  // the register the declaration names in its file; -1 for none
-    // register(iN) and register(bN) of an int or bool constant.
-    int explicitIntRegister = -1, explicitBoolRegister = -1;
-    bool isBool = false;  // glslang keeps a bool constant as a uint
-    ConstantUse use = ConstantUse::none;
-    std::string file;  // where messages about it point
-    int line = 1, column = 1;
-};
-
-struct DeclaredGlobals {
-    std::vector<DeclaredGlobal> constants;  // members of the global constant block, in declaration order
-    std::vector<DeclaredGlobal> samplers;   // in declaration order
-};
-
-struct RegisterLimits {
-    int floatConstants;  // c0 .. c(N-1)
-    int samplers;        // s0 .. s(N-1)
-    int flowControl;     // i0 .. i(N-1) and b0 .. b(N-1); 0 where the profile has none
-};
 
 // False with the reason at the declaration at fault when the globals do not
 // fit their files or two declarations name the same float register.

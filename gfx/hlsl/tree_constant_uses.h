@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "gfx/hlsl/spirv_register_allocation.h"
+#include "gfx/hlsl/declared_globals.h"
 
 namespace glslang {
 class TIntermediate;

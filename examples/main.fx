@@ -2,7 +2,10 @@
 //
 // Keep this file open in your editor, change something, save, and press F5
 // (from anywhere: the editor may keep the focus). F6 switches the texture
-// filtering between none (blocky texels, the setting at start) and linear.
+// filtering between none (the setting at start) and linear. Both look
+// right: the volume is read where its texels are too small to show as
+// blocks, and the large shapes are the shader's own; linear filtering
+// softens the coasts and the clouds and blurs the city lights away.
 //
 // Three entry points live in this one file:
 //   ts_main    (tx_1_0)  fills the 64x64x64 volume at sampler 2, once per load
@@ -110,18 +113,46 @@ float3 spin(float3 n, float turns)
     return float3(ct * r.x - st * r.y, st * r.x + ct * r.y, r.z);
 }
 
-// Stars: a few noise texels above a threshold, two screen pixels per texel.
-// Each pixel reads its texel at the texel's centre, where linear filtering
-// gives the texel itself: blended with its neighbours, a star would sink
-// below the threshold and the sky go dark when F6 turns filtering on.
-float3 starField(float2 uv, float seconds)
+// The continents' height at p. Read from the volume alone, the nearest
+// texel's value with no filtering, a continent would be a mosaic of
+// twelve-pixel blocks: the volume is 64 texels across, the planet 760
+// pixels. So the large shapes are three waves over the sphere, smooth at
+// any size, and the volume gives the coasts and the relief, read where a
+// texel is about two pixels, too small to show as a block (and its mirrored
+// repeats in u and v too small to be seen as repeats).
+float continentHeight(float3 p)
 {
-    float2 texel = floor(uv * float2(640.0, 512.0));
-    float4 n = tex2D(NoiseTexels, texel * (1.0 / 64.0) + 0.5 / 64.0);
-    float star = saturate((n.x - 0.96) / 0.04);
+    float detail = tex3D(NoiseVolume, p * 3.2 + 0.5).r;
+    // Directions and lengths of no pattern, the crests bent a little by the
+    // detail so that they do not run straight. Each wave is two parabolas a
+    // period, as in cosSinOfTurns without its refinement: close enough to a
+    // cosine here.
+    float3 q = p + detail * 0.3;
+    float3 turns = float3(dot(q, float3(0.83, 0.34, -0.61)), dot(q, float3(-0.26, 0.94, 0.43)),
+                          dot(q, float3(0.58, -0.67, 0.77)));
+    float3 x = frac(turns + float3(0.13, 0.61, 0.37)) * 2.0 - 1.0;
+    float3 waves = 4.0 * x * (1.0 - abs(x));
+    float shape = dot(waves, float3(0.16, 0.13, 0.10));
+    return saturate(0.52 + shape + (detail - 0.5) * 0.22);
+}
+
+// Stars: a few noise texels above a threshold, two screen pixels per texel.
+// The texel is read at its centre, where linear filtering gives the texel
+// itself: blended with its neighbours, a star would sink below the
+// threshold and the sky go dark when F6 turns filtering on. The 64 x 64
+// texels repeat every 128 pixels, a tiling the eye finds at once, so the
+// second value a star needs is moved through [0, 1) by another amount in
+// every repeat: each has stars of its own.
+float3 starField(float2 texel, float4 n, float seconds)
+{
+    float2 tile = floor(texel * (1.0 / 64.0));
+    float second = frac(n.y * 0.5 + dot(tile, float2(0.618034, 0.414214)));
+    // One texel in fifty, as with a single value above 0.96: the sum of a
+    // value in [-1, 1) and one in [0, 1) exceeds 1.72 that often.
+    float star = saturate((n.x + second - 1.72) / 0.28);
     // The twinkle is a smoothed triangle wave, one to three seconds a
     // cycle: the look of sin() at a fraction of its cost.
-    float wave = abs(frac(seconds * (0.32 + 0.48 * n.z) + n.y) * 2.0 - 1.0);
+    float wave = abs(frac(seconds * (0.32 + 0.48 * n.z) + second) * 2.0 - 1.0);
     float twinkle = 0.2 + 0.8 * wave * wave * (3.0 - 2.0 * wave);
     return star * star * twinkle * 3.0 * float3(0.9 + 0.2 * n.w, 0.95, 1.1 - 0.2 * n.w);
 }
@@ -141,24 +172,37 @@ float3 sunGlare(float2 screen)
     float disc = 3.0 * edge2 + 37.0 * edge8;
     // Rational falloffs, 0.6 / (1 + 40 r^2) for the corona and
     // 0.08 / (1 + 3 r) for the glow, over one division: the look of exp()
-    // at a fraction of its cost.
+    // at a fraction of its cost. The glow ends a screen height and a
+    // quarter from the sun, so that the sky beyond is black: the tone
+    // curve and the display gamma lift even a faint light to a visible
+    // grey-brown.
     float coronaBelow = 1.0 + 40.0 * r * r;
     float glowBelow = 1.0 + 3.0 * r;
-    float falloffs = (0.6 * glowBelow + 0.08 * coronaBelow) / (coronaBelow * glowBelow);
+    float fade = saturate(1.0 - r * 0.8);
+    float falloffs = (0.6 * glowBelow + 0.08 * coronaBelow) * fade * fade / (coronaBelow * glowBelow);
     return float3(1.0, 0.85, 0.6) * (disc + falloffs);
 }
 
-float3 planetSurface(float3 n, float seconds)
+// City lights lie on the land as the noise texels fall on it by projecting
+// the surface point onto an octahedron and that onto the equator's plane,
+// each hemisphere on its own part of the texture. A texel's size on the
+// surface then varies by a small factor only (a projection straight onto
+// one plane draws a texel as a long streak where the surface turns edge-on
+// to it), with one division and no atan2 per pixel.
+float2 cityTexelsAt(float3 p)
 {
-    // 0.06 radians a second.
-    float3 p = spin(n, seconds * (0.06 / 6.2831853));
+    return (p.xz / dot(abs(p), float3(1.0, 1.0, 1.0)) + step(0.0, p.y) * 0.5) * 2.5;
+}
 
-    // Continents from the volume.
-    float height = tex3D(NoiseVolume, p * 0.5 + 0.5).r;
-    // Clouds drift through the volume along w, where it wraps; the second
-    // look leaves [0,1] in u and v and mirrors back, which keeps it seamless.
-    float cloud = tex3D(NoiseVolume, p * 0.9 + float3(0.5, 0.5, seconds * 0.012)).r;
-    cloud = saturate((cloud - 0.5) * 3.0);
+// n: the normal in view space; p: the same point turned with the planet;
+// city: the noise texels at cityTexelsAt(p).
+float3 planetSurface(float3 n, float3 p, float4 city, float seconds)
+{
+    float height = continentHeight(p);
+    // Clouds drift through the volume along w, where it wraps, in another
+    // part of it than the coasts; a texel is about two pixels here too.
+    float cloud = tex3D(NoiseVolume, p * 2.7 + float3(0.5, 0.5, seconds * 0.02 + 0.5)).r;
+    cloud = saturate((cloud - 0.55) * 2.5);
 
     float light = saturate(dot(n, SunDirection));
     float3 color;
@@ -190,15 +234,7 @@ float3 planetSurface(float3 n, float seconds)
 
     float3 lit = color * (light * 1.6 + 0.015) + specular * light * (1.0 - cloud);
 
-    // Night side: city lights from the noise texels, laid over the land by
-    // projecting the surface point onto an octahedron and that onto the
-    // equator's plane, each hemisphere on its own part of the texture. A
-    // texel's size on the surface then varies by a small factor only (a
-    // projection straight onto one plane draws a texel as a long streak
-    // where the surface turns edge-on to it), with one division and no
-    // atan2 per pixel.
-    float2 octahedral = p.xz / dot(abs(p), float3(1.0, 1.0, 1.0)) + step(0.0, p.y) * 0.5;
-    float4 city = tex2D(NoiseTexels, octahedral * 2.5);
+    // Night side: the city lights.
     float lights = saturate((city.x - 0.75) * 4.0) * step(SeaLevel + 0.02, height);
     lit += float3(1.0, 0.62, 0.25) * lights * 0.8 * saturate(0.1 - dot(n, SunDirection) * 2.0) * (1.0 - cloud);
 
@@ -213,23 +249,33 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR
     float2 screen = (uv * 2.0 - 1.0) * float2(Aspect, -1.0);
     float2 d = (screen - PlanetCentre) / PlanetRadius;
     float r2 = dot(d, d);
+    bool sky = r2 >= 1.0;
 
-    float3 background = starField(uv, seconds) + sunGlare(screen);
+    // The surface point, turned at 0.06 radians a second (off the disc, the
+    // rim's: unused).
+    float3 n = float3(d, sqrt(saturate(1.0 - r2)));
+    float3 p = spin(n, seconds * (0.06 / 6.2831853));
+    // One read of the noise texels serves the stars where the sky shows and
+    // the city lights where the planet does: a software rasteriser runs both
+    // sides of the if below for every pixel, so every read counts.
+    float2 starTexel = floor(uv * float2(640.0, 512.0));
+    float4 texels = tex2D(NoiseTexels, sky ? (starTexel + 0.5) * (1.0 / 64.0) : cityTexelsAt(p));
 
-    if (r2 >= 1.0)
+    if (sky)
     {
+        float3 background = starField(starTexel, texels, seconds) + sunGlare(screen);
         // The thin atmosphere glows a little beyond the rim on the day side.
         float toUnit = rsqrt(r2);
         float r = r2 * toUnit;
-        float3 n = float3(d * toUnit, 0.0);
-        float day = saturate(dot(n, SunDirection) + 0.3);
-        float halo = exp(-(r - 1.0) * 40.0) * day;
+        float3 rim = float3(d * toUnit, 0.0);
+        float day = saturate(dot(rim, SunDirection) + 0.3);
+        // exp(-x) by a rational curve of the same look, cheaper.
+        float x = (r - 1.0) * 40.0;
+        float halo = day / (1.0 + x * (1.0 + x * (0.5 + x * 0.1667)));
         return float4(background + float3(0.3, 0.55, 1.0) * halo * 1.5, 1.0);
     }
 
-    float3 n = float3(d, sqrt(1.0 - r2));
-    float3 color = planetSurface(n, seconds);
-
+    float3 color = planetSurface(n, p, texels, seconds);
     float rim = (1.0 - n.z) * (1.0 - n.z) * (1.0 - n.z);
     float day = saturate(dot(n, SunDirection) + 0.2);
     color += float3(0.3, 0.55, 1.0) * rim * day * 1.2;

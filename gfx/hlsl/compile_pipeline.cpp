@@ -23,6 +23,8 @@
 #include "gfx/hlsl/spirv_float_rules.h"
 #include "gfx/hlsl/spirv_integers_as_floats.h"
 #include "gfx/hlsl/spirv_loop_bounds.h"
+#include "gfx/hlsl/spirv_matrix_row_picks.h"
+#include "gfx/hlsl/spirv_one_dimensional_samplers.h"
 #include "gfx/hlsl/spirv_register_allocation.h"
 #include "gfx/hlsl/spirv_uniform_array_loads.h"
 #include "gfx/hlsl/text_error_recovery.h"
@@ -38,6 +40,7 @@
 #include "gfx/hlsl/tree_nesting_depth.h"
 #include "gfx/hlsl/tree_writable_globals.h"
 #include "gfx/shader_code/glsl_translation.h"
+#include "gfx/shader_code/spirv_module.h"
 
 namespace {
 
@@ -174,12 +177,84 @@ EShMessages messagesFor(const HlslSource& source) {
                        (source.backwardsCompatible ? EShMsgHlslWritableGlobals : EShMsgDefault));
 }
 
-// Where the passes over glslang's SPIR-V run: those that change control flow
-// before its optimizer (which decides from the loops' exits what each value
-// after a loop is), those on values after it. glslang would run the same
-// optimizer itself at the end of GlslangToSpv.
-bool spirvOf(glslang::TIntermediate& intermediate, const HlslSource& source, std::vector<uint32_t>* spirv,
-             CompileMessages* messages) {
+// What the passes over the SPIR-V know of the compile.
+struct SpirvPassInput {
+    glslang::TIntermediate& intermediate;
+    const HlslSource& source;
+    const DeclaredGlobals& globals;
+};
+
+// One pass over the module's words; false with the reason in *why, or with
+// messages of its own where it says what is wrong in the source.
+struct SpirvPass {
+    ReloadStage stage;
+    const char* failure;  // what failed, said before why; null for a pass that says its own
+    bool (*run)(std::vector<uint32_t>* spirv, const SpirvPassInput& input, std::string* why, CompileMessages* messages);
+};
+
+// A pass that rewrites the module it reads.
+bool rewriteModule(std::vector<uint32_t>* spirv, void (*rewrite)(SpirvModule*), std::string* why) {
+    SpirvModule module;
+    if (!module.read(spirv->data(), spirv->size())) {
+        *why = "the byte code cannot be read";
+        return false;
+    }
+    rewrite(&module);
+    *spirv = module.words();
+    return true;
+}
+
+// Every pass over glslang's SPIR-V, in the order they run: those that
+// change control flow before its optimizer (which decides from the loops'
+// exits what each value after a loop is), those on values after it, then
+// the registers. glslang would run the same optimizer itself at the end of
+// GlslangToSpv.
+const SpirvPass kSpirvPasses[] = {
+    // NOTE: a module with an integer instruction the pass does not know
+    // keeps 32-bit integers, as it computed before the pass existed.
+    {ReloadStage::spirvPasses, nullptr,
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
+         computeIntegersAsFloats(spirv, why);
+         return true;
+     }},
+    {ReloadStage::spirvPasses, "the float rules failed",
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput& input, std::string* why, CompileMessages*) {
+         return applyFloatRules(spirv, input.source.profile == ShaderProfile::ps_2_0, why);
+     }},
+    {ReloadStage::spirvPasses, "bounding the loops failed",
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
+         return boundLoops(spirv, why);
+     }},
+    {ReloadStage::glslang, nullptr,
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput& input, std::string*, CompileMessages*) {
+         glslang::SpvOptions options;
+         options.disableOptimizer = false;
+         options.validate = false;
+         spv::SpvBuildLogger logger;
+         glslang::SpirvToolsTransform(input.intermediate, *spirv, &logger, &options);
+         return !spirv->empty();
+     }},
+    {ReloadStage::spirvPasses, "reading arrays of constants by element failed",
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
+         return loadUniformArraysByElement(spirv, why);
+     }},
+    {ReloadStage::spirvPasses, nullptr,
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput& input, std::string*, CompileMessages* messages) {
+         return allocateRegisters(spirv, input.globals, registerLimits(input.source.profile), messages);
+     }},
+    {ReloadStage::spirvPasses, "reading the one-dimensional samplers failed",
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
+         return rewriteModule(spirv, readOneDimensionalSamplersAsRows, why);
+     }},
+    {ReloadStage::spirvPasses, "picking matrix rows by value failed",
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
+         return rewriteModule(spirv, pickMatrixRowsByValue, why);
+     }},
+};
+
+// glslang's SPIR-V of the tree, then every pass over it.
+bool spirvOf(glslang::TIntermediate& intermediate, const HlslSource& source, const DeclaredGlobals& globals,
+             std::vector<uint32_t>* spirv, CompileMessages* messages) {
     const std::string& fileName = source.fileName;
     glslang::SpvOptions options;
     options.disableOptimizer = true;
@@ -194,27 +269,12 @@ bool spirvOf(glslang::TIntermediate& intermediate, const HlslSource& source, std
         messages->error(fileName, 1, 1, spirvLog.empty() ? "no SPIR-V came out" : spirvLog);
         return false;
     }
-    std::string why;
-    ReloadStageTimer passes(ReloadStage::spirvPasses);
-    // NOTE: a module with an integer instruction the pass does not know
-    // keeps 32-bit integers, as it computed before the pass existed.
-    computeIntegersAsFloats(spirv, &why);
-    if (!applyFloatRules(spirv, source.profile == ShaderProfile::ps_2_0, &why)) {
-        messages->error(fileName, 1, 1, "the float rules failed: " + why);
-        return false;
-    }
-    if (!boundLoops(spirv, &why)) {
-        messages->error(fileName, 1, 1, "bounding the loops failed: " + why);
-        return false;
-    }
-    options.disableOptimizer = false;
-    {
-        ReloadStageTimer optimizer(ReloadStage::glslang);
-        glslang::SpirvToolsTransform(intermediate, *spirv, &logger, &options);
-    }
-    if (spirv->empty()) return false;
-    if (!loadUniformArraysByElement(spirv, &why)) {
-        messages->error(fileName, 1, 1, "reading arrays of constants by element failed: " + why);
+    const SpirvPassInput input{intermediate, source, globals};
+    for (const SpirvPass& pass : kSpirvPasses) {
+        ReloadStageTimer timer(pass.stage);
+        std::string why;
+        if (pass.run(spirv, input, &why, messages)) continue;
+        if (pass.failure) messages->error(fileName, 1, 1, std::string(pass.failure) + ": " + why);
         return false;
     }
     return true;
@@ -376,9 +436,7 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
     if (!refuseArraysBeyondTheConstantRegisters(*intermediate, registerLimits(source.profile).floatConstants,
                                                 profileName(source.profile), source.fileName, messages))
         return false;
-    if (!spirvOf(*intermediate, source, spirv, messages)) return false;
-    ReloadStageTimer allocation(ReloadStage::spirvPasses);
-    return allocateRegisters(spirv, globals, registerLimits(source.profile), messages);
+    return spirvOf(*intermediate, source, globals, spirv, messages);
 }
 
 // What is not glslang's, a pass over the SPIR-V or the translation is the

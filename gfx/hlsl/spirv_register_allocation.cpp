@@ -36,8 +36,6 @@
 
 #include "gfx/hlsl/spirv_component_reads.h"
 #include "gfx/hlsl/spirv_integer_constants.h"
-#include "gfx/hlsl/spirv_matrix_row_picks.h"
-#include "gfx/hlsl/spirv_one_dimensional_samplers.h"
 #include "gfx/shader_code/spirv_module.h"
 
 namespace {
@@ -454,8 +452,6 @@ bool allocateRegisters(std::vector<uint32_t>* spirv, const DeclaredGlobals& glob
     if (!placeIntegerConstants(&module, globals, limits, messages) ||
         !placeFloatConstants(&module, globals, limits, messages) || !placeSamplers(&module, globals, limits, messages))
         return false;
-    readOneDimensionalSamplersAsRows(&module);
-    pickMatrixRowsByValue(&module);
     *spirv = module.words();
     return true;
 }

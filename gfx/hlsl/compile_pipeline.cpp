@@ -38,6 +38,7 @@
 #include "gfx/hlsl/tree_indexed_constant_arrays.h"
 #include "gfx/hlsl/tree_input_semantics.h"
 #include "gfx/hlsl/tree_nesting_depth.h"
+#include "gfx/hlsl/tree_unrolled_loops.h"
 #include "gfx/hlsl/tree_writable_globals.h"
 #include "gfx/shader_code/glsl_translation.h"
 #include "gfx/shader_code/spirv_module.h"
@@ -394,6 +395,7 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
     *prepassed = context;
     glslang::TShader& shader = *parse.shader;
     if (source.backwardsCompatible) giveWrittenGlobalsCopies(*shader.getIntermediate());
+    unrollLoopsAsTheErasCompilerDid(*shader.getIntermediate(), texts, messages);
     checkHlslTree(shader.getIntermediate()->getTreeRoot(), source.entryPoint, source.profile, texts, messages);
     if (messages->hasError()) return false;
 

@@ -32,6 +32,7 @@ enum class MessageCode : int {
     noInputSemantic = 3502,       // 'ps_main': input parameter 'uv' missing semantics
     noResultSemantic = 3503,      // 'ps_main': function return value missing semantics
     indexOutOfBounds = 3504,      // array index out of bounds
+    unableToUnroll = 3511,        // unable to unroll loop, loop does not appear to terminate in a timely manner
     invalidRegister = 3530,       // register(x0): no such register type
     caseWithoutBreak = 3533,      // non-empty case statements must have break or return
     fallThrough = 3537,           // Fall-throughs in switch statements are not allowed.

@@ -155,9 +155,14 @@ private:
             }
             uint32_t mergeLabel = code_[merge][1];
             uint32_t count = newId(), within = newId(), next = newId();
+            // An [unroll] loop has its iterations written out, no count
+            // register: it runs as many as its test and its [unroll(n)]
+            // give (tree_unrolled_loops.h), held only from running away.
+            bool unrolled = code_[merge].size() > 3 && (code_[merge][3] & spv::LoopControlUnrollMask) != 0;
+            uint32_t limit = unrolled ? kMaxIterationsOfAnUnrolledLoop : kMaxLoopIterations;
             edits_.before[merge] = {
                 make(spv::OpLoad, {intType(), count, counter}),
-                make(spv::OpSLessThan, {boolType(), within, count, constant(kMaxLoopIterations)}),
+                make(spv::OpSLessThan, {boolType(), within, count, constant(limit)}),
                 make(spv::OpIAdd, {intType(), next, count, constant(1)}),
                 make(spv::OpStore, {counter, next}),
             };

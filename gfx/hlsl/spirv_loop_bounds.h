@@ -14,6 +14,9 @@
 #include <vector>
 
 constexpr uint32_t kMaxLoopIterations = 255;
+// A loop marked [unroll] (its iterations written out, no count register)
+// is held only at this many, to keep a frame from running away.
+constexpr uint32_t kMaxIterationsOfAnUnrolledLoop = 65536;
 
 // Gives every loop of glslang's SPIR-V, before its optimizer has run, a
 // counter that leaves it at its header once the body has run

@@ -252,4 +252,19 @@ TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
     });
 }
 
+// Tests on Windows show an [unroll] loop of 1024 iterations refused, in the
+// era's compiler's words ("error X3511: unable to unroll loop, ...", its
+// output in public logs), and [unroll(n)] of a count past it compile; the
+// limit is the 1024 that message names, so 1023 compiles.
+TEST(D3DXRefusals, AnUnrolledLoopOfTooManyIterations) {
+    expectRefusals({
+        {"1024 iterations", "int i;\n [unroll] for (i = 0; i < 1024; ++i); return i;",
+         "error X3511: unable to unroll loop, loop does not appear to terminate in a timely manner (1024 iterations)"},
+        {"1024 iterations counted down", "float f = 0;\n [unroll] for (int i = 2048; i > 0; i -= 2) f += 1; return f;",
+         "error X3511: unable to unroll loop"},
+        {"1023 iterations", "int i;\n [unroll] for (i = 0; i < 1023; ++i); return i;", ""},
+        {"[unroll(2000)] of 1024", "int i;\n [unroll(2000)] for (i = 0; i < 1024; ++i); return i;", ""},
+    });
+}
+
 }  // namespace

@@ -1245,3 +1245,27 @@ TEST_F(HlslSemanticsTest, StaticsStartAtZeroAndKeepTheirValues) {
          {1, 2, 3, 4}},
     });
 }
+
+// [unroll(n)] writes out n iterations whatever the loop's own count, and an
+// unrolled loop has no count register to hold it to 255. Tests on Windows
+// show these values.
+TEST_F(HlslSemanticsTest, UnrolledLoopsRunTheirCount) {
+    check({
+        {"[unroll(4)] of eight",
+         "",
+         "int i; [unroll(4)] for (i = 0; i < 8; ++i); return float4(i, 0, 0, 0);",
+         {},
+         {4, 0, 0, 0}},
+        {"[unroll(1337)] of 1337",
+         "",
+         "int i; [unroll(1337)] for (i = 0; i < 1337; ++i); return float4(i, 0, 0, 0);",
+         {},
+         {1337, 0, 0, 0}},
+        {"[unroll] in a branch",
+         "float a : register(c0);",
+         "int i; if (a > 0) { [unroll] for (i = 0; i < 10; ++i); return float4(i, a, 2, 3); } return float4(0, a, 3, "
+         "4);",
+         {{1, 0, 0, 0}},
+         {10, 1, 2, 3}},
+    });
+}

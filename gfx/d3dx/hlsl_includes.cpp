@@ -66,6 +66,11 @@ bool readSourceFile(const std::string& path, std::string* text, std::string* err
         *error = "'" + path + "' is larger than " + std::to_string(kMaxSourceBytes >> 20) + " MB; that is not a shader";
         return false;
     }
+    // Old Mac line ends (a CR alone) end a line in every editor: the
+    // compiler and its messages count them as lines too, else a whole file
+    // is line 1 and every message says (1,1).
+    for (size_t at = text->find('\r'); at != std::string::npos; at = text->find('\r', at + 1))
+        if (at + 1 == text->size() || (*text)[at + 1] != '\n') (*text)[at] = '\n';
     return true;
 }
 

@@ -90,8 +90,9 @@ const BadInput kBadInputs[] = {
      "Error : main.fx(1,10): error X9000: #include 'main.fx' refused at a nesting depth over 32 (does a file "
      "include itself?)"},
     {"empty file", mainFx(""), "Error : main.fx(1,1): error X3501: 'ps_main': entrypoint not found"},
+    // The first byte is a CR alone, which ends line 1 as in an editor.
     {"binary bytes", mainFx(binaryBytes()),
-     "Error : main.fx(1,2): error X3000: syntax error: a character that is not HLSL"},
+     "Error : main.fx(2,1): error X3000: syntax error: a character that is not HLSL"},
     {"10 MB", mainFx(gradientShaders() + std::string(10u << 20, ' ')),
      "Error : main.fx(1,1): error X9000: 'main.fx' is larger than 4 MB; that is not a shader"},
     {"UTF-8 byte-order mark", mainFx("\xEF\xBB\xBF" + gradientShaders()), kLoaded},

@@ -156,8 +156,9 @@ TEST(TovuCompile, OutputThatCannotBeWrittenIsAFailureSaidOnce) {
 }
 
 // What the messages blame: the macro list given with -D, not a file named
-// -1 nor the file; a control character of the source written out, not sent
-// to the terminal.
+// -1 nor the file; the line a fault is on, also where lines end in a CR
+// alone; a control character of the source written out, not sent to the
+// terminal.
 TEST(TovuCompile, MessagesBlameWhatIsAtFault) {
     const std::string shader = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return A; }\n";
     const std::string longValue(100000, '1');
@@ -194,6 +195,10 @@ TEST(TovuCompile, MessagesBlameWhatIsAtFault) {
          "static const float S[65533] = {" + ones +
              "};\nfloat4 ps_main(float2 uv : TEXCOORD0) : COLOR { return S[7]; }\n",
          {"main.fx(1,1): error X9000: 'S': an array of 65533 elements is more than tovu can compile (at most 65000)"}},
+        {"lines ended by a CR alone",
+         "",
+         "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\r  float a = 1;\r  return a * fog;\r}\r",
+         {"main.fx(3,14): error X3004: undeclared identifier 'fog'"}},
         {"a form feed where a statement goes",
          "-D A=1",
          "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return A; \f x }\n",

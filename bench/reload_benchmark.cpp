@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -60,16 +61,16 @@ bool parseOptions(int argc, char** argv, Options* options) {
     return options->rounds > 0;
 }
 
-// The two versions of the file that the rounds take in turn: the scene
-// shader's values (and with every entry edited, all three entries' values)
-// scaled in their fourth component, which no side's picture or volume
-// shows.
+// The two versions of the file that the rounds take in turn: the fourth
+// component of the scene shader's values (and with every entry edited, of
+// all three entries' values) scaled, which no side's picture or volume
+// shows, the first three computed as before.
 std::string editedSource(const std::string& source, int version, bool everyEntry) {
-    std::string factor = version == 0 ? "float4(1.0, 1.0, 1.0, 1.0)" : "float4(1.0, 1.0, 1.0, 0.5)";
-    std::string edited = withReturnsScaled(source, "ps_main", factor);
+    std::string alpha = version == 0 ? "1.0" : "0.5";
+    std::string edited = withReturnedAlphaScaled(source, "ps_main", alpha);
     if (everyEntry) {
-        edited = withReturnsScaled(edited, "ps_main_f", factor);
-        edited = withReturnsScaled(edited, "ts_main", factor);
+        edited = withReturnedAlphaScaled(edited, "ps_main_f", alpha);
+        edited = withReturnedAlphaScaled(edited, "ts_main", alpha);
     }
     return edited;
 }
@@ -88,6 +89,10 @@ struct SideRound {
 
 struct Side {
     const char* name;
+    // The file this side reloads, written with the round's edit just before
+    // its turn: tovu starts compiling when a file its last load read is
+    // saved, as after a save and F5 at once.
+    std::string file;
     std::function<bool(ReloadStageTimes*)> reload;
     std::function<void()> firstFrame;
     std::vector<SideRound> rounds;
@@ -157,16 +162,21 @@ bool volumesAgree(IDirect3DVolumeTexture9* layerVolume, ReloadFloor* floor) {
         return false;
     }
     size_t differing = 0, texels = 0;
+    float largest = 0;
     for (UINT level = 0; level < floorLevels.size(); ++level) {
         std::vector<float> rgba;
         if (!readTextureLevel(layerVolume, level, &rgba) || rgba.size() != floorLevels[level].size() * 4) {
             std::printf("volumes: level %u of the layer's volume could not be read back\n", level);
             return false;
         }
-        for (size_t i = 0; i < floorLevels[level].size(); ++i) differing += rgba[i * 4] != floorLevels[level][i];
+        for (size_t i = 0; i < floorLevels[level].size(); ++i) {
+            differing += rgba[i * 4] != floorLevels[level][i];
+            largest = std::max(largest, std::fabs(rgba[i * 4] - floorLevels[level][i]));
+        }
         texels += floorLevels[level].size();
     }
-    std::printf("volumes: %zu of %zu texels differ between the layer's fill and the floor's\n", differing, texels);
+    std::printf("volumes: %zu of %zu texels differ between the layer's fill and the floor's (by %g at most)\n",
+                differing, texels, largest * 65535.0f);
     return differing == 0;
 }
 
@@ -176,14 +186,15 @@ int usableCores() {
 }
 
 // The rounds, each side going first in turn; false when a reload failed.
-bool runRounds(const Options& options, const std::string& source, const std::string& editedFile,
-               IDirect3DBaseTexture9* anchor, std::vector<Side>& sides) {
+bool runRounds(const Options& options, const std::string& source, IDirect3DBaseTexture9* anchor,
+               std::vector<Side>& sides) {
     // Both versions once on every side first: the helpers, glslang and, with
     // the cache on, Mesa's cache as a running tovu has them.
     for (int round = -2; round < options.rounds; ++round) {
-        writeTextFile(editedFile, editedSource(source, round & 1, !options.shaderCache));
+        std::string edited = editedSource(source, round & 1, !options.shaderCache);
         for (size_t turn = 0; turn < sides.size(); ++turn) {
             Side& side = sides[(size_t(round + 2) + turn) % sides.size()];
+            writeTextFile(side.file, edited);
             SideRound timed = timeSide(anchor, side);
             if (timed.totalMs < 0) return false;
             if (round >= 0) side.rounds.push_back(timed);
@@ -221,6 +232,7 @@ int main(int argc, char** argv) {
     std::string source, why;
     tovu::test::TemporaryDirectory directory;
     std::string editedFile = directory.pathOf("main.fx");
+    std::string floorFile = directory.pathOf("floor.fx");
     try {
         source = readTextFile(options.shaderFile);
         writeTextFile(editedFile, editedSource(source, 0, !options.shaderCache));
@@ -251,6 +263,7 @@ int main(int argc, char** argv) {
     LayerReloadSet set;
     std::vector<Side> sides = {
         {"reload",
+         editedFile,
          [&](ReloadStageTimes* stages) {
              takeReloadStageTimes();
              bool ok = reloadThroughLayer(workload.device, editedFile, &set, &why);
@@ -263,16 +276,18 @@ int main(int argc, char** argv) {
          },
          {}},
         {"floor in turn",
-         [&](ReloadStageTimes* stages) { return reloadGlFloor(floor, editedFile, false, stages, &why); },
+         floorFile,
+         [&](ReloadStageTimes* stages) { return reloadGlFloor(floor, floorFile, false, stages, &why); },
          [&] { drawGlFloorFirstFrame(floor, noise.name); },
          {}},
         {"floor at once",
-         [&](ReloadStageTimes* stages) { return reloadGlFloor(floor, editedFile, true, stages, &why); },
+         floorFile,
+         [&](ReloadStageTimes* stages) { return reloadGlFloor(floor, floorFile, true, stages, &why); },
          [&] { drawGlFloorFirstFrame(floor, noise.name); },
          {}},
     };
     int status = 1;
-    if (!runRounds(options, source, editedFile, anchor, sides)) {
+    if (!runRounds(options, source, anchor, sides)) {
         std::fprintf(stderr, "reload_benchmark: a reload failed: %s\n", why.c_str());
     } else {
         printFigures(sides);

@@ -216,6 +216,14 @@ struct ReloadFloor {
 
 namespace {
 
+// The device leaves its own switches on (Direct3D's culling, its depth
+// test): the floor draws with none of them, and the device sets them again
+// once told that others drew.
+void switchDeviceStateOff() {
+    for (GLenum cap : {GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_STENCIL_TEST}) glDisable(cap);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
 void dropPrograms(ReloadFloor* floor) {
     for (GLuint* program : {&floor->scene, &floor->final, &floor->fill}) {
         if (*program) glDeleteProgram(*program);
@@ -265,6 +273,7 @@ bool compileEntries(const std::string& text, bool atOnce, FloorEntry (&entries)[
 // buffer and uploaded from there into the level, texels unchanged.
 void fillVolume(ReloadFloor* floor, ReloadStageTimes* stages) {
     StageTime time(stages, ReloadStage::textureFill);
+    switchDeviceStateOff();
     glGenTextures(1, &floor->volume);
     glBindTexture(GL_TEXTURE_3D, floor->volume);
     for (int level = 0; level < kVolumeLevels; ++level) {
@@ -398,10 +407,7 @@ bool reloadGlFloor(ReloadFloor* floor, const std::string& shaderFile, bool compi
 
 void drawGlFloorFirstFrame(ReloadFloor* floor, unsigned noiseTexture) {
     makeTextureDeviceCurrent(floor->anchor);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_CULL_FACE);
+    switchDeviceStateOff();
     glViewport(0, 0, kSceneWidth, kSceneHeight);
     glBindVertexArray(floor->vertexArray);
     for (GLuint unit = 0; unit < 3; ++unit) glBindSampler(unit, floor->samplers[unit]);

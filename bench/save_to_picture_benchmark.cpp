@@ -126,7 +126,6 @@ public:
     }
     int loads() const { return countLines(process_->standardOutput(), kLoaded); }
     std::string report() const {
-        std::fprintf(stderr, "%s", process_->standardError().c_str());
         return "console:\n" + process_->standardOutput() + "standard error:\n" + process_->standardError();
     }
 
@@ -135,13 +134,24 @@ private:
     std::unique_ptr<ProcessRunner> process_;
 };
 
-// Reads the band until it shows channel's tint; the time it was seen, or
-// nothing after the patience.
-bool waitForTint(XClient& x, unsigned long window, int channel, Clock::time_point* seen) {
+// When the picture and the console line of a load were seen.
+struct Seen {
+    Clock::time_point picture, loaded;
+    bool loadedSeen = false;
+};
+
+// Reads the band until it shows channel's tint, looking at the console in
+// between for the load's line (loadsBefore lines came before it); false
+// after the patience.
+bool waitForTint(XClient& x, unsigned long window, int channel, TovuUnderTest* tovu, int loadsBefore, Seen* seen) {
     auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline) {
         RgbImage band = x.capture(window, 0, kBandTop, 1280, kBandRows);
-        *seen = Clock::now();
+        seen->picture = Clock::now();
+        if (!seen->loadedSeen && tovu && tovu->loads() > loadsBefore) {
+            seen->loaded = seen->picture;
+            seen->loadedSeen = true;
+        }
         if (showsTint(band, channel)) return true;
     }
     return false;
@@ -159,17 +169,12 @@ bool measureRound(XClient& x, unsigned long window, TovuUnderTest& tovu, const W
     auto saved = Clock::now();
     tovu.directory().writeFile("main.fx", edit);
     if (way.f5) x.tapKey("F5");
-    Clock::time_point seen;
-    if (!waitForTint(x, window, channel, &seen)) return false;
-    std::fprintf(stderr, "TS bench-saved %.3f\nTS bench-seen %.3f\n",
-                 std::chrono::duration<double, std::milli>(saved.time_since_epoch()).count(),
-                 std::chrono::duration<double, std::milli>(seen.time_since_epoch()).count());
-    figures->toPicture.push_back(std::chrono::duration<double, std::milli>(seen - saved).count());
-    if (!tovu.process().waitForOutput([&](const std::string& text) { return countLines(text, kLoaded) > loadsBefore; },
-                                      kPatience))
-        return false;
-    // The console line's time is when the benchmark read it: an upper bound.
-    figures->toConsole.push_back(std::chrono::duration<double, std::milli>(Clock::now() - saved).count());
+    Seen seen;
+    if (!waitForTint(x, window, channel, &tovu, loadsBefore, &seen)) return false;
+    figures->toPicture.push_back(std::chrono::duration<double, std::milli>(seen.picture - saved).count());
+    // Seen between two reads of the window, or with the picture.
+    if (!seen.loadedSeen) seen.loaded = seen.picture;
+    figures->toConsole.push_back(std::chrono::duration<double, std::milli>(seen.loaded - saved).count());
     return true;
 }
 
@@ -179,8 +184,8 @@ bool runWay(const Options& options, const std::string& source, const Way& way, W
     x.focusOwnWindow();
     TovuUnderTest tovu(tinted(source, 2), way, options.shaderCache);
     unsigned long window = x.waitForWindow("tovu", kPatience);
-    Clock::time_point seen;
-    if (!window || !waitForTint(x, window, 2, &seen)) {
+    Seen seen;
+    if (!window || !waitForTint(x, window, 2, nullptr, 0, &seen)) {
         std::fprintf(stderr, "save_to_picture_benchmark: tovu showed no first picture (%s)\n%s\n", way.name,
                      tovu.report().c_str());
         return false;
@@ -210,7 +215,6 @@ bool runWay(const Options& options, const std::string& source, const Way& way, W
             return false;
         }
     }
-    std::fprintf(stderr, "%s", tovu.process().standardError().c_str());
     return true;
 }
 
@@ -242,7 +246,9 @@ int main(int argc, char** argv) {
                         *std::min_element(figures.toPicture.begin(), figures.toPicture.end()),
                         *std::max_element(figures.toPicture.begin(), figures.toPicture.end()), kGoalMs,
                         median <= kGoalMs ? "met" : "NOT met");
-            std::printf("  to the console's \"Load Shader.\": %.1f ms (median)\n", medianOf(figures.toConsole));
+            std::printf(
+                "  to the console's \"Load Shader.\": %.1f ms (median; as read between two reads of the window)\n",
+                medianOf(figures.toConsole));
             std::fflush(stdout);
         }
     } catch (const std::exception& error) {

@@ -1,14 +1,23 @@
 // The edits the benchmarks make to a shader file, as an artist would make
 // them between two reloads: each value that an entry point returns is
-// multiplied by a factor, which changes that entry's code and nothing else.
+// changed, which changes that entry's code and nothing else.
 #pragma once
 
+#include <functional>
 #include <string>
 
-// source with every "return X;" in the body of entry made
-// "return factor * (X);". Throws std::runtime_error when entry is missing or
-// returns nothing.
+// source with every "return X;" in the body of entry replaced by the
+// statement that edit makes of X. Throws std::runtime_error when entry is
+// missing or returns nothing.
+std::string withReturnsEdited(const std::string& source, const std::string& entry,
+                              const std::function<std::string(const std::string& value)>& edit);
+
+// Every value multiplied by factor: "return factor * (X);".
 std::string withReturnsScaled(const std::string& source, const std::string& entry, const std::string& factor);
+
+// Every value's fourth component multiplied by alpha, the first three kept
+// as they are computed.
+std::string withReturnedAlphaScaled(const std::string& source, const std::string& entry, const std::string& alpha);
 
 // The text of a file; throws std::runtime_error when it cannot be read.
 std::string readTextFile(const std::string& path);

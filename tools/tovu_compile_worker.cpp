@@ -39,6 +39,7 @@ void limitMemory() {
 constexpr size_t kCompileStackBytes = size_t(128) << 20;
 
 void* serve(void*) {
+    prepareHlslCompiler();
     serveCompiles(STDIN_FILENO, STDOUT_FILENO);
     return nullptr;
 }

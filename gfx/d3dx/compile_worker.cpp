@@ -6,6 +6,7 @@
 
 #include <linux/sockios.h>
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -139,19 +140,30 @@ void countStages(const HlslCompileResult& result) {
 }
 
 WorkerProcess worker;
+std::atomic<bool> helpersStopped{false};
 
 }  // namespace
 
+void stopStartingCompileHelpers() { helpersStopped = true; }
+
 HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes) {
-    return compileIsolatedOn(&worker, source, includes);
+    return compileIsolatedOn(&worker, source, includes, nullptr);
 }
 
-HlslCompileResult compileIsolatedOn(WorkerProcess* worker, const HlslSource& source, const IncludeSource& includes) {
+std::string startCompileHelper(WorkerProcess* worker) {
+    forgetWorkerIfDead(worker);
+    if (worker->pid >= 0) return "";
+    return helpersStopped ? "tovu is ending" : startWorkerProcess(worker);
+}
+
+HlslCompileResult compileIsolatedOn(WorkerProcess* worker, const HlslSource& source, const IncludeSource& includes,
+                                    bool* answered) {
+    if (answered) *answered = false;
     forgetWorkerIfDead(worker);
     for (bool retried = false;; retried = true) {
         bool fresh = worker->pid < 0;
         if (fresh) {
-            std::string why = startWorkerProcess(worker);
+            std::string why = startCompileHelper(worker);
             if (!why.empty()) return failure(source, why);
         }
         HlslCompileResult result;
@@ -161,6 +173,7 @@ HlslCompileResult compileIsolatedOn(WorkerProcess* worker, const HlslSource& sou
         if (exchange.fault == ChannelFault::none) {
             countStages(result);
             restartIfGrown(worker);
+            if (answered) *answered = true;
             return result;
         }
         bool closed = exchange.fault == ChannelFault::peerClosed;

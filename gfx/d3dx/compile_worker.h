@@ -16,5 +16,16 @@
 HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource& includes);
 
 // The same on a helper of the caller's own, so that several compiles can
-// run at once, each on its own helper in a thread of its own.
-HlslCompileResult compileIsolatedOn(WorkerProcess* worker, const HlslSource& source, const IncludeSource& includes);
+// run at once, each on its own helper in a thread of its own. *answered
+// (where given) tells a result the helper's compile gave from a failure of
+// the helper or of the time limit, which a later try might not repeat.
+HlslCompileResult compileIsolatedOn(WorkerProcess* worker, const HlslSource& source, const IncludeSource& includes,
+                                    bool* answered);
+
+// Starts a helper for worker, if it has none, without a compile; empty once
+// it runs, else why it does not.
+std::string startCompileHelper(WorkerProcess* worker);
+
+// The process is ending: no helper is started again, so that a compile cut
+// short (its helper killed) ends at once instead of trying a fresh helper.
+void stopStartingCompileHelpers();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/d3dx/compile_ahead.h"
 #include "gfx/d3dx/compile_worker.h"
 #include "gfx/d3dx/d3dx_buffer.h"
 #include "gfx/d3dx/hlsl_includes.h"
@@ -150,9 +151,17 @@ HlslCompileResult compileShaderFile(const ShaderFileCompile& compile) {
     if (!redefinition.empty()) return failure(file, redefinition);
     IncludeSession includes(compile.include, file);
     std::string error;
-    HlslCompileResult result =
-        readSourceFile(file, &source.text, &error) ? compileIsolated(source, includes.source()) : failure(file, error);
-    noteCompiledFiles(includes.filesOnDisk());
+    HlslCompileResult result;
+    std::vector<std::string> files = includes.filesOnDisk();
+    if (!readSourceFile(file, &source.text, &error)) {
+        result = failure(file, error);
+    } else if (compile.include) {
+        result = compileIsolated(source, includes.source());
+        files = includes.filesOnDisk();
+    } else {
+        result = compileAhead(source, &files);
+    }
+    noteCompiledFiles(files);
     if (!source.macros.empty()) result.messages = placeMacroListMessages(result.messages, file);
     return result;
 }

@@ -14,6 +14,7 @@
 #include "gfx/common/d3d9_rules.h"
 #include "gfx/common/reload_stages.h"
 #include "gfx/d3dx/d3dx_buffer.h"
+#include "gfx/d3dx/kept_fills.h"
 #include "gfx/d3dx/texture_shader.h"
 #include "gfx/d3dx9.h"
 #include "gfx/gl/com_object.h"
@@ -23,6 +24,7 @@
 #include "gfx/gl/live_counts.h"
 #include "gfx/gl/vertex_program.h"
 #include "gfx/shader_code/glsl_translation.h"
+#include "gfx/shader_code/kept_translations.h"
 #include "gfx/shader_code/shader_container.h"
 
 namespace {
@@ -67,7 +69,7 @@ void main() {
 
 bool buildTextureShaderProgram(const ShaderContainerView& view, int glslVersion, GLuint* out, std::string* why) {
     GlslShader glsl;
-    if (!translateToGlsl(view, &glsl, why, glslVersion)) return false;
+    if (!translateToGlslKept(view, &glsl, why, glslVersion)) return false;
     GLuint vertexStage = compileGlShader(GL_VERTEX_SHADER, kVertexShader, why);
     if (!vertexStage) return false;
     GLuint fragmentStage = compileGlShader(GL_FRAGMENT_SHADER, glsl.source, why);
@@ -231,7 +233,7 @@ HRESULT WINAPI D3DXCreateTextureShader(const DWORD* pFunction, LPD3DXTEXTURESHAD
     if (!readShaderContainer(pFunction, &view) || view.profile != ShaderProfile::tx_1_0) return D3DERR_INVALIDCALL;
     GlslShader glsl;
     std::string message;
-    if (!translateToGlsl(view, &glsl, &message, kHighestGlslVersion) || !glsl.samplers.empty())
+    if (!translateToGlslKept(view, &glsl, &message, kHighestGlslVersion) || !glsl.samplers.empty())
         return D3DERR_INVALIDCALL;
     const uint32_t* words = reinterpret_cast<const uint32_t*>(pFunction);
     std::vector<uint32_t> container(words, words + shaderContainerSize(view) / sizeof(uint32_t));
@@ -250,10 +252,16 @@ HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture, 
     WatchedLoadWork work(
         "tovu: a load has taken more than 2 s; still running: the GL driver compiling the texture shader and "
         "filling the volume texture. Ctrl+C ends tovu.");
+    const std::vector<uint32_t>& container = static_cast<TextureShader*>(pTextureShader)->container();
+    FillOrigin origin = fillOrigin(container, info);
+    if (refillFromKept(origin, *format, info.name)) {
+        forgetBoundGlState(pVolumeTexture);
+        return D3D_OK;
+    }
     // Translated here, not at creation: only now is the context known whose
     // GLSL version the translation must be written in.
     ShaderContainerView view;
-    readShaderContainer(static_cast<TextureShader*>(pTextureShader)->container().data(), &view);
+    readShaderContainer(container.data(), &view);
     GLuint program = 0;
     std::string why;
     if (!buildTextureShaderProgram(view, glslVersionOfCurrentContext(), &program, &why)) return D3DERR_INVALIDCALL;
@@ -266,6 +274,7 @@ HRESULT WINAPI D3DXFillVolumeTextureTX(LPDIRECT3DVOLUMETEXTURE9 pVolumeTexture, 
     FillTargets targets;
     bool filled = makeFillTargets(info, *format, limit, &targets);
     if (filled) drawLevels(program, info, *format, limit, targets);
+    if (filled) keepFill(origin, *format, info.name);
     deleteFillTargets(&targets);
     state.restore();
     glDeleteProgram(program);

@@ -6,6 +6,7 @@
 #include "gfx/common/reload_stages.h"
 #include "gfx/gl/device.h"
 #include "gfx/shader_code/glsl_translation.h"
+#include "gfx/shader_code/kept_translations.h"
 #include "gfx/shader_code/shader_container.h"
 #include "gfx/shader_code/spirv_module.h"
 
@@ -33,7 +34,7 @@ std::string entryPointName(const ShaderContainerView& view) {
 
 bool buildPixelShaderProgram(const ShaderContainerView& view, int glslVersion, GlProgram* out, std::string* why) {
     GlslShader glsl;
-    if (!translateToGlsl(view, &glsl, why, glslVersion)) return false;
+    if (!translateToGlslKept(view, &glsl, why, glslVersion)) return false;
     if (glsl.constantRegisterCount > int(kPixelShaderConstants)) {
         *why = "the shader reads constant registers beyond c223";
         return false;

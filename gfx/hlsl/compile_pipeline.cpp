@@ -477,6 +477,8 @@ HlslCompileResult compileTimed(const HlslSource& source, const IncludeSource& in
 
 }  // namespace
 
+void prepareHlslCompiler() { initialiseGlslangOnce(); }
+
 HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& includes) {
     initialiseGlslangOnce();
     auto start = std::chrono::steady_clock::now();

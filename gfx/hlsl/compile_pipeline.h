@@ -49,6 +49,10 @@ struct HlslCompileResult {
     double compileMs = 0;
 };
 
-// glslang is initialised by the first call and finalised at exit; a call
-// keeps nothing once it returns.
+// glslang is initialised by the first call (or by prepareHlslCompiler) and
+// finalised at exit; a call keeps nothing once it returns.
 HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& includes);
+
+// glslang's initialisation, which builds its built-in symbol tables: a
+// helper started ahead of its first compile does it before it is asked.
+void prepareHlslCompiler();

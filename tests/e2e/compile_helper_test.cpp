@@ -69,11 +69,14 @@ TEST(CompileHelper, KilledWhileIdleIsStartedAgainAndTheReloadLoads) {
     TovuSession tovu(gradientShaders());
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("helper-killed");
     ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("helper-killed");
+    // One helper for each of the load's compiles that run at once.
     std::vector<pid_t> helpers = compileHelpersOf(tovu.process().pid());
-    ASSERT_EQ(helpers.size(), 1u);
-    ASSERT_EQ(kill(helpers[0], SIGKILL), 0);
-    for (int i = 0; i < 200 && !isZombie(helpers[0]); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(isZombie(helpers[0]));
+    ASSERT_FALSE(helpers.empty());
+    for (pid_t helper : helpers) {
+        ASSERT_EQ(kill(helper, SIGKILL), 0);
+        for (int i = 0; i < 200 && !isZombie(helper); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(isZombie(helper));
+    }
 
     tovu.desktop().tapKey("F5");
     ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 2)) << tovu.report("helper-killed-reload");
@@ -117,8 +120,8 @@ TEST(CompileHelper, HoldsOnlyItsSocketAndStandardError) {
     ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("helper-descriptors");
     EXPECT_EQ(openDescriptorsOf(tovu.process().pid()).size() >= 6, true) << "tovu should hold the inherited ones";
     std::vector<pid_t> helpers = compileHelpersOf(tovu.process().pid());
-    ASSERT_EQ(helpers.size(), 1u);
-    EXPECT_EQ(openDescriptorsOf(helpers[0]), (std::vector<int>{0, 1, 2}));
+    ASSERT_FALSE(helpers.empty());
+    for (pid_t helper : helpers) EXPECT_EQ(openDescriptorsOf(helper), (std::vector<int>{0, 1, 2}));
 }
 
 long residentMb(pid_t pid) {

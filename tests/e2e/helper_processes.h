@@ -1,5 +1,5 @@
 // The processes around tovu, seen through /proc: its children (the compile
-// helper among them), whether one has ended, what it holds open.
+// helpers among them), whether one has ended, what it holds open.
 #pragma once
 
 #include <sys/types.h>
@@ -13,10 +13,16 @@
 
 namespace tovu::test {
 
+// The children of every thread: the compile helpers are started by the
+// threads they compile for.
 inline std::vector<pid_t> childrenOf(pid_t parent) {
     std::vector<pid_t> children;
-    std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-    for (pid_t child; list >> child;) children.push_back(child);
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(parent) + "/task", error)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child; list >> child;) children.push_back(child);
+    }
+    std::sort(children.begin(), children.end());
     return children;
 }
 

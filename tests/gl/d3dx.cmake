@@ -11,6 +11,7 @@ add_executable(d3dx_compile_tests
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_editor_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_mistakes_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_reload_stages_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/d3dx_compile_ahead_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_test_support.cpp
 )
 target_link_libraries(d3dx_compile_tests PRIVATE gfx_d3dx tovu_test_support GTest::gtest_main)

@@ -317,6 +317,44 @@ TEST_F(D3DXFillTest, TwoLoadsInARowGiveTwoFillsThatTheFramesAfterEachSee) {
     EXPECT_NEAR(l16(1 - 0.5f / 8), level(first, 0)[0], 1e-6);
 }
 
+// A fill of the texture shader that filled the volume before gets the same
+// texels without drawing them; any other shader, size or format is filled
+// anew, never given the texels of another fill.
+TEST_F(D3DXFillTest, AFillGetsTheTexelsOfItsOwnShaderSizeAndFormat) {
+    const std::vector<DWORD> rising = textureShaderCode("return p.x;");
+    const std::vector<DWORD> falling = textureShaderCode("return 1 - p.x;");
+    struct Case {
+        const char* what;
+        const std::vector<DWORD>* code;
+        UINT size;
+        D3DFORMAT format;
+        bool falls;
+    };
+    const Case cases[] = {
+        {"first fill", &rising, 8, D3DFMT_L16, false},     {"the same again", &rising, 8, D3DFMT_L16, false},
+        {"another shader", &falling, 8, D3DFMT_L16, true}, {"the first shader after it", &rising, 8, D3DFMT_L16, false},
+        {"another size", &rising, 4, D3DFMT_L16, false},   {"another format", &rising, 4, D3DFMT_A32B32G32R32F, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DVolumeTexture9* filled = volume(c.size, c.size, c.size, 0, c.format);
+        ASSERT_TRUE(fill(filled, *c.code));
+        for (UINT l = 0; (c.size >> l) > 0; ++l) {
+            UINT n = c.size >> l;
+            std::vector<float> rgba = level(filled, l);
+            ASSERT_EQ(size_t(n) * n * n * 4, rgba.size());
+            for (UINT i = 0; i < n; ++i) {
+                float x = (i + 0.5f) * (1.0f / n);
+                float value = c.falls ? 1 - x : x;
+                float expected = c.format == D3DFMT_L16 ? l16(value) : value;
+                // Texel (i, n - 1, n - 1): the row and slice a fill reaches last.
+                EXPECT_NEAR(expected, rgba[((size_t(n - 1) * n + (n - 1)) * n + i) * 4], 1e-6)
+                    << "level " << l << " texel " << i;
+            }
+        }
+    }
+}
+
 // era_idioms.fx: VPOS, an untyped sampler read with tex3D, tex2Dlod taps
 // weighted by a static const array, half, an output struct.
 TEST_F(D3DXFillTest, EraIdiomsRenderWhatTheirMathSays) {

@@ -55,15 +55,18 @@ TEST(ReloadStages, EachThreadTimesItsOwnStages) {
 
 TEST(ReloadStages, ACompileThroughTheHelperTellsItsStages) {
     ScratchDirectory scratch;
-    scratch.write("main.fx",
-                  "float4 Tint : register(c0);\n"
-                  "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
-                  "    float4 sum = 0;\n"
-                  "    for (int i = 0; i < 4; i++) sum += Tint * uv.x * i;\n"
-                  "    return sum;\n"
-                  "}\n");
-    // The helper is started and warm, as at a reload.
+    const std::string shader =
+        "float4 Tint : register(c0);\n"
+        "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+        "    float4 sum = 0;\n"
+        "    for (int i = 0; i < 4; i++) sum += Tint * uv.x * i;\n"
+        "    return sum;\n"
+        "}\n";
+    scratch.write("main.fx", shader);
+    // The helper is started and warm, as at a reload; the file is then
+    // edited, so that it is compiled again.
     ASSERT_EQ(compileFile("main.fx", "ps_main", "ps_3_0").hr, D3D_OK);
+    scratch.write("main.fx", shader + "// edited\n");
     takeReloadStageTimes();
     auto start = std::chrono::steady_clock::now();
     Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");

@@ -29,6 +29,8 @@ public:
     bool start(std::string* error);
     void stop();
     bool running() const { return fd_ >= 0; }
+    // Readable when inotify has events queued, for a poll that waits.
+    int descriptor() const { return fd_; }
 
     // The files whose saves count, replacing the previous set. A symbolic
     // link counts for itself and for the file it names.

@@ -58,6 +58,12 @@ TEST(D3DXRefusals, InitializerListsHoldExactlyTheTypesComponents) {
          "does not fill a whole number of elements"},
         {"an unsized array of 9 values", "float4 a[] = {10, 20, 30, 40, 50, 60, 70, 80, 90}; return a[0];",
          "does not fill a whole number of elements"},
+        {"an unsized array without values", "float4 x = 0;\n float4 a[]; return x;",
+         "an array without a size needs an initializer that sizes it"},
+        {"an unsized array member", "float4 x = 0;\n struct S { int n; float4 a[]; } s; return x;",
+         "an array without a size needs an initializer that sizes it"},
+        {"a typedef of an unsized array", "float4 x = 0;\n typedef float4 T[]; return x;",
+         "an array without a size needs an initializer that sizes it"},
     });
 }
 

@@ -1182,15 +1182,23 @@ TEST_F(HlslSemanticsTest, WordsThatAreNamesAndModifiers) {
     });
 }
 
-// Tests on Windows show a float argument taken as a float2 before a double:
-// a scalar spread over a vector of its own type is the better conversion.
-TEST_F(HlslSemanticsTest, AFloatIsAFloat2BeforeADouble) {
+// Tests on Windows show these overloads picked: a float argument taken as
+// a float2 before a double (a scalar spread over a vector of its own type
+// is the better conversion), and a vector passed for a scalar of its own
+// type before one of another.
+TEST_F(HlslSemanticsTest, OverloadsPickTheConversionTheErasCompilerPicks) {
     check({
         {"func(float2) or func(double)",
          "float4 func(float2 x) { return 2; } float4 func(double x) { return 1; }",
          "return func(float(0));",
          {},
          {2, 2, 2, 2}},
+        {"func(int) or func(uint), given vectors",
+         "float func(int a) { return 0.1; } float func(uint a) { return 0.2; }",
+         "int i = 1; uint u = 1; return float4(func(i), func(u), func(int2(1, 1)), func(uint2(1, 1)));",
+         {},
+         {0.1f, 0.2f, 0.1f, 0.2f},
+         1e-6f},
     });
 }
 

@@ -119,14 +119,13 @@ bool GlDevice::initialise(HWND window, const D3DPRESENT_PARAMETERS& parameters, 
     if (!context_) return false;
     tCurrentDevice = this;
     features_ = queryFeatures();
+    // The driver's own wait where it has one; Present paces the frames to
+    // the display where it has none (Mesa's software GLX under Xvfb offers
+    // no swap control at all) or does not keep to it. The display's rate is
+    // read once, here: a change of mode later is not followed.
     int interval = swapIntervalFor(parameters.PresentationInterval);
-    // NOTE: Mesa's software GLX under Xvfb offers no swap control at all, and
-    // there is no vertical blank to wait for: presentation is immediate. One
-    // and immediate are both what such a display does; more cannot be had.
-    if (!setGlSwapInterval(context_, interval) && interval > 1) {
-        *why = "the driver offers no way to wait for more than one vertical blank";
-        return false;
-    }
+    setGlSwapInterval(context_, interval);
+    pacing_.start(interval, displayRefreshRate(window));
     if (parameters.EnableAutoDepthStencil) {
         glGenRenderbuffers(1, &depthRenderbuffer_);
         countGlObjects(+1);

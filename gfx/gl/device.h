@@ -11,6 +11,7 @@
 #include "gfx/gl/com_object.h"
 #include "gfx/gl/device_frame_watch.h"
 #include "gfx/gl/gl_api.h"
+#include "gfx/gl/present_pacing.h"
 #include "gfx/gl/vertex_program.h"
 
 struct GlContext;
@@ -153,6 +154,7 @@ private:
     bool windowMayHoldBackBuffer();
     bool placeBackBufferForDraw(bool needsDepthBuffer);
     void bringBackBufferHome();
+    void swapAndPace();
 
     // device_depth.cpp
     DepthNeed depthNeedOf(const GlProgram& program, D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
@@ -203,6 +205,7 @@ private:
     GlProgram fixedFunction_[3];  // no texture, 2D, volume at stage 0
     GlBoundState bound_;
     DeviceFrameWatch frameWatch_;
+    PresentPacing pacing_;
     std::string warned_;
 };
 

@@ -148,7 +148,7 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
         return D3D_OK;
     }
     if (backBufferPlace_ == BackBufferPlace::window && !pSourceRect && !pDestRect && windowMayHoldBackBuffer()) {
-        swapGlBuffers(context_);
+        swapAndPace();
         frameWatch_.forgetPasses();
         checkGlErrors("Present");
         return D3D_OK;
@@ -170,8 +170,13 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
                           dest.right, clientHeight - dest.bottom, GL_COLOR_BUFFER_BIT,
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
-    swapGlBuffers(context_);
+    swapAndPace();
     frameWatch_.forgetPasses();
     checkGlErrors("Present");
     return D3D_OK;
+}
+
+void GlDevice::swapAndPace() {
+    swapGlBuffers(context_);
+    std::this_thread::sleep_until(pacing_.releaseTime(PresentPacing::Clock::now()));
 }

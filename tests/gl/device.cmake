@@ -17,7 +17,8 @@ add_executable(device_pixel_tests
 add_executable(device_object_tests
   ${CMAKE_CURRENT_LIST_DIR}/device_objects_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_frame_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/device_window_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/device_window_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/device_present_pacing_test.cpp)
 target_link_libraries(device_object_tests PRIVATE tovu_direct3d9_argument_cases)
 foreach(suite device_pixel_tests device_object_tests)
   target_link_libraries(${suite} PRIVATE device_test_support GTest::gtest_main)

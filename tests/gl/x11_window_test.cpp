@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/gl/x11_test_window.h"
+#include "tests/support/screen_modes.h"
 #include "tests/support/x_client.h"
 #include "win32/common/native_window.h"
 
@@ -170,6 +171,18 @@ TEST(Windows, ShowCursorCountsAsWin32Does) {
     EXPECT_EQ(ShowCursor(FALSE), -2);
     EXPECT_EQ(ShowCursor(TRUE), -1);
     EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+// The rate of the screen's current mode, as RandR tells it: none for Xvfb's
+// own mode, which has no timings; then each mode the screen is given.
+TEST(Windows, TheDisplaysRefreshRateIsItsCurrentModes) {
+    TestWindow window("refresh");
+    EXPECT_EQ(displayRefreshRate(window.handle()), 0.0) << "a mode without timings";
+    for (double hz : {40.0, 75.0, 59.94}) {
+        ASSERT_TRUE(setScreenRefreshRate(hz)) << hz;
+        EXPECT_NEAR(displayRefreshRate(window.handle()), hz, 0.01);
+    }
+    EXPECT_EQ(displayRefreshRate(nullptr), 0.0) << "no window";
 }
 
 }  // namespace

@@ -16,3 +16,7 @@ const NativeWindow* nativeWindowOf(HWND hWnd);
 // say), or lies wholly outside the screen. Told by the window system's
 // events, with no round trip; false where the window system cannot tell.
 bool windowIsUnseen(HWND hWnd);
+
+// The vertical refresh rate, in Hz, of the display mode of the screen that
+// shows the window; 0 when the window system does not know it.
+double displayRefreshRate(HWND hWnd);

@@ -77,3 +77,6 @@ void lastWindowGone() {}
 // A window that is never shown has no screen to be off: it draws at the
 // rate it is asked to.
 bool windowIsUnseen(HWND) { return false; }
+
+// Nor a display, nor its refresh.
+double displayRefreshRate(HWND) { return 0; }

@@ -24,10 +24,12 @@ enum class MessageCode : int {
     invalidSubscript = 3018,      // invalid subscript 'z'
     typeMismatch = 3020,          // type mismatch
     constObject = 3025,           // l-value specifies const object
+    voidReturnsAValue = 3079,     // 'f': void functions cannot return a value
     missingReturn = 3080,         // 'f': function must return a value
     lossOfData = 3205,            // conversion from larger type to smaller, possible loss of data
     implicitTruncation = 3206,    // implicit truncation of vector type
     recursion = 3500,             // 'f': recursive functions not allowed
+    notAllPathsReturn = 3507,     // 'main': Not all control paths return a value
     entryPointNotFound = 3501,    // 'ps_mian': entrypoint not found
     noInputSemantic = 3502,       // 'ps_main': input parameter 'uv' missing semantics
     noResultSemantic = 3503,      // 'ps_main': function return value missing semantics

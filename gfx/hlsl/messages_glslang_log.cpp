@@ -454,6 +454,8 @@ private:
              "global variables are implicitly constant, enable compatibility mode to allow modification"},
             {nullptr, R::holding, "l-value required (can't modify a const)", nullptr, nullptr, C::constObject,
              R::atStatementStart, nullptr, "l-value specifies const object"},
+            {"return", R::equal, "void function cannot return a value", nullptr, nullptr, C::voidReturnsAValue,
+             R::atToken, nullptr, "void functions cannot return a value"},
             {"return", R::startingWith, "type does not match", nullptr, nullptr, C::cannotConvert, R::atToken, nullptr,
              "cannot implicitly convert the returned value to the function's return type"},
             {"constructor", R::equal, "can't convert", nullptr, &Translator::constructorArgument},

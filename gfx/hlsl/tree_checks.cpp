@@ -470,9 +470,13 @@ void missingReturn(TIntermAggregate* definition, const SourceTexts& sources, Com
         column = tokenColumn(view.line(line), name, line == loc.line ? loc.column : 0);
     if (column > 0) ++line;
     else line = loc.line, column = std::max(1, loc.column);
-    messages->error(file, line, column, MessageCode::missingReturn,
-                    "'" + name + "': " +
-                        (anyReturn(body) ? "not all control paths return a value" : "function must return a value"));
+    // The era's compiler's codes and words, as its output in public logs
+    // shows them.
+    if (anyReturn(body))
+        messages->error(file, line, column, MessageCode::notAllPathsReturn,
+                        "'" + name + "': Not all control paths return a value");
+    else
+        messages->error(file, line, column, MessageCode::missingReturn, "'" + name + "': function must return a value");
 }
 
 }  // namespace

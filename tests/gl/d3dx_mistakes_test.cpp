@@ -14,7 +14,8 @@
 // entrypoint not found", "error X3502: 'f': input parameter 'inputs' missing
 // semantics", "error X3503: 'vertexMain': function return value missing
 // semantics", "error X1507: failed to open source file: 'n.h'",
-// "error X3500: 'trace': recursive functions not allowed", "error X3025:
+// "error X3500: 'trace': recursive functions not allowed", "error X3507:
+// 'main': Not all control paths return a value", "error X3025:
 // l-value specifies const object", "error X3014: incorrect number of
 // arguments to numeric-type constructor", "error X3000: unrecognized
 // identifier 'float16_t'", "error X4532:
@@ -196,7 +197,7 @@ const Mistake kMistakes[] = {
              "    if (x > 0) return x;\n"
              "}\n"
              "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return shade(uv.x); }\n",
-     "ps_main", "ps_3_0", false, "main.fx(4,7): error X3080: 'shade': not all control paths return a value\n"},
+     "ps_main", "ps_3_0", false, "main.fx(4,7): error X3507: 'shade': Not all control paths return a value\n"},
     {"a function that calls itself",
      kHead + "float fold(float x) {\n"
              "    return x > 1 ? fold(x - 1) : x;\n"

@@ -206,12 +206,25 @@ TEST(D3DXRefusals, SwitchesTheErasCompilerRefused) {
 // Tests on Windows show these declarations refused; each file's first
 // message, exactly ("error X3003: redefinition of 'x'" is the era's
 // compiler's code and words in public logs).
+struct FirstMessage {
+    const char* what;
+    const char* source;  // main.fx, with ps_main
+    const char* first;   // its first message
+};
+
+void expectFirstMessages(const std::initializer_list<FirstMessage>& cases) {
+    for (const FirstMessage& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", c.source);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_NE(compiled.hr, D3D_OK);
+        EXPECT_EQ(firstLine(compiled.messages), c.first) << compiled.messages;
+    }
+}
+
 TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
-    const struct {
-        const char* what;
-        const char* source;  // main.fx, with ps_main
-        const char* first;   // its first message
-    } cases[] = {
+    expectFirstMessages({
         {"a global declared twice", "float4 Tint;\nfloat4 Tint;\nfloat4 ps_main() : COLOR { return Tint; }\n",
          "main.fx(2,8): error X3003: redefinition of 'Tint'"},
         {"a global declared again with another type",
@@ -237,15 +250,7 @@ TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
          "main.fx(2,13): error X9000: 'p': a static struct cannot hold a sampler"},
         {"a modifier named twice", "float4 ps_main() : COLOR {\n    static static float k = 1;\n    return k;\n}\n",
          "main.fx(2,12): error X9000: a modifier is named twice"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchDirectory scratch;
-        scratch.write("main.fx", c.source);
-        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
-        EXPECT_NE(compiled.hr, D3D_OK);
-        EXPECT_EQ(firstLine(compiled.messages), c.first) << compiled.messages;
-    }
+    });
     // Their twins compile: uniform and in on a function's parameters, a
     // typedef that repeats a modifier, a struct with a name.
     expectRefusals({
@@ -270,6 +275,31 @@ TEST(D3DXRefusals, AnUnrolledLoopOfTooManyIterations) {
          "error X3511: unable to unroll loop"},
         {"1023 iterations", "int i;\n [unroll] for (i = 0; i < 1023; ++i); return i;", ""},
         {"[unroll(2000)] of 1024", "int i;\n [unroll(2000)] for (i = 0; i < 1024; ++i); return i;", ""},
+    });
+}
+
+// Tests on Windows show these functions refused; the codes and words are
+// the era's compiler's, as its output in public logs shows them ("error
+// X3079: 'f': void functions cannot return a value", "error X3507: 'main':
+// Not all control paths return a value").
+TEST(D3DXRefusals, FunctionsTheErasCompilerRefused) {
+    expectFirstMessages({
+        {"a void function returning a void call",
+         "void foo() { }\nvoid bar() { return foo(); }\nfloat4 ps_main() : COLOR { bar(); return 0; }\n",
+         "main.fx(2,14): error X3079: void functions cannot return a value"},
+        {"a path without a return",
+         "float u;\nfloat f() { if (u > 0) return 1; }\nfloat4 ps_main() : COLOR { return f(); }\n",
+         "main.fx(2,7): error X3507: 'f': Not all control paths return a value"},
+        {"a default value of an out parameter",
+         "float f(float a, out float b = 1.0) { b = a; return b; }\nfloat4 ps_main() : COLOR { return 0; }\n",
+         "main.fx(1,28): error X9000: 'b': an out or inout parameter cannot have a default value"},
+        {"a default value of an inout parameter",
+         "float f(float a, inout float b = 1.0) { b += a; return b; }\nfloat4 ps_main() : COLOR { return 0; }\n",
+         "main.fx(1,30): error X9000: 'b': an out or inout parameter cannot have a default value"},
+    });
+    expectRefusals({
+        {"default values of in parameters", "return f(u.x);", "",
+         "float f(float a, float b = 2.0, in float c = 3.0) { return a + b + c; }"},
     });
 }
 

@@ -67,6 +67,61 @@ bool isQualifier(const std::string& word) {
     return false;
 }
 
+// The value of the constant arithmetic of tokens first..last-1: numbers,
+// true and false, + - * / and parentheses.
+class ConstantExpression {
+public:
+    ConstantExpression(const Source& source, size_t first, size_t last) : source_(source), at_(first), last_(last) {}
+
+    bool evaluate(double* value) {
+        *value = sum();
+        return ok_ && at_ == last_;
+    }
+
+private:
+    double sum() {
+        double value = product();
+        while (ok_ && at_ < last_ && (source_.is(at_, "+") || source_.is(at_, "-"))) {
+            bool plus = source_.is(at_++, "+");
+            double right = product();
+            value = plus ? value + right : value - right;
+        }
+        return value;
+    }
+    double product() {
+        double value = operand();
+        while (ok_ && at_ < last_ && (source_.is(at_, "*") || source_.is(at_, "/"))) {
+            bool times = source_.is(at_++, "*");
+            double right = operand();
+            value = times ? value * right : right != 0 ? value / right : (ok_ = false, 0);
+        }
+        return value;
+    }
+    double operand() {
+        if (at_ >= last_) return ok_ = false, 0;
+        if (source_.is(at_, "-")) return ++at_, -operand();
+        if (source_.is(at_, "+")) return ++at_, operand();
+        if (source_.is(at_, "(")) {
+            ++at_;
+            double value = sum();
+            if (at_ >= last_ || !source_.is(at_, ")")) return ok_ = false, 0;
+            ++at_;
+            return value;
+        }
+        std::string word = source_.word(at_++);
+        if (word == "true") return 1;
+        if (word == "false") return 0;
+        char* end = nullptr;
+        double value = std::strtod(word.c_str(), &end);
+        if (end == word.c_str()) ok_ = false;
+        return value;
+    }
+
+    const Source& source_;
+    size_t at_, last_;
+    bool ok_ = true;
+};
+
 // ---- Declarations ---------------------------------------------------------------
 
 struct Declarator {
@@ -281,9 +336,8 @@ private:
             reg += 2;
         }
         std::string text = lower(source_.word(reg));
-        bool numbered = text.size() >= 2 && std::all_of(text.begin() + 1, text.end(), [](char c) {
-                            return std::isdigit(static_cast<unsigned char>(c)) != 0;
-                        });
+        int number = 0;
+        bool numbered = registerNumber(reg, end - 1, &number);
         if (!numbered || std::string("bcistu").find(text[0]) == std::string::npos) {
             TextPlace at = source_.place(reg);
             context_->messages.error(at.file, at.line, at.column, MessageCode::invalidRegister,
@@ -296,9 +350,35 @@ private:
             source_.blank(colon, end);
         } else if (text[0] == 'i' || text[0] == 'b') {
             PrepassDeclaration& declaration = context_->globals[source_.word(name)];
-            (text[0] == 'i' ? declaration.intRegister : declaration.boolRegister) = std::atoi(text.c_str() + 1);
+            (text[0] == 'i' ? declaration.intRegister : declaration.boolRegister) = number;
             source_.blank(colon, end);
+        } else if (text[0] == 'c') {
+            // glslang reads only a letter and its digits.
+            source_.replace(reg, "c" + std::to_string(number));
+            if (reg + 1 < end - 1) source_.blank(reg + 1, end - 1);
         }
+    }
+
+    // The number of the register named from token `reg` to the ')' at
+    // `close`: its digits, 0 without any, a bracket's constant added. Tests
+    // on Windows show register(c), register(c[1 + 1 * 2 * 0]),
+    // register(c0[0.6 + 0.6]), register(c0[true + false * true]),
+    // register(c2[-1]) and register(c1manymanyletters) taken for c0, c1, c1,
+    // c1, c1 and c1, and register(banana) refused. False when it names none.
+    bool registerNumber(size_t reg, size_t close, int* number) const {
+        std::string text = source_.word(reg);
+        size_t digits = 1;
+        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+        if (digits == 1 && text.size() > 1) return false;  // letters after the file's, no number
+        *number = digits > 1 ? std::atoi(text.c_str() + 1) : 0;
+        size_t at = reg + 1;
+        if (at == close) return true;
+        if (!source_.is(at, "[") || source_.skipBracket(at, "[", "]") != close) return false;
+        ConstantExpression offset(source_, at + 1, close - 1);
+        double value = 0;
+        if (!offset.evaluate(&value)) return false;
+        *number += int(value);
+        return *number >= 0;
     }
 
     // Sampler registers named anywhere, parameters of the entry included

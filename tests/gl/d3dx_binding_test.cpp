@@ -357,6 +357,8 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
         {"constant_struct.fx", {"c2.y", "c3.x", "c6.x", "c7.x"}},
         {"constant_struct_of_ints_and_bools.fx", {"c2.x", "1", "c4.x", "c5.y"}},
         {"registers_named_twice_read_once.fx", {"c3.x", "c4.y", "c5.z", "1"}},
+        {"register_expressions.fx", {"c0.x", "c1.y", "c2.z", "c3.w"}},
+        {"register_expressions.fx", {"c5.x", "c1.y", "0", "1"}, "ps_more"},
         {"constant_matrix_packing.fx", {"c3.w", "c2.x", "c7.y", "c5.x"}},
         {"matrix_packing_pragma.fx", {"c5.y", "c7.w", "c10.x", "c2.x"}},
         {"matrix_packing_flag.fx", {"c5.y", "c3.x", "c7.w", "c6.x"}, "ps_main", D3DXSHADER_PACKMATRIX_ROWMAJOR},

@@ -1,76 +1,106 @@
-// PNG through libpng. The compression is zlib's fastest level, its run-length
-// strategy and the Sub filter: a sequence of frames is written while the next
-// ones draw, and deflate is most of what a frame costs (about half of
-// tovu-render's CPU time on the example, under perf); the run-length strategy
-// made the example's frames 7 % smaller than level 1 alone, at the same cost.
-#include <png.h>
+// PNG files from Direct3D's 8-bit surfaces, with zlib only for the chunks'
+// CRC and the stream's Adler-32. The rows take the Sub filter and are
+// deflated by deflate_runs.h in bands of rows, each band a block with a code
+// of its own in an IDAT chunk of its own. A sequence of frames is written
+// while the next ones draw: through libpng (zlib's fastest level, run-length
+// strategy, the Sub filter) a 1280x1024 frame of the example cost 40 ms of
+// CPU, here 9 ms, and its file is 1 % smaller.
 #include <zlib.h>
 
-#include <cerrno>
-#include <csetjmp>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "gfx/d3dx/deflate_runs.h"
 #include "gfx/d3dx/image_encoding.h"
 
 namespace {
 
-struct PngOutput {
-    FILE* stream;
-    int error;  // errno of the write that failed
-};
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Deflate with a 32 KiB window, the fastest level, its check bits.
+const uint8_t kZlibHeader[2] = {0x78, 0x01};
+// Rows a band holds: about this many bytes of them, at least one row.
+constexpr size_t kBandBytes = 256 << 10;
+constexpr uint8_t kSubFilter = 1;
 
-void writeBytes(png_structp png, png_bytep data, png_size_t length) {
-    PngOutput* output = static_cast<PngOutput*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, output->stream) != length) {
-        output->error = errno ? errno : EIO;
-        png_error(png, "write failed");
-    }
+void putBigEndian(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (24 - 8 * i));
 }
 
-void flushBytes(png_structp png) {
-    PngOutput* output = static_cast<PngOutput*>(png_get_io_ptr(png));
-    if (std::fflush(output->stream) != 0) {
-        output->error = errno ? errno : EIO;
-        png_error(png, "write failed");
-    }
+bool writeChunk(FILE* stream, const char* type, const uint8_t* data, size_t length) {
+    uint8_t head[8], tail[4];
+    putBigEndian(head, uint32_t(length));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (length) crc = crc32(crc, data, uInt(length));
+    putBigEndian(tail, uint32_t(crc));
+    return std::fwrite(head, 1, 8, stream) == 8 && (length == 0 || std::fwrite(data, 1, length, stream) == length) &&
+           std::fwrite(tail, 1, 4, stream) == 4;
 }
 
-// NOTE: libpng's default error handler prints to standard error; the caller
-// says what failed in its own words.
-void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void quietWarning(png_structp, png_const_charp) {}
+bool writeHeader(FILE* stream, const ImageArea& area, bool alpha) {
+    uint8_t header[13];
+    putBigEndian(header, area.width);
+    putBigEndian(header + 4, area.height);
+    header[8] = 8;                // bits a channel
+    header[9] = alpha ? 6 : 2;    // RGBA or RGB
+    header[10] = header[11] = 0;  // deflate, the one filter method
+    header[12] = 0;               // not interlaced
+    return std::fwrite(kSignature, 1, 8, stream) == 8 && writeChunk(stream, "IHDR", header, sizeof header);
+}
 
-// Everything between png_create and png_destroy: libpng unwinds here with
-// longjmp, so no object with a destructor may live in this frame.
-bool encode(png_structp png, png_infop info, PngOutput* output, const GlSurfaceMemory& pixels, const ImageArea& area) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, output, writeBytes, flushBytes);
-    bool alpha = pixels.format == D3DFMT_A8R8G8B8;
-    png_set_IHDR(png, info, area.width, area.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 1);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(png, info);
-    // Direct3D's 8-bit formats are B, G, R, A (or X) in memory.
-    png_set_bgr(png);
-    if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (UINT row = 0; row < area.height; ++row) {
-        const uint8_t* bits = pixels.bits + size_t(area.top + row) * pixels.pitch + size_t(area.left) * 4;
-        png_write_row(png, const_cast<png_bytep>(bits));
+// A row as the Sub filter leaves it: each byte less the same channel's byte
+// of the pixel to its left. Direct3D's 8-bit formats are B, G, R and A (or
+// an unused X) in memory; PNG's are R, G, B (and A).
+template <unsigned channels>
+uint8_t* filterRow(const uint8_t* in, UINT width, uint8_t* out) {
+    *out++ = kSubFilter;
+    uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+    for (UINT x = 0; x < width; ++x, in += 4, out += channels) {
+        out[0] = uint8_t(in[2] - red);
+        out[1] = uint8_t(in[1] - green);
+        out[2] = uint8_t(in[0] - blue);
+        red = in[2], green = in[1], blue = in[0];
+        if (channels == 4) {
+            out[3] = uint8_t(in[3] - alpha);
+            alpha = in[3];
+        }
     }
-    png_write_end(png, nullptr);
-    return true;
+    return out;
+}
+
+void filterRows(const GlSurfaceMemory& pixels, const ImageArea& area, UINT firstRow, UINT rows, bool alpha,
+                std::vector<uint8_t>* filtered) {
+    filtered->resize((1 + size_t(area.width) * (alpha ? 4 : 3)) * rows);
+    uint8_t* out = filtered->data();
+    for (UINT row = firstRow; row < firstRow + rows; ++row) {
+        const uint8_t* in = pixels.bits + size_t(area.top + row) * pixels.pitch + size_t(area.left) * 4;
+        out = alpha ? filterRow<4>(in, area.width, out) : filterRow<3>(in, area.width, out);
+    }
 }
 
 }  // namespace
 
 bool writePng(FILE* stream, const GlSurfaceMemory& pixels, const ImageArea& area) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    PngOutput output = {stream, 0};
-    bool written = info && encode(png, info, &output, pixels, area);
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (!written && output.error) errno = output.error;
-    return written;
+    const bool alpha = pixels.format == D3DFMT_A8R8G8B8;
+    if (!writeHeader(stream, area, alpha)) return false;
+    const size_t rowBytes = 1 + size_t(area.width) * (alpha ? 4 : 3);
+    const UINT bandRows = UINT(std::max<size_t>(1, kBandBytes / rowBytes));
+    std::vector<uint8_t> filtered, chunk;
+    uLong adler = adler32(0, nullptr, 0);
+    for (UINT first = 0; first < area.height; first += bandRows) {
+        UINT rows = std::min(bandRows, area.height - first);
+        bool last = first + rows == area.height;
+        filterRows(pixels, area, first, rows, alpha, &filtered);
+        adler = adler32(adler, filtered.data(), uInt(filtered.size()));
+        chunk.clear();
+        if (first == 0) chunk.assign(kZlibHeader, kZlibHeader + 2);
+        appendDeflatedPiece(filtered.data(), filtered.size(), last, &chunk);
+        if (last) {
+            chunk.resize(chunk.size() + 4);
+            putBigEndian(chunk.data() + chunk.size() - 4, uint32_t(adler));
+        }
+        if (!writeChunk(stream, "IDAT", chunk.data(), chunk.size())) return false;
+    }
+    return writeChunk(stream, "IEND", nullptr, 0);
 }

@@ -60,3 +60,9 @@ target_compile_definitions(render_tool_tests PRIVATE
   TOVU_EXAMPLE_SHADER="${PROJECT_SOURCE_DIR}/examples/main.fx")
 add_dependencies(render_tool_tests tovu-render tovu-compile-worker)
 tovu_discover_display_tests(TARGET render_tool_tests LABEL gl TIMEOUT 240)
+
+# The PNG encoder of D3DXSaveSurfaceToFileA, read back by libpng and
+# ImageMagick; no device.
+add_executable(d3dx_png_tests ${CMAKE_CURRENT_LIST_DIR}/d3dx_png_test.cpp)
+target_link_libraries(d3dx_png_tests PRIVATE gfx_d3dx_image_files tovu_image_files tovu_test_support GTest::gtest_main)
+tovu_discover_tests(TARGET d3dx_png_tests LABEL unit TIMEOUT 120)

@@ -2,11 +2,16 @@
 
 #include <dirent.h>
 #include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace tovu::test {
@@ -33,6 +38,31 @@ bool readPngFile(const std::string& path, PngImage* image, std::string* why) {
     if (!png_image_finish_read(&png, nullptr, image->bytes.data(), 0, nullptr)) {
         *why = path + ": " + png.message;
         png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+bool readPngWithImageMagick(const std::string& path, int channels, std::vector<uint8_t>* bytes, std::string* why) {
+    const char* convert = access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "/usr/bin/magick";
+    std::string raw = path + ".raw";
+    std::string output = std::string(channels == 4 ? "rgba:" : "rgb:") + raw;
+    // Read as PNG, whatever the name says.
+    std::string input = "png:" + path;
+    const char* argv[] = {convert, input.c_str(), "-depth", "8", output.c_str(), nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, convert, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        *why = std::string("ImageMagick's ") + convert + " cannot be started";
+        return false;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::ifstream in(raw, std::ios::binary);
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(raw.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *why = std::string(convert) + " refused " + path;
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // Image files as a reader other than tovu reads them: PNG through libpng's
-// own decoder, PFM by its header and raw floats. For the tests of the files
+// own decoder and through ImageMagick's convert, PFM by its header and raw
+// floats. For the tests of the files
 // D3DXSaveSurfaceToFileA and tovu-render write.
 #pragma once
 
@@ -17,6 +18,11 @@ struct PngImage {
 
 // False with the reason in *why when the file is no 8-bit RGB or RGBA PNG.
 bool readPngFile(const std::string& path, PngImage* image, std::string* why);
+
+// The PNG's pixels as ImageMagick's convert writes them raw: channels 3
+// (RGB) or 4 (RGBA), 8 bits each, rows from the top. False with the reason
+// in *why when convert is missing or refuses the file.
+bool readPngWithImageMagick(const std::string& path, int channels, std::vector<uint8_t>* bytes, std::string* why);
 
 struct PfmImage {
     std::string type;  // "PF4", "PF" or "Pf"

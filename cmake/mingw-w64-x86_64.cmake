@@ -1,10 +1,12 @@
-# Cross-compiles the Windows program with Debian's mingw-w64, against the
-# platform headers and import libraries that it ships.
+# Cross-compiles the Windows programs with Debian's mingw-w64, against the
+# platform headers and import libraries that it ships. The compilers of its
+# POSIX thread model: with the Win32 model, GCC 12's standard library has no
+# std::thread, which tovu-render's writers are.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(triple x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${triple}-gcc)
-set(CMAKE_CXX_COMPILER ${triple}-g++)
+set(CMAKE_C_COMPILER ${triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${triple}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -4,6 +4,14 @@
 
 namespace {
 
+// Of frames written at once, the lowest that failed is the one told.
+void noteFailure(FrameFiles* files, long frame, const std::string& path, HRESULT failure) {
+    if (!files->failedPath.empty() && files->failedFrame < frame) return;
+    files->failedPath = path;
+    files->failedFrame = frame;
+    files->failure = failure;
+}
+
 void writeQueuedFiles(FrameFiles* files) {
     std::unique_lock<std::mutex> hold(files->lock);
     for (;;) {
@@ -21,12 +29,8 @@ void writeQueuedFiles(FrameFiles* files) {
         hold.unlock();
         HRESULT result = D3DXSaveSurfaceToFileA(frame.path.c_str(), D3DXIFF_PNG, frame.surface, NULL, NULL);
         hold.lock();
-        if (FAILED(result) && files->failedPath.empty()) {
-            files->failedPath = frame.path;
-            files->failure = result;
-        } else if (SUCCEEDED(result)) {
-            ++files->filesWritten;
-        }
+        if (FAILED(result)) noteFailure(files, frame.frame, frame.path, result);
+        if (SUCCEEDED(result)) ++files->filesWritten;
         files->freeSlots.push_back(slot);
         files->changed.notify_all();
     }
@@ -50,7 +54,7 @@ bool openFrameFiles(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurfac
     return true;
 }
 
-bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer,
+bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer, long frameNumber,
                     const std::string& path) {
     std::unique_lock<std::mutex> hold(files->lock);
     files->changed.wait(hold, [&] { return !files->freeSlots.empty() || !files->failedPath.empty(); });
@@ -60,11 +64,11 @@ bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurfac
     hold.unlock();
     FrameSlot& frame = files->slots[slot];
     HRESULT copied = device->GetRenderTargetData(backBuffer, frame.surface);
+    frame.frame = frameNumber;
     frame.path = path;
     hold.lock();
     if (FAILED(copied)) {
-        files->failedPath = path;
-        files->failure = copied;
+        noteFailure(files, frameNumber, path, copied);
         files->freeSlots.push_back(slot);
         return false;
     }

@@ -16,6 +16,7 @@
 
 struct FrameSlot {
     IDirect3DSurface9* surface = nullptr;
+    long frame = 0;
     std::string path;
 };
 
@@ -27,7 +28,9 @@ struct FrameFiles {
     std::vector<std::thread> writers;
     bool closing = false;
     long filesWritten = 0;
-    std::string failedPath;  // the first file that could not be written
+    // The lowest frame that could not be written: every frame before it is.
+    std::string failedPath;
+    long failedFrame = 0;
     HRESULT failure = D3D_OK;
 };
 
@@ -35,9 +38,11 @@ struct FrameFiles {
 // False when the device made no surface.
 bool openFrameFiles(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer, int writerThreads);
 
-// Hands the frame in backBuffer to a writer, to be saved as path; waits for
-// a free surface first. False once any write has failed: the run stops.
-bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer,
+// Hands frame number frame, in backBuffer, to a writer, to be saved as
+// path; waits for a free surface first. Frames come in order. False once
+// any write has failed: the run stops, and the frames being written then
+// are finished.
+bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer, long frame,
                     const std::string& path);
 
 long frameFilesWritten(FrameFiles* files);

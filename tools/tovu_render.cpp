@@ -158,7 +158,7 @@ bool renderFrames(const RenderOptions& options) {
         std::string path = options.output;
         if (options.sequence) numberedName(options.output, k, &path);
         drawFrameAt(secondsOfFrame(options, k));
-        if (!queueFrameFile(&files, graphicsContext.device, backBuffer, path)) break;
+        if (!queueFrameFile(&files, graphicsContext.device, backBuffer, k, path)) break;
         drawRenderProgress(&progress, frameFilesWritten(&files));
     }
     bool written = closeFrameFiles(&files);

@@ -48,6 +48,10 @@ IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     // start is.
     if (SDKVersion != D3D_SDK_VERSION) return nullptr;
     std::string driverFailure;
-    if (checkGlDriver(&driverFailure) == GlDriverStart::noCoreContexts) return nullptr;
+    if (checkGlDriver(&driverFailure) == GlDriverStart::noCoreContexts) {
+        // Windows says no more; the reason is worth a line here.
+        if (!driverFailure.empty()) std::fprintf(stderr, "Direct3DCreate9: %s\n", driverFailure.c_str());
+        return nullptr;
+    }
     return new GlDirect3D(driverFailure);
 }

@@ -23,5 +23,9 @@ constexpr int kDriverCheckNoCoreContexts = 1;
 
 enum class CheckContext { made, noCoreContexts, noContext };
 // In the check's own process: a 3.3 core context of the window system the
-// program draws on, current without a window.
-CheckContext makeDriverCheckContext();
+// program draws on, current without a window. *why says why not.
+CheckContext makeDriverCheckContext(std::string* why);
+
+// The same through EGL without a window (egl_context.cpp): no EGL display
+// or no desktop OpenGL on it is noCoreContexts, a context refused noContext.
+CheckContext makeWindowlessCheckContext(std::string* why);

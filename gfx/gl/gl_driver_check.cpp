@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,6 +22,10 @@
 #include "gfx/gl/gl_context_calls.h"
 
 namespace {
+
+// The line of standard error in which the check says why it made no
+// context.
+constexpr const char* kReasonMark = "driver check: ";
 
 // What the child tells by its exit code.
 enum ChildAnswer {
@@ -59,11 +64,30 @@ std::string checkEnding(int status) {
 // the check has a time limit, far above the fraction of a second it takes.
 constexpr int kDriverCheckLimitMs = 10000;
 
+// What the check writes on its standard error (the driver's own words,
+// then the check's reason), kept up to a few lines' worth; read as it
+// comes, so that a check that writes more never waits on a full pipe.
+struct CheckWords {
+    int descriptor = -1;  // the pipe's end to read, not blocking
+    std::string text;
+
+    void take() {
+        char buffer[4096];
+        ssize_t count;
+        while ((count = read(descriptor, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR))
+            if (count > 0 && text.size() < 4096) text.append(buffer, size_t(count));
+    }
+};
+
 // False when the check was still running at the limit; it is killed then.
-bool waitForCheck(pid_t child, int* status) {
+bool waitForCheck(pid_t child, int* status, CheckWords* words) {
     for (int waitedMs = 0;; waitedMs += 5) {
+        words->take();
         pid_t ended = waitpid(child, status, WNOHANG);
-        if (ended == child) return true;
+        if (ended == child) {
+            words->take();
+            return true;
+        }
         if (ended < 0 && errno != EINTR) {
             *status = 0;
             return true;
@@ -76,6 +100,25 @@ bool waitForCheck(pid_t child, int* status) {
     while (waitpid(child, status, 0) < 0 && errno == EINTR) {
     }
     return false;
+}
+
+// What the check said of why it made no context, the lines it marks so; and
+// the driver's own words, the other lines: "REASON (the driver said: LINE;
+// LINE)".
+std::string reasonIn(const std::string& text) {
+    std::string reason, driver;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind(kReasonMark, 0) == 0) {
+            reason = line.substr(std::strlen(kReasonMark));
+        } else if (line.find_first_not_of(" \t\r") != std::string::npos) {
+            driver += (driver.empty() ? "" : "; ") + line;
+        }
+    }
+    if (driver.empty()) return reason;
+    return reason.empty() ? "the driver said: " + driver : reason + " (the driver said: " + driver + ")";
 }
 
 // The likeliest reason for a driver to wait for ever, when it is in force.
@@ -153,7 +196,16 @@ bool firstDrawComesOutRight() {
     if (mmap(nullptr, kProgramHeadroomBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0) ==
         MAP_FAILED)
         _exit(kNoRoom);
-    switch (makeDriverCheckContext()) {
+    std::string why;
+    CheckContext context = makeDriverCheckContext(&why);
+    // Standard error goes to the program that asked, beside what the driver
+    // wrote there itself; the exit code answers all the same.
+    if (context != CheckContext::made) {
+        std::string line = kReasonMark + why + "\n";
+        ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+        (void)written;
+    }
+    switch (context) {
     case CheckContext::noCoreContexts: _exit(kNoCoreContexts);
     case CheckContext::noContext: _exit(kNoContext);
     case CheckContext::made: break;
@@ -183,26 +235,44 @@ __attribute__((constructor)) void answerWhenStartedAsDriverCheck(int argc, char*
 // loader and the driver are not (a lock another thread held at the fork
 // stays held in the child, which then waits for ever).
 GlDriverStart checkGlDriver(std::string* why) {
+    int words[2];
+    if (pipe2(words, O_CLOEXEC | O_NONBLOCK) != 0) {
+        *why = std::string("no pipe to hear the GL driver's test process on: ") + std::strerror(errno);
+        return GlDriverStart::fails;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    for (int descriptor : {STDIN_FILENO, STDOUT_FILENO})
         posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, words[1], STDERR_FILENO);
     char* argv[] = {const_cast<char*>(kDriverCheck), nullptr};
     pid_t child = -1;
     int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(words[1]);
+    CheckWords heard;
+    heard.descriptor = words[0];
     if (failed != 0) {
+        close(words[0]);
         *why = std::string("no process to try the GL driver in: ") + std::strerror(failed);
         return GlDriverStart::fails;
     }
     int status = 0;
-    if (!waitForCheck(child, &status)) {
+    bool ended = waitForCheck(child, &status, &heard);
+    close(words[0]);
+    std::string reason = reasonIn(heard.text);
+    if (!ended) {
         *why = "the GL driver did not start in a test process: it did not finish within " +
                std::to_string(kDriverCheckLimitMs / 1000) + " s and was stopped" + processLimitNote();
         return GlDriverStart::fails;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kDriverReady) return GlDriverStart::ready;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoCoreContexts) return GlDriverStart::noCoreContexts;
-    *why = "the GL driver did not start in a test process: " + checkEnding(status);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoCoreContexts) {
+        *why = reason;
+        return GlDriverStart::noCoreContexts;
+    }
+    bool noContext = WIFEXITED(status) && WEXITSTATUS(status) == kNoContext;
+    *why = "the GL driver did not start in a test process: " +
+           (noContext && !reason.empty() ? reason : checkEnding(status) + (reason.empty() ? "" : ": " + reason));
     return GlDriverStart::fails;
 }

@@ -14,5 +14,6 @@ enum class GlDriverStart {
 // Tries the driver in this executable started again (behind DISPLAY for
 // GLX), on a connection of its own: a 3.3 core context of the linked window
 // system's API, and on it what the device does first. A fault anywhere on
-// the way is the answer fails, with the reason in *why.
+// the way is the answer fails, with the reason in *why; for noCoreContexts
+// *why holds what the check and the driver said, if anything.
 GlDriverStart checkGlDriver(std::string* why);

@@ -127,19 +127,27 @@ GLXFBConfig anyRgbaConfig(Display* display, int screen) {
 
 }  // namespace
 
-CheckContext makeDriverCheckContext() {
+CheckContext makeDriverCheckContext(std::string* why) {
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return CheckContext::noCoreContexts;
+    if (!display) {
+        *why = "no X display could be opened";
+        return CheckContext::noCoreContexts;
+    }
     // Never the parent's exit handlers, which exit() would run here.
     XSetIOErrorExitHandler(
         display, [](Display*, void*) { _exit(kDriverCheckNoCoreContexts); }, nullptr);
     int screen = DefaultScreen(display);
-    if (!glxUsable(display, screen)) return CheckContext::noCoreContexts;
+    if (!glxUsable(display, screen)) {
+        *why = "the X server has no GLX 1.3 with core-profile contexts";
+        return CheckContext::noCoreContexts;
+    }
     GLXFBConfig config = anyRgbaConfig(display, screen);
-    std::string why;
-    GLXContext context = config ? createCoreContext(display, config, &why) : nullptr;
-    if (!context || !glXMakeContextCurrent(display, None, None, context)) return CheckContext::noContext;
-    return CheckContext::made;
+    if (!config) *why = "GLX has no RGBA configuration";
+    GLXContext context = config ? createCoreContext(display, config, why) : nullptr;
+    if (!context) return CheckContext::noContext;
+    if (glXMakeContextCurrent(display, None, None, context)) return CheckContext::made;
+    *why = "the 3.3 core context could not be made current";
+    return CheckContext::noContext;
 }
 
 namespace {

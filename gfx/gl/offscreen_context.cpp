@@ -6,8 +6,4 @@
 
 GlContext* createGlContext(const NativeWindow&, std::string* why) { return createWindowlessGlContext(why); }
 
-CheckContext makeDriverCheckContext() {
-    std::string why;
-    // The check's process ends without giving it back.
-    return createWindowlessGlContext(&why) ? CheckContext::made : CheckContext::noCoreContexts;
-}
+CheckContext makeDriverCheckContext(std::string* why) { return makeWindowlessCheckContext(why); }

@@ -5,6 +5,7 @@
 // way a run can fail (its line, its exit code, no file left).
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 
 #include "frame/frame_renderer.h"
@@ -29,11 +30,22 @@ struct ToolRun {
     std::string output, error;
 };
 
-// The tool in folder, as a script would start it, with no display at all.
-// errorOnTerminal: its standard error on the terminal its standard output
-// has. The file modes bind it even when the tests run as root.
+ToolRun runToEnd(const ProcessOptions& options) {
+    ProcessRunner tool(options);
+    ToolRun run;
+    auto status = tool.waitForExit(120s);
+    run.code = status && status->exited ? status->code : -1;
+    run.output = tool.standardOutput();
+    run.error = tool.standardError();
+    return run;
+}
+
+// The tool in folder, as a script would start it, with no display at all,
+// and the variables given. errorOnTerminal: its standard error on the
+// terminal its standard output has. The file modes bind it even when the
+// tests run as root.
 ToolRun runTool(const TemporaryDirectory& folder, const std::vector<std::string>& arguments,
-                bool errorOnTerminal = false) {
+                bool errorOnTerminal = false, const std::vector<std::pair<std::string, std::string>>& variables = {}) {
     ProcessOptions options;
     options.program = TOVU_RENDER_TOOL;
     options.arguments = arguments;
@@ -44,14 +56,35 @@ ToolRun runTool(const TemporaryDirectory& folder, const std::vector<std::string>
     }
     options.workingDirectory = folder.path();
     options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.environment = variables;
     options.boundByFileModes = true;
-    ProcessRunner tool(options);
-    ToolRun run;
-    auto status = tool.waitForExit(120s);
-    run.code = status && status->exited ? status->code : -1;
-    run.output = tool.standardOutput();
-    run.error = tool.standardError();
-    return run;
+    return runToEnd(options);
+}
+
+// Mount options of a tmpfs for the disk, in a mount namespace of its own:
+// as root, or as a user with a user namespace of its own.
+const char kDiskOfItsOwn[] =
+    "options=$1 disk=$2 left=$3; shift 3\n"
+    "mount -t tmpfs -o \"$options\" tovu-test \"$disk\" || exit 97\n"
+    "\"$@\"; code=$?\n"
+    "cp -a \"$disk/.\" \"$left/\"\n"
+    "exit $code\n";
+
+// The tool in folder writing to the folder disk, on which a tmpfs with the
+// mount options is mounted for the tool alone; what it leaves there is
+// copied into the folder left. Code 97: no tmpfs could be mounted.
+ToolRun runToolOnDisk(const TemporaryDirectory& folder, const std::string& mountOptions,
+                      const std::vector<std::string>& arguments) {
+    ProcessOptions options;
+    options.program = "/usr/bin/unshare";
+    options.arguments = {"--mount", "--propagation", "private"};
+    if (geteuid() != 0) options.arguments.insert(options.arguments.begin(), {"--user", "--map-root-user"});
+    options.arguments.insert(options.arguments.end(), {"/bin/sh", "-c", kDiskOfItsOwn, "tovu-render-on-a-disk",
+                                                       mountOptions, "disk", "left", TOVU_RENDER_TOOL});
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.workingDirectory = folder.path();
+    options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return runToEnd(options);
 }
 
 PngImage pngOf(const std::string& path) {
@@ -212,7 +245,7 @@ TEST(RenderTool, AFailedRunSaysWhyAndLeavesNoFile) {
         std::vector<std::string> arguments;
         int code;
         const char* said;
-        bool pictureWritten;  // the picture is, the scene file is not
+        bool pictureWritten = false;  // the picture is, the scene file is not
     } cases[] = {
         {"a shader that does not compile",
          {"-o", "out.png", "broken.fx"},
@@ -247,13 +280,114 @@ TEST(RenderTool, AFailedRunSaysWhyAndLeavesNoFile) {
         ToolRun run = runTool(folder, c.arguments);
         EXPECT_EQ(c.code, run.code) << run.error;
         EXPECT_NE(std::string::npos, run.error.find(c.said)) << run.error;
-        if (c.code == 1 && std::string(c.said).rfind("tovu-render: cannot", 0) == 0)
+        if (c.code == 1 && std::string(c.said).rfind("tovu-render: cannot", 0) == 0) {
             EXPECT_EQ(c.said, run.error) << "one line";
+        }
         std::vector<std::string> left = {"a-file", "broken.fx", "locked", "main.fx"};
         if (c.pictureWritten) left.push_back("out.png");
         EXPECT_EQ(left, filesIn(folder.path()));
         EXPECT_EQ(std::vector<std::string>{}, filesIn(folder.pathOf("locked")));
         folder.removeFile("out.png");
+    }
+}
+
+// A disk that fills during a write, one that fills in the middle of a
+// sequence, one that is read-only: one line, exit 1, and of the files only
+// whole ones left, none half written under its name or a hidden one. The
+// line names the sequence's first frame that was not written; every frame
+// before it is there. (Frames after it may be too, written at the same time.)
+TEST(RenderTool, ADiskThatIsFullOrReadOnlyIsSaidAndLeavesOnlyWholeFiles) {
+    const struct {
+        const char* what;
+        const char* mountOptions;
+        std::vector<std::string> arguments;
+        const char* said;  // the line; % stands for the number of a frame
+    } cases[] = {
+        {"a picture larger than the disk",
+         "size=512k",
+         {"-o", "disk/out.png"},
+         "tovu-render: cannot write disk/out.png: no space left on the disk\n"},
+        // The example's frames take about 1.4 MB each.
+        {"a sequence that fills the disk",
+         "size=4m",
+         {"--frames", "6", "-o", "disk/f-%d.png"},
+         "tovu-render: cannot write disk/f-%.png: no space left on the disk\n"},
+        {"a read-only disk",
+         "ro,size=4m",
+         {"-o", "disk/out.png"},
+         "tovu-render: cannot write disk/out.png: read-only file system\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory folder;
+        folder.writeFile("main.fx", fileText(TOVU_EXAMPLE_SHADER));
+        ASSERT_EQ(0, system(("mkdir " + folder.pathOf("disk") + " " + folder.pathOf("left")).c_str()));
+        ToolRun run = runToolOnDisk(folder, c.mountOptions, c.arguments);
+        if (run.code == 97) GTEST_SKIP() << "no tmpfs could be mounted here (root, or user namespaces, needed)";
+        EXPECT_EQ(1, run.code) << run.error;
+        const std::string said = c.said;
+        const size_t number = said.find('%');
+        const bool sequence = number != std::string::npos;
+        std::string told = run.error;
+        int named = -1;
+        if (sequence && told.size() > number && std::isdigit((unsigned char)told[number])) {
+            named = std::atoi(told.c_str() + number);
+            told.erase(number, told.find_first_not_of("0123456789", number) - number);
+        }
+        EXPECT_EQ(sequence ? said.substr(0, number) + said.substr(number + 1) : said, told) << run.error;
+        const std::vector<std::string> left = filesIn(folder.pathOf("left"));
+        if (sequence) {
+            EXPECT_LT(left.size(), 6u);
+            for (int frame = 0; frame < named; ++frame) {
+                const std::string name = "f-" + std::to_string(frame) + ".png";
+                EXPECT_NE(left.end(), std::find(left.begin(), left.end(), name)) << name << " is missing";
+            }
+        } else {
+            EXPECT_EQ(std::vector<std::string>{}, left);
+        }
+        for (const std::string& name : left) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(0u, name.rfind("f-", 0)) << "a hidden file left";
+            EXPECT_EQ(size_t(kWidth) * kHeight * 3, pngOf(folder.pathOf("left/" + name)).bytes.size());
+        }
+    }
+}
+
+// With no OpenGL to be had, or no 3.3 core context of it, the line says
+// why, in EGL's words and the driver's, and nothing is written.
+TEST(RenderTool, WithoutOpenGlItSaysWhatTheDriverSaid) {
+    const struct {
+        const char* what;
+        std::pair<std::string, std::string> variable;
+        std::vector<std::string> lines;  // each a part of one line of standard error, in order
+    } cases[] = {
+        {"no driver where Mesa looks",
+         {"LIBGL_DRIVERS_PATH", "/tovu-test-no-driver-here"},
+         {"Direct3DCreate9: no EGL display: ", "eglInitialize failed (EGL_NOT_INITIALIZED)",
+          "the driver said: ", "/tovu-test-no-driver-here", "tovu-render: no OpenGL to render with (Direct3DCreate9)"}},
+        {"no EGL vendor library",
+         {"__EGL_VENDOR_LIBRARY_FILENAMES", "/tovu-test-no-vendor-here.json"},
+         {"Direct3DCreate9: no EGL display: ", "tovu-render: no OpenGL to render with (Direct3DCreate9)"}},
+        {"a driver below OpenGL 3.3",
+         {"MESA_GL_VERSION_OVERRIDE", "3.1"},
+         {"CreateDevice: the GL driver did not start in a test process: the driver refused a 3.3 core context "
+          "(eglCreateContext failed (EGL_BAD_MATCH))",
+          "tovu-render: no device to render with (CreateDevice)"}},
+    };
+    TemporaryDirectory folder;
+    folder.writeFile("main.fx", fileText(TOVU_EXAMPLE_SHADER));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolRun run = runTool(folder, {"-o", "out.png"}, false, {c.variable});
+        EXPECT_EQ(1, run.code) << run.error;
+        size_t at = 0;
+        for (const std::string& part : c.lines) {
+            size_t found = run.error.find(part, at);
+            ASSERT_NE(std::string::npos, found) << "'" << part << "' after " << at << " in:\n" << run.error;
+            at = found + part.size();
+        }
+        EXPECT_EQ(2u, nonEmptyLines(run.error).size()) << run.error;
+        EXPECT_EQ(std::vector<std::string>{"main.fx"}, filesIn(folder.path()));
     }
 }
 

@@ -24,6 +24,7 @@ enum class MessageCode : int {
     invalidSubscript = 3018,      // invalid subscript 'z'
     typeMismatch = 3020,          // type mismatch
     constObject = 3025,           // l-value specifies const object
+    ambiguousCall = 3067,         // 'f': ambiguous function call
     voidReturnsAValue = 3079,     // 'f': void functions cannot return a value
     missingReturn = 3080,         // 'f': function must return a value
     lossOfData = 3205,            // conversion from larger type to smaller, possible loss of data

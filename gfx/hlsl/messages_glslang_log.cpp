@@ -467,6 +467,8 @@ private:
             {nullptr, R::equal, "Could not perform requested binary operation", nullptr, nullptr, C::typeMismatch,
              R::atLastOperator, nullptr, "type mismatch: no operation between these operands' types"},
             {nullptr, R::equal, "no matching overloaded function found", nullptr, &Translator::noMatchingFunction},
+            {nullptr, R::equal, "ambiguous best function under implicit type conversion", nullptr, nullptr,
+             C::ambiguousCall, R::atToken, nullptr, "'%token%': ambiguous function call"},
             {nullptr, R::equal, "redefinition", nullptr, nullptr, C::redefinition, R::atToken, nullptr,
              "redefinition of '%token%'"},
             {nullptr, R::holding, "swizzle", "out of range", nullptr, C::invalidSubscript, R::atToken, nullptr,

@@ -281,7 +281,8 @@ TEST(D3DXRefusals, AnUnrolledLoopOfTooManyIterations) {
 // Tests on Windows show these functions refused; the codes and words are
 // the era's compiler's, as its output in public logs shows them ("error
 // X3079: 'f': void functions cannot return a value", "error X3507: 'main':
-// Not all control paths return a value").
+// Not all control paths return a value", "error X3067: 'f': ambiguous
+// function call").
 TEST(D3DXRefusals, FunctionsTheErasCompilerRefused) {
     expectFirstMessages({
         {"a void function returning a void call",
@@ -293,6 +294,13 @@ TEST(D3DXRefusals, FunctionsTheErasCompilerRefused) {
         {"a default value of an out parameter",
          "float f(float a, out float b = 1.0) { b = a; return b; }\nfloat4 ps_main() : COLOR { return 0; }\n",
          "main.fx(1,28): error X9000: 'b': an out or inout parameter cannot have a default value"},
+        {"a call that overloads of a float and a float1 both take",
+         "void f(float a) { }\nvoid f(float1 a) { }\nfloat4 ps_main() : COLOR { float x = 1; f(x); return x; }\n",
+         "main.fx(3,41): error X3067: 'f': ambiguous function call"},
+        {"a call that overloads of a float4 and a float2x2 both take",
+         "float4 f(float2x2 m) { return 2; }\nfloat4 f(float4 v) { return 1; }\n"
+         "float4 ps_main() : COLOR { return f(float4(0, 0, 0, 0)); }\n",
+         "main.fx(3,35): error X3067: 'f': ambiguous function call"},
         {"a default value of an inout parameter",
          "float f(float a, inout float b = 1.0) { b += a; return b; }\nfloat4 ps_main() : COLOR { return 0; }\n",
          "main.fx(1,30): error X9000: 'b': an out or inout parameter cannot have a default value"},

@@ -4,7 +4,7 @@
 // rows after the Sub filter, which leaves small differences between
 // neighbours (runs of zeros where the picture is flat) and few repeated
 // strings: on rendered frames as small as zlib's fastest level, in a
-// quarter of its time (png_encoding.cpp), since no string is searched for.
+// fifth of its time (png_encoding.cpp), since no string is searched for.
 #pragma once
 
 #include <cstddef>

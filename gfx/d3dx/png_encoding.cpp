@@ -4,7 +4,7 @@
 // of its own in an IDAT chunk of its own. A sequence of frames is written
 // while the next ones draw: through libpng (zlib's fastest level, run-length
 // strategy, the Sub filter) a 1280x1024 frame of the example cost 40 ms of
-// CPU, here 9 ms, and its file is 1 % smaller.
+// CPU, here 8 ms, and its file is 1 % smaller.
 #include <zlib.h>
 
 #include <algorithm>

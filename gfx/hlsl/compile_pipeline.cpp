@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,17 +43,6 @@
 #include "gfx/shader_code/spirv_module.h"
 
 namespace {
-
-// NOTE: glslang's first initialisation builds its built-in symbol tables
-// (about 20 ms); finalising and initialising again would pay it again.
-void initialiseGlslangOnce() {
-    static const bool initialised = [] {
-        glslang::InitializeProcess();
-        std::atexit([] { glslang::FinalizeProcess(); });
-        return true;
-    }();
-    (void)initialised;
-}
 
 // NOTE: messages count columns in the text as the author's editor shows it,
 // which shows no byte-order mark; it goes before anything reads the text.

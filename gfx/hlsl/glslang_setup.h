@@ -5,6 +5,19 @@
 
 #include <glslang/Public/ShaderLang.h>
 
+#include <cstdlib>
+
+// NOTE: glslang's first initialisation builds its built-in symbol tables
+// (about 20 ms); finalising and initialising again would pay it again.
+inline void initialiseGlslangOnce() {
+    static const bool initialised = [] {
+        glslang::InitializeProcess();
+        std::atexit([] { glslang::FinalizeProcess(); });
+        return true;
+    }();
+    (void)initialised;
+}
+
 // What glslang must be told to take the file at all.
 constexpr EShMessages kHlslReadMessages =
     EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslDX9Compatible);

@@ -59,6 +59,21 @@ bool isTextureType(const std::string& type) {
     return false;
 }
 
+// The effect framework's objects: states set by a technique's passes,
+// shaders compiled for them (fx_2_0's `PixelShader ps = compile ps_2_0
+// f();`, arrays of them, asm shaders), shader fragments, views. A compile
+// for one entry point takes and ignores them, as it does techniques.
+bool isEffectObjectType(const std::string& type) {
+    static const char* names[] = {"blendstate",       "depthstencilstate", "rasterizerstate", "vertexshader",
+                                  "pixelshader",      "geometryshader",    "hullshader",      "domainshader",
+                                  "computeshader",    "stateblock",        "vertexfragment",  "pixelfragment",
+                                  "rendertargetview", "depthstencilview"};
+    std::string name = lower(type);
+    for (const char* known : names)
+        if (name == known) return true;
+    return false;
+}
+
 bool isQualifier(const std::string& word) {
     static const char* words[] = {"static",    "uniform",      "extern",  "const",           "shared",     "volatile",
                                   "row_major", "column_major", "precise", "nointerpolation", "groupshared"};
@@ -160,7 +175,7 @@ private:
     size_t topLevel(size_t i, std::vector<Declaration>* globals) {
         std::string word = source_.word(i);
         if (word == "technique" || word == "technique10" || word == "technique11" || word == "Technique" ||
-            word == "pass") {
+            word == "pass" || word == "fxgroup") {
             size_t end = blockEnd(i);
             source_.blank(i, end);
             return end;
@@ -220,11 +235,9 @@ private:
         if (!source_.isIdentifier(i)) return i + 1;
         declaration.type = i++;
         if (source_.is(i, "<")) i = source_.skipBracket(i, "<", ">");  // vector<float, 4>
-        if (isTextureType(source_.word(declaration.type))) {
-            size_t end = i;
-            while (end < source_.size() && !source_.is(end, ";"))
-                end = source_.is(end, "<") ? source_.skipBracket(end, "<", ">") : end + 1;
-            end = std::min(end + 1, source_.size());
+        const std::string type = source_.word(declaration.type);
+        if (isTextureType(type) || isEffectObjectType(type)) {
+            size_t end = effectObjectEnd(i);
             source_.blank(declaration.first, end);
             return end;
         }
@@ -247,6 +260,18 @@ private:
         size_t end = statementEnd(i);
         globals->push_back(declaration);
         return end;
+    }
+
+    // The token after the ';' that ends the declaration of a texture or an
+    // effect object, past annotations, state blocks and initializers.
+    size_t effectObjectEnd(size_t i) const {
+        while (i < source_.size() && !source_.is(i, ";")) {
+            if (source_.is(i, "<")) i = source_.skipBracket(i, "<", ">");
+            else if (source_.is(i, "{")) i = source_.skipBracket(i, "{", "}");
+            else if (source_.is(i, "(")) i = source_.skipBracket(i, "(", ")");
+            else ++i;
+        }
+        return std::min(i + 1, source_.size());
     }
 
     void recordPosition(size_t name) {
@@ -448,13 +473,21 @@ private:
                 note(source_.word(i), source_.word(i + 2));
         for (const auto& sampled : sampledByTextures) note(sampled.second, sampled.first);
         for (size_t i = 0; i + 1 < source_.size(); ++i) {
-            if (source_.first(i) != 's' || !source_.is(i, "sampler") || !source_.isIdentifier(i + 1)) continue;
+            if (!declaresUntypedSampler(i)) continue;
             std::string name = source_.word(i + 1);
             if (volumes.count(name)) source_.replace(i, "sampler3D");
             else if (lines.count(name)) source_.replace(i, "sampler1D");
             else if (cubes.count(name)) source_.replace(i, "samplerCUBE");
             else source_.replace(i, "sampler2D");
         }
+    }
+
+    // `sampler s`, or `SamplerState s`, the newer syntax's name of the same
+    // untyped sampler.
+    bool declaresUntypedSampler(size_t i) const {
+        char first = source_.first(i);
+        if (first != 's' && first != 'S') return false;
+        return (source_.is(i, "sampler") || source_.is(i, "SamplerState")) && source_.isIdentifier(i + 1);
     }
 
     void replaceFixedTypes() {

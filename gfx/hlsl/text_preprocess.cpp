@@ -52,6 +52,9 @@ class Includer : public glslang::TShader::Includer {
 public:
     explicit Includer(const PreprocessInput& input) : input_(input) {}
 
+    // The main file holds #pragma once: including it again includes nothing.
+    void includedOnce(const std::string& name) { onceIncluded_.insert(name); }
+
     IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t depth) override {
         return include(IncludeKind::local, headerName, includerName, depth);
     }
@@ -152,7 +155,11 @@ Preprocessed preprocessHlsl(const PreprocessInput& input) {
         result.text = readableByGlslang(input.text);
         return result;
     }
-    const std::string text = readableByGlslang(input.text);
+    initialiseGlslangOnce();
+    std::string text = readableByGlslang(input.text);
+    // The main file's #pragma once means nothing to its own compile, and
+    // glslang would warn that it is not implemented.
+    const bool once = blankPragmaOnce(&text);
     const std::string preamble = macroPreamble(input);
     glslang::TShader shader(EShLangFragment);
     const char* strings[] = {text.c_str()};
@@ -162,6 +169,7 @@ Preprocessed preprocessHlsl(const PreprocessInput& input) {
     shader.setPreamble(preamble.c_str());
     setUpHlslShader(shader, "");
     Includer includer(input);
+    if (once) includer.includedOnce(input.fileName);
     result.ok = shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kHlslReadMessages, &result.text,
                                   includer, kMaxPreprocessedBytes);
     result.log = shader.getInfoLog();

@@ -291,6 +291,21 @@ TEST_F(BindingTest, TheProgramThePreprocessorMadeCompilesAndBinds) {
     for (const BindingCase& c : cases) check(c);
 }
 
+// Effect files of the era as one entry point's compile reads them: the
+// effect framework's objects (states, shaders held in variables and arrays,
+// asm shaders, state blocks, fragments) taken and ignored as techniques
+// are, names pasted and strings made by macros, notes in groups that #if
+// skips.
+TEST_F(BindingTest, TheErasEffectFilesCompileAndBind) {
+    const BindingCase cases[] = {
+        {"era/effect_state_objects.fx", {"s0", "t1.x", "t1.y", "1"}},
+        {"era/effect_shader_objects.fx", {"t1.x", "t1.y", "c0.x", "c0.y"}, "PSBasic"},
+        {"era/macro_stringized_and_pasted.fx", {"s1", "s2", "c0.x", "1"}},
+        {"era/notes_in_a_skipped_group.fx", {"t1.y", "t1.x", "0", "1"}},
+    };
+    for (const BindingCase& c : cases) check(c);
+}
+
 // Faults of the same files beyond the preprocessor: a static global set by
 // a call (a false recursion when the function was defined just before it, a
 // crash with an uncalled function in between), VPOS declared `in`, the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3dx_test_support.h"
+#include "gfx/hlsl/text_preprocess.h"
 
 namespace {
 
@@ -39,6 +40,71 @@ TEST(PreprocessorFirst, TheHostsMacrosAndLinesAreDefined) {
     const D3DXMACRO defines[] = {{"FROM_HOST", "2"}, {nullptr, nullptr}};
     Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0", kProgramFlags, nullptr, defines);
     EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+}
+
+std::string preprocessed(const std::string& text) {
+    PreprocessInput input;
+    input.fileName = "main.fx";
+    input.text = text;
+    return preprocessHlsl(input).text;
+}
+
+// The # operator as C's preprocessor, HLSL's, documents it: the argument as
+// written and not expanded, the white space between its tokens one space
+// and none around them, a string's quotes and backslashes escaped.
+TEST(PreprocessorFirst, TheHashOperatorMakesAString) {
+    const struct {
+        const char* source;
+        const char* expected;  // in the preprocessed text
+    } cases[] = {
+        {"#define S(x) #x\nS(  a   +  b  )\n", "\"a + b\""},
+        {"#define M 1\n#define S(x) #x\nS(M)\n", "\"M\""},
+        {"#define S(x) #x\nS(f(1,2))\n", "\"f(1,2)\""},
+        {"#define S(x) #x\nS(\"q\\p\")\n", "\"\\\"q\\\\p\\\"\""},
+        {"#define UI(name, v) float name < string UIName = #name; > = v;\nUI(gain, 2)\n", "string UIName = \"gain\";"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string text = preprocessed(c.source);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+    ScratchDirectory scratch;
+    scratch.write("main.fx", "#define S(x) #y\nstatic const string s =\n  S(1);\n" + std::string(kEntry));
+    Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+    EXPECT_NE(compiled.hr, D3D_OK);
+    EXPECT_NE(compiled.messages.find("main.fx(3,3): error X9000: '#' is not followed by a macro parameter\n"),
+              std::string::npos)
+        << compiled.messages;
+}
+
+// A group that #if skips holds notes the preprocessor must not read as
+// tokens (a quote, an apostrophe, '@'), and what a comment there holds is
+// no directive, as C's preprocessor reads it.
+TEST(PreprocessorFirst, ASkippedGroupIsNotReadAsTokens) {
+    for (const char* skipped : {
+             "#if 0\nIt's not used.\n#endif\n",
+             "#ifdef NOT_DEFINED\n#error Can't be compiled\n#elif 0\n'\n#else\n#endif\n",
+             "#if 0\n#if 1 // it's nested\n\"unclosed\n#endif\n@ $ `\n#endif\n",
+             "#if 0\n/* a comment that holds\n#endif\n*/\n#endif\n",
+             "#if 0\n\"a string holding /*\"\n#endif\n",
+             "#if 0\n  /* before */ #endif\n",
+         }) {
+        SCOPED_TRACE(skipped);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", std::string(skipped) + kEntry);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+        EXPECT_EQ(compiled.messages, "") << compiled.messages;
+    }
+}
+
+// #pragma once in the file compiled means nothing to it: no word of it.
+TEST(PreprocessorFirst, PragmaOnceInTheMainFileIsTakenQuietly) {
+    ScratchDirectory scratch;
+    scratch.write("main.fx", "#pragma once\n#include \"main.fx\"\n" + std::string(kEntry));
+    Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+    EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+    EXPECT_EQ(compiled.messages, "") << compiled.messages;
 }
 
 struct PlaceCase {

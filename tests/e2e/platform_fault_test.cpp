@@ -53,6 +53,20 @@ std::unique_ptr<ProcessRunner> startTovu(const TemporaryDirectory& directory, co
     return std::make_unique<ProcessRunner>(options);
 }
 
+// tovu as startTovu starts it, on an X server of its own started with
+// serverArguments; no tovu when the server did not start.
+struct TovuOnItsOwnServer {
+    PrivateXServer server;
+    TemporaryDirectory directory;
+    std::unique_ptr<ProcessRunner> tovu;
+
+    explicit TovuOnItsOwnServer(const std::vector<std::string>& serverArguments = {}, const char* variable = nullptr,
+                                const char* value = nullptr)
+        : server(serverArguments) {
+        if (!server.display().empty()) tovu = startTovu(directory, server.display(), variable, value);
+    }
+};
+
 bool waitForFirstLoad(ProcessRunner& tovu) {
     return tovu.waitForOutput([](const std::string& t) { return countLines(t, "Load Shader.") >= 1; }, kPatience);
 }
@@ -68,19 +82,17 @@ void PrintTo(const ServerLoss& loss, std::ostream* out) { *out << loss.name; }
 class XServerGoesAway : public ::testing::TestWithParam<ServerLoss> {};
 
 TEST_P(XServerGoesAway, AndTheProgramEndsSayingSoWithNothingStrayOnItsConsole) {
-    PrivateXServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    TemporaryDirectory directory;
-    std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display());
-    ProcessRunner& tovu = *running;
+    TovuOnItsOwnServer run;
+    ASSERT_TRUE(run.tovu) << "Xvfb did not start";
+    ProcessRunner& tovu = *run.tovu;
     ASSERT_TRUE(waitForFirstLoad(tovu)) << tovu.standardError();
     {
         ScopedEnvironment environment;
-        environment.set("DISPLAY", server.display());
+        environment.set("DISPLAY", run.server.display());
         XClient desktop;
         GetParam().before(desktop);
     }
-    server.kill();
+    run.server.kill();
 
     std::optional<ExitStatus> status = tovu.waitForExit(10s);
     ASSERT_TRUE(status) << "still running 10 s after its X server went away\n" << tovu.standardError();
@@ -105,14 +117,12 @@ INSTANTIATE_TEST_SUITE_P(Tovu, XServerGoesAway,
 // A stopped X server holds the frame in its swap, after the draws: the line
 // blames the server, not the last shader drawn (as it did).
 TEST(XServerStopped, TheSlowFrameLineNamesTheServer) {
-    PrivateXServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    TemporaryDirectory directory;
-    std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display());
-    ProcessRunner& tovu = *running;
+    TovuOnItsOwnServer run;
+    ASSERT_TRUE(run.tovu) << "Xvfb did not start";
+    ProcessRunner& tovu = *run.tovu;
     ASSERT_TRUE(waitForFirstLoad(tovu)) << tovu.standardError();
     std::this_thread::sleep_for(300ms);  // frames running
-    server.suspend();
+    run.server.suspend();
     const std::string said =
         "tovu: a frame has taken more than 2 s; the X server is not taking it (is the server stopped?). Ctrl+C ends "
         "tovu.";
@@ -120,7 +130,7 @@ TEST(XServerStopped, TheSlowFrameLineNamesTheServer) {
     while (tovu.standardError().find("a frame has taken") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
-    server.resume();
+    run.server.resume();
     EXPECT_EQ(nonEmptyLines(tovu.standardError()), std::vector<std::string>{said});
 }
 
@@ -133,12 +143,11 @@ TEST(StartUp, TheXServerGoingAwayAtAnyPointEndsTheProgramByItself) {
                                               "ERROR : Direct3DCreate9", "ERROR : CreateDevice"};
     for (int delayMs : {0, 15, 30, 45, 60, 75, 90, 110, 140, 200, 300}) {
         SCOPED_TRACE("server killed " + std::to_string(delayMs) + " ms after the start");
-        PrivateXServer server;
-        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-        TemporaryDirectory directory;
-        std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display());
+        TovuOnItsOwnServer run;
+        ASSERT_TRUE(run.tovu) << "Xvfb did not start";
+        const std::unique_ptr<ProcessRunner>& running = run.tovu;
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        server.kill();
+        run.server.kill();
         std::optional<ExitStatus> status = running->waitForExit(10s);
         ASSERT_TRUE(status) << "still running 10 s after its X server went away\n" << running->standardError();
         EXPECT_TRUE(status->exited) << "ended by signal " << status->code << "\n" << running->standardError();
@@ -164,11 +173,9 @@ class NoUsableOpenGl : public ::testing::TestWithParam<MissingOpenGl> {};
 
 TEST_P(NoUsableOpenGl, EndsTheProgramWithItsLineAndExitCodeOne) {
     const MissingOpenGl& missing = GetParam();
-    PrivateXServer server(missing.serverArguments);
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    TemporaryDirectory directory;
-    std::unique_ptr<ProcessRunner> running = startTovu(directory, server.display(), missing.variable, missing.value);
-    ProcessRunner& tovu = *running;
+    TovuOnItsOwnServer run(missing.serverArguments, missing.variable, missing.value);
+    ASSERT_TRUE(run.tovu) << "Xvfb did not start";
+    ProcessRunner& tovu = *run.tovu;
 
     std::optional<ExitStatus> status = tovu.waitForExit(kPatience);
     ASSERT_TRUE(status) << "still running\n" << tovu.standardError();

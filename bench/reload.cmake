@@ -6,6 +6,7 @@ add_executable(reload_benchmark
   ${CMAKE_CURRENT_LIST_DIR}/reload_through_layer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reload_gl_floor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shader_edits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reload_runs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_workload.cpp)
 # NOTE: glslang's headers compile setEnvTargetHlslFunctionality1() out

@@ -14,8 +14,6 @@
 // the other end, an edit of every entry point: each round edits all three
 // and llvmpipe compiles each program anew (for the example's texture shader
 // that is most of the reload).
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +25,7 @@
 
 #include "bench/frame_workload.h"
 #include "bench/reload_gl_floor.h"
+#include "bench/reload_runs.h"
 #include "bench/reload_through_layer.h"
 #include "bench/round_statistics.h"
 #include "bench/shader_edits.h"
@@ -38,28 +37,6 @@
 namespace {
 
 constexpr double kGoal = 1.05;
-
-struct Options {
-    std::string shaderFile = TOVU_EXAMPLE_SHADER;
-    int rounds = 15;
-    bool shaderCache = true;
-};
-
-bool parseOptions(int argc, char** argv, Options* options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--no-shader-cache") {
-            options->shaderCache = false;
-            continue;
-        }
-        if (i + 1 >= argc) return false;
-        std::string value = argv[++i];
-        if (name == "--shader") options->shaderFile = value;
-        else if (name == "--rounds") options->rounds = std::atoi(value.c_str());
-        else return false;
-    }
-    return options->rounds > 0;
-}
 
 // The two versions of the file that the rounds take in turn: the fourth
 // component of the scene shader's values (and with every entry edited, of
@@ -180,13 +157,8 @@ bool volumesAgree(IDirect3DVolumeTexture9* layerVolume, ReloadFloor* floor) {
     return differing == 0;
 }
 
-int usableCores() {
-    cpu_set_t set;
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-}
-
 // The rounds, each side going first in turn; false when a reload failed.
-bool runRounds(const Options& options, const std::string& source, IDirect3DBaseTexture9* anchor,
+bool runRounds(const ReloadRunOptions& options, const std::string& source, IDirect3DBaseTexture9* anchor,
                std::vector<Side>& sides) {
     // Both versions once on every side first: the helpers, glslang and, with
     // the cache on, Mesa's cache as a running tovu has them.
@@ -223,8 +195,8 @@ void printFigures(const std::vector<Side>& sides) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!parseOptions(argc, argv, &options)) {
+    ReloadRunOptions options{TOVU_EXAMPLE_SHADER, 15};
+    if (!parseReloadRunOptions(argc, argv, &options)) {
         std::fprintf(stderr, "usage: reload_benchmark [--shader FILE] [--rounds N] [--no-shader-cache]\n");
         return 2;
     }

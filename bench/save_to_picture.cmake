@@ -3,7 +3,8 @@
 # save watch. Needs an X display: run it through tests/with-xvfb.
 add_executable(save_to_picture_benchmark
   ${CMAKE_CURRENT_LIST_DIR}/save_to_picture_benchmark.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/shader_edits.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/shader_edits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reload_runs.cpp)
 target_link_libraries(save_to_picture_benchmark PRIVATE tovu_test_support)
 target_compile_definitions(save_to_picture_benchmark PRIVATE TOVU_BINARY="$<TARGET_FILE:tovu>"
   TOVU_EXAMPLE_SHADER="${PROJECT_SOURCE_DIR}/examples/main.fx")

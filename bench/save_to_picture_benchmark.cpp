@@ -12,8 +12,6 @@
 // across the middle of the window, read again and again until its colours
 // are those of the new edit. There is no floor: the figure is the time
 // itself, with the median of the rounds.
-#include <sched.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/reload_runs.h"
 #include "bench/round_statistics.h"
 #include "bench/shader_edits.h"
 #include "tests/support/process_runner.h"
@@ -42,28 +41,6 @@ using tovu::test::XClient;
 constexpr double kGoalMs = 50;
 constexpr auto kPatience = 20s;
 const char* const kLoaded = "Load Shader.";
-
-struct Options {
-    std::string shaderFile = TOVU_EXAMPLE_SHADER;
-    int rounds = 20;
-    bool shaderCache = true;
-};
-
-bool parseOptions(int argc, char** argv, Options* options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--no-shader-cache") {
-            options->shaderCache = false;
-            continue;
-        }
-        if (i + 1 >= argc) return false;
-        std::string value = argv[++i];
-        if (name == "--shader") options->shaderFile = value;
-        else if (name == "--rounds") options->rounds = std::atoi(value.c_str());
-        else return false;
-    }
-    return options->rounds > 0;
-}
 
 // The edit an artist makes: the scene shader's colour, in the scene shader
 // alone. Every value it returns is multiplied by a tint that keeps one
@@ -178,7 +155,7 @@ bool measureRound(XClient& x, unsigned long window, TovuUnderTest& tovu, const W
     return true;
 }
 
-bool runWay(const Options& options, const std::string& source, const Way& way, WayFigures* figures) {
+bool runWay(const ReloadRunOptions& options, const std::string& source, const Way& way, WayFigures* figures) {
     XClient x;
     // Another window has the focus, as the editor would.
     x.focusOwnWindow();
@@ -218,16 +195,11 @@ bool runWay(const Options& options, const std::string& source, const Way& way, W
     return true;
 }
 
-int usableCores() {
-    cpu_set_t set;
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!parseOptions(argc, argv, &options)) {
+    ReloadRunOptions options{TOVU_EXAMPLE_SHADER, 20};
+    if (!parseReloadRunOptions(argc, argv, &options)) {
         std::fprintf(stderr, "usage: save_to_picture_benchmark [--shader FILE] [--rounds N] [--no-shader-cache]\n");
         return 2;
     }

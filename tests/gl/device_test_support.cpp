@@ -98,20 +98,22 @@ std::vector<DWORD> compileHlsl(const std::string& hlsl, const char* entry, const
     return words;
 }
 
-void DeviceTest::SetUp() {
-    window_ = createTestWindow(int(kWidth), int(kHeight));
-    ASSERT_NE(nullptr, window_) << "no X display";
-    direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!direct3d_) {
+void openDeviceOnWindow(UINT width, UINT height, HWND* window, IDirect3D9** direct3d, IDirect3DDevice9** device) {
+    *window = createTestWindow(int(width), int(height));
+    ASSERT_NE(nullptr, *window) << "no X display";
+    *direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!*direct3d) {
         GTEST_SKIP() << "no GLX with core-profile contexts on this display";
     }
-    D3DPRESENT_PARAMETERS parameters = presentParameters(kWidth, kHeight);
-    HRESULT result = direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                             D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device_);
-    if (FAILED(result) || !device_) {
+    D3DPRESENT_PARAMETERS parameters = presentParameters(width, height);
+    HRESULT result = (*direct3d)->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, *window,
+                                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, device);
+    if (FAILED(result) || !*device) {
         GTEST_SKIP() << "no GL 3.3 core context on the window";
     }
 }
+
+void DeviceTest::SetUp() { openDeviceOnWindow(kWidth, kHeight, &window_, &direct3d_, &device_); }
 
 void DeviceTest::TearDown() {
     for (IUnknown* object : keep_) object->Release();

@@ -16,6 +16,10 @@ constexpr UINT kHeight = 1024;
 
 HWND createTestWindow(int width, int height);
 D3DPRESENT_PARAMETERS presentParameters(UINT width, UINT height);
+// A window of width x height with a device of the program's presentation
+// parameters on it; the test skips when no GL can be had (the caller sees
+// IsSkipped()).
+void openDeviceOnWindow(UINT width, UINT height, HWND* window, IDirect3D9** direct3d, IDirect3DDevice9** device);
 
 // One pass's geometry: a strip covering a width x height target as the
 // program's quad does, texture coordinates running from (u0, v0) at the

@@ -63,17 +63,8 @@ bool resizeWindow(HWND window, int width, int height) {
 class BackBufferPathTest : public ::testing::TestWithParam<Path> {
 protected:
     void SetUp() override {
-        window_ = createTestWindow(int(kSide), int(kSide));
-        ASSERT_NE(nullptr, window_) << "no X display";
-        direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!direct3d_) {
-            GTEST_SKIP() << "no GLX with core-profile contexts on this display";
-        }
-        D3DPRESENT_PARAMETERS parameters = presentParameters(kSide, kSide);
-        if (FAILED(direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device_))) {
-            GTEST_SKIP() << "no GL 3.3 core context on the window";
-        }
+        openDeviceOnWindow(kSide, kSide, &window_, &direct3d_, &device_);
+        if (IsSkipped() || HasFatalFailure()) return;
         if (GetParam().windowWidth != int(kSide)) {
             ASSERT_TRUE(resizeWindow(window_, GetParam().windowWidth, int(kSide)));
         }

@@ -2,6 +2,7 @@
 // and read back: each case is a shader, the float constants it reads and the
 // value that Direct3D 9's documentation, or tests on Windows, give for it.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1135,7 +1136,8 @@ TEST_F(HlslSemanticsTest, ArraysAreSizedByConstantExpressions) {
 // A cast of a variable as the target of '=' or as an out argument converts
 // what is written through the cast's type into the variable: (int4)p = v
 // is p = (float4)(int4)v. Tests on Windows show (-1.9, -1, 2.9, 4) written
-// through int4 as (-1, -1, 2, 4).
+// through int4 as (-1, -1, 2, 4); the out arguments of modf, frexp and
+// sincos are written so too.
 TEST_F(HlslSemanticsTest, ACastOfAVariableIsWrittenThrough) {
     const std::vector<Float4> f = {{-1.9f, -1, 2.9f, 4}};
     const char* func = "float4 f : register(c0); void func(out float4 o) { o = f; }";
@@ -1144,6 +1146,29 @@ TEST_F(HlslSemanticsTest, ACastOfAVariableIsWrittenThrough) {
         {"(int2)p.xy = v", "float4 f : register(c0);", "float4 p = 9; (int2)p.zx = f.xz; return p;", f, {2, 9, -1, 9}},
         {"an out argument cast to int4", func, "float4 x; func((int4)x); return x;", f, {-1, -1, 2, 4}},
         {"an int4 out argument cast to float4", func, "int4 x; func((float4)x); return x;", f, {-1, -1, 2, 4}},
+        {"modf's whole part cast to int",
+         "float4 f : register(c0);",
+         "float w; float r = modf(f.z, (int)w); return float4(w, r, 0, 0);",
+         f,
+         {2, 0.9f, 0, 0},
+         1e-6f},
+        {"frexp's exponent cast to int",
+         "float4 f : register(c0);",
+         "float e; float m = frexp(f.z, (int)e); return float4(e, m, 0, 0);",
+         f,
+         {2, 0.725f, 0, 0},
+         1e-6f},
+        {"frexp's exponents cast to int2",
+         "float4 f : register(c0);",
+         "float2 e; float2 m = frexp(f.zw, (int2)e); return float4(e, m);",
+         f,
+         {2, 2, 0.725f, 1},
+         1e-6f},
+        {"sincos's sine and cosine cast to int",
+         "float4 f : register(c0);",
+         "float s = 5, c = 5; sincos(f.y * 3.14159265, (int)s, (int)c); return float4(s, c, 0, 0);",
+         f,
+         {0, -1, 0, 0}},
     });
 }
 
@@ -1276,4 +1301,66 @@ TEST_F(HlslSemanticsTest, UnrolledLoopsRunTheirCount) {
          {{1, 0, 0, 0}},
          {10, 1, 2, 3}},
     });
+}
+
+// Shader models 2 and 3 split x into m * 2^e with e = ceil(log2(|x|)). Tests
+// on Windows show these values in ps_3_0: m keeps the sign of x, 0, -0 and the
+// subnormal 1e-38 give (0, 0), an infinity or a NaN gives NaN for both parts;
+// frexp(true) writes an exponent of 0, so a power of two has m = 1; an int or
+// a bool argument is split as a float.
+TEST_F(HlslSemanticsTest, FrexpSplitsAsTheErasCompilerSplits) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float x, exponent, mantissa;
+    } splits[] = {
+        {3.1415927f, 2, 0.785398185f},
+        {-3.1415927f, 2, -0.785398185f},
+        {7604.123f, 13, 0.92823765f},
+        {0.00001234f, -16, 0.8087142f},
+        {0, 0, 0},
+        {-0.0f, 0, 0},
+        {1e-38f, 0, 0},
+        {infinity, notANumber, notANumber},
+        {-infinity, notANumber, notANumber},
+        {notANumber, notANumber, notANumber},
+    };
+    std::vector<Case> cases;
+    std::vector<std::string> names;
+    for (const auto& split : splits) names.push_back("frexp(" + std::to_string(split.x) + ")");
+    for (size_t i = 0; i < names.size(); ++i)
+        cases.push_back({names[i].c_str(),
+                         "float4 f : register(c0);",
+                         "float e; float m = frexp(f.x, e); return float4(e, m, 0, 0);",
+                         {{splits[i].x, 0, 0, 0}},
+                         {splits[i].exponent, splits[i].mantissa, 0, 0},
+                         1e-6f});
+    cases.push_back({"each component of a vector",
+                     "float4 f : register(c0);",
+                     "float4 e; float4 m = frexp(f, e); return float4(e.xy, m.zw);",
+                     {{7604.123f, -infinity, -3.1415927f, 0}},
+                     {13, notANumber, -0.785398185f, 0},
+                     1e-6f});
+    cases.push_back({"each row of a matrix",
+                     "float4 f : register(c0);",
+                     "float2x2 e; float2x2 m = frexp(float2x2(f), e); return float4(e[0], m[1]);",
+                     {{3.1415927f, -infinity, 0.00001234f, 7604.123f}},
+                     {2, notANumber, 0.8087142f, 0.92823765f},
+                     1e-6f});
+    cases.push_back({"in ps_2_0",
+                     "float4 f : register(c0);",
+                     "float2 e; float2 m = frexp(f.xy, e); return float4(e, m);",
+                     {{-3.1415927f, 1e-38f, 0, 0}},
+                     {2, 0, -0.785398185f, 0},
+                     1e-6f,
+                     0,
+                     "ps_2_0"});
+    cases.push_back(
+        {"an int", "", "int arg = 7604; int e; int m = frexp(arg, e); return float4(e, m, 0, 0);", {}, {13, 0, 0, 0}});
+    cases.push_back({"a bool",
+                     "",
+                     "bool arg = true; bool e; bool m = frexp(arg, e); return float4(e, m, 0, 0);",
+                     {},
+                     {0, 1, 0, 0}});
+    check(cases);
 }

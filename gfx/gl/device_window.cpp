@@ -176,7 +176,18 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     return D3D_OK;
 }
 
+// The wait comes before the swap, as a display shows a frame at its vertical
+// blank. The draws are flushed first, so that the rasteriser works on them
+// meanwhile. And a server that stops taking frames during the wait is met in
+// the swap, inside the frame, where the frame watch tells of it: waiting
+// after the swap, the next call to wait for the server was as often the
+// message loop's (the screen saver's query), outside any frame, and tovu
+// froze without a word.
 void GlDevice::swapAndPace() {
+    PresentPacing::Clock::time_point release = pacing_.releaseTime(PresentPacing::Clock::now());
+    if (release > PresentPacing::Clock::now()) {
+        glFlush();
+        std::this_thread::sleep_until(release);
+    }
     swapGlBuffers(context_);
-    std::this_thread::sleep_until(pacing_.releaseTime(PresentPacing::Clock::now()));
 }

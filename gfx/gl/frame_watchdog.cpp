@@ -35,6 +35,11 @@ struct FrameWatch {
     Clock::time_point began;
     char waitingFor[128] = "";
     bool said = false;
+    // Between frames: when the last one ended, and whether the frame's thread
+    // was waiting on the display server at the last look.
+    bool framesEnded = false;
+    Clock::time_point ended;
+    bool waitingOnServer = false;
     // Work of a load that the driver does outside any frame.
     bool inWork = false;
     Clock::time_point workBegan;
@@ -71,14 +76,31 @@ bool blockedOn(pid_t thread, int descriptor) {
     }
 }
 
+const char kServerLine[] =
+    "tovu: a frame has taken more than 2 s; the X server is not taking it (is the server stopped?). Ctrl+C ends "
+    "tovu.\n";
+
 std::string slowFrameLine(const FrameWatch& w) {
-    std::string line = "tovu: a frame has taken more than 2 s";
     // NOTE: the frame then waits in the swap, where the last pass's name is
     // still posted: a stopped X server is not a slow shader.
-    if (blockedOn(w.frameThread, w.displayConnection))
-        line += "; the X server is not taking it (is the server stopped?)";
-    else line += *w.waitingFor ? std::string("; still running: ") + w.waitingFor : " and is still running";
+    if (blockedOn(w.frameThread, w.displayConnection)) return kServerLine;
+    std::string line = "tovu: a frame has taken more than 2 s";
+    line += *w.waitingFor ? std::string("; still running: ") + w.waitingFor : " and is still running";
     return line + ". Ctrl+C ends tovu.\n";
+}
+
+// The message loop between two frames waits on the server too (the message
+// pump's queries, the screen saver's every quarter of a second): stopped
+// there, the server holds the next frame as surely as in the swap. Said
+// when the thread is found waiting on it at two looks in a row, 2 s after
+// the last frame; a thread is in a read or poll of its connection for an
+// instant in every pass of the loop.
+bool heldByServerBetweenFrames(FrameWatch& w, Clock::time_point now) {
+    bool waiting =
+        w.framesEnded && !w.inFrame && now >= w.ended + kSlowFrame && blockedOn(w.frameThread, w.displayConnection);
+    bool held = waiting && w.waitingOnServer;
+    w.waitingOnServer = waiting;
+    return held;
 }
 
 // The line to say now, if any; sets what it says as said.
@@ -97,6 +119,10 @@ std::string lineDue(FrameWatch& w, Clock::time_point now, Clock::time_point* nex
             return slowFrameLine(w);
         }
         *next = std::min(*next, w.began + kSlowFrame);
+    }
+    if (!w.said && heldByServerBetweenFrames(w, now)) {
+        w.said = true;
+        return kServerLine;
     }
     return "";
 }
@@ -139,6 +165,7 @@ void watchFrameBegins() {
     w.inFrame = true;
     w.began = Clock::now();
     w.waitingFor[0] = '\0';
+    w.waitingOnServer = false;
 }
 
 void watchFrameWaitsFor(const char* work) {
@@ -152,7 +179,9 @@ void watchFrameEnds() {
     std::lock_guard<std::mutex> lock(w.mutex);
     if (!w.inFrame) return;
     w.inFrame = false;
-    if (Clock::now() - w.began < kSlowFrame) w.said = false;
+    w.framesEnded = true;
+    w.ended = Clock::now();
+    if (w.ended - w.began < kSlowFrame) w.said = false;
 }
 
 void watchLoadWorkBegins(const char* work) {

@@ -7,11 +7,11 @@ void PresentPacing::start(int blanks, double refreshHz) {
     started_ = false;
 }
 
-PresentPacing::Clock::time_point PresentPacing::releaseTime(Clock::time_point swapEnded) {
-    if (interval_ == Clock::duration::zero()) return swapEnded;
+PresentPacing::Clock::time_point PresentPacing::releaseTime(Clock::time_point ready) {
+    if (interval_ == Clock::duration::zero()) return ready;
     Clock::time_point beat = beat_ + interval_;
-    if (!started_ || swapEnded > beat + interval_) beat = swapEnded;
+    if (!started_ || ready > beat + interval_) beat = ready;
     beat_ = beat;
     started_ = true;
-    return swapEnded < beat ? beat : swapEnded;
+    return ready < beat ? beat : ready;
 }

@@ -3,10 +3,10 @@
 // software rasteriser, Xvfb and many remote desktops give no swap control, or
 // take one and swap at once, and a frame then ran as fast as the CPU allowed
 // (100-140 frames a second on llvmpipe, four or five cores busy) for a
-// display that shows 60. So a Present returns no earlier than the interval's
+// display that shows 60. So a Present swaps no earlier than the interval's
 // vertical blanks after the previous one did, on the display's refresh rate.
-// Where the swap does wait, it has already spent that time, and the pacing
-// waits next to nothing.
+// Where the swap does wait, the frames come at that pace already, and the
+// pacing waits next to nothing.
 #pragma once
 
 #include <chrono>
@@ -23,14 +23,14 @@ public:
     // refreshHz: the display's, or 0 when not known.
     void start(int blanks, double refreshHz);
 
-    // When a Present whose swap ended at swapEnded may return. The frames
+    // When a Present whose frame was ready at `ready` may swap. The frames
     // keep to a beat of one interval, as to the display's vertical blanks: a
-    // Present returns at its beat, or at once when it comes after it, and
+    // Present swaps at its beat, or at once when it comes after it, and
     // then the next beat stays where it was, so that a frame a little late
     // is made up by the next (as a queue of presented frames absorbs it). A
     // frame a whole interval late starts the beat again from itself: frames
     // slower than the display are never held.
-    Clock::time_point releaseTime(Clock::time_point swapEnded);
+    Clock::time_point releaseTime(Clock::time_point ready);
 
     Clock::duration interval() const { return interval_; }
 

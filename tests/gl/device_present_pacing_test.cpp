@@ -1,4 +1,4 @@
-// When a Present with a presentation interval may return, on a clock of the
+// When a Present with a presentation interval may swap, on a clock of the
 // test's own: at most one frame per interval, late frames never held.
 #include <gtest/gtest.h>
 
@@ -36,13 +36,14 @@ TEST(PresentPacing, TheIntervalIsTheBlanksOverTheDisplaysRate) {
     }
 }
 
-// Swaps end at the given times (ms); each Present returns at the time given.
+// Frames are ready at the given times (ms); each Present swaps at the time
+// given.
 TEST(PresentPacing, PresentsKeepToTheBeatAndLateOnesAreNotHeld) {
     struct Case {
         const char* what;
         int blanks;
-        std::vector<double> swapsEnd;
-        std::vector<double> returns;
+        std::vector<double> ready;
+        std::vector<double> swaps;
     } cases[] = {
         {"the first at once, quick ones a beat apart", 1, {100, 105, 127, 141}, {100, 120, 140, 160}},
         {"a little late: at once, and the beat stays", 1, {100, 128, 141}, {100, 128, 141}},
@@ -55,9 +56,9 @@ TEST(PresentPacing, PresentsKeepToTheBeatAndLateOnesAreNotHeld) {
         SCOPED_TRACE(c.what);
         PresentPacing pacing;
         pacing.start(c.blanks, 50.0);
-        ASSERT_EQ(c.swapsEnd.size(), c.returns.size());
-        for (size_t i = 0; i < c.swapsEnd.size(); ++i) {
-            EXPECT_NEAR(msOf(pacing.releaseTime(at(c.swapsEnd[i]))), c.returns[i], 1e-3) << "frame " << i;
+        ASSERT_EQ(c.ready.size(), c.swaps.size());
+        for (size_t i = 0; i < c.ready.size(); ++i) {
+            EXPECT_NEAR(msOf(pacing.releaseTime(at(c.ready[i]))), c.swaps[i], 1e-3) << "frame " << i;
         }
     }
 }
@@ -66,7 +67,7 @@ TEST(PresentPacing, PresentsKeepToTheBeatAndLateOnesAreNotHeld) {
 // followed by quick ones, in a random order: in any second no more Presents
 // return than the display refreshes, bar the frame that a late one lets the
 // next make up (slow frames must not bank beats for a burst after them);
-// none returns before its swap, and quick frames lose no beat.
+// none swaps before its frame is ready, and quick frames lose no beat.
 TEST(PresentPacing, NoSecondHoldsMoreFramesThanRefreshes) {
     PresentPacing pacing;
     pacing.start(1, 50.0);
@@ -77,19 +78,19 @@ TEST(PresentPacing, NoSecondHoldsMoreFramesThanRefreshes) {
     for (int frame = 0; frame < 6000; ++frame) {
         int phase = frame / 50 % 3;
         double length = phase == 0 ? anyFrame(random) : phase == 1 ? slowFrame(random) : quickFrame(random);
-        double swapEnd = now + length;
-        double returned = msOf(pacing.releaseTime(at(swapEnd)));
-        ASSERT_GE(returned, swapEnd - 1e-3);
-        lastSecond.push_back(returned);
-        while (lastSecond.front() <= returned - 1000.0) lastSecond.pop_front();
+        double ready = now + length;
+        double swapped = msOf(pacing.releaseTime(at(ready)));
+        ASSERT_GE(swapped, ready - 1e-3);
+        lastSecond.push_back(swapped);
+        while (lastSecond.front() <= swapped - 1000.0) lastSecond.pop_front();
         ASSERT_LE(lastSecond.size(), 50u + 2u) << "frame " << frame;
-        now = returned;
+        now = swapped;
     }
     PresentPacing quick;
     quick.start(1, 50.0);
-    double returned = 0;
-    for (int frame = 0; frame < 100; ++frame) returned = msOf(quick.releaseTime(at(returned + 1.0)));
-    EXPECT_NEAR(returned, 1.0 + 99 * 20.0, 1e-3) << "quick frames one beat apart from the first";
+    double swapped = 0;
+    for (int frame = 0; frame < 100; ++frame) swapped = msOf(quick.releaseTime(at(swapped + 1.0)));
+    EXPECT_NEAR(swapped, 1.0 + 99 * 20.0, 1e-3) << "quick frames one beat apart from the first";
 }
 
 }  // namespace

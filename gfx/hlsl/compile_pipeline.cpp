@@ -19,10 +19,10 @@
 #include "gfx/hlsl/glslang_setup.h"
 #include "gfx/hlsl/messages.h"
 #include "gfx/hlsl/messages_glslang_log.h"
+#include "gfx/hlsl/spirv_constant_reads_by_register.h"
 #include "gfx/hlsl/spirv_float_rules.h"
 #include "gfx/hlsl/spirv_integers_as_floats.h"
 #include "gfx/hlsl/spirv_loop_bounds.h"
-#include "gfx/hlsl/spirv_matrix_row_picks.h"
 #include "gfx/hlsl/spirv_one_dimensional_samplers.h"
 #include "gfx/hlsl/spirv_register_allocation.h"
 #include "gfx/hlsl/spirv_uniform_array_loads.h"
@@ -235,9 +235,9 @@ const SpirvPass kSpirvPasses[] = {
      [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
          return rewriteModule(spirv, readOneDimensionalSamplersAsRows, why);
      }},
-    {ReloadStage::spirvPasses, "picking matrix rows by value failed",
+    {ReloadStage::spirvPasses, "reading the constants by register failed",
      [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
-         return rewriteModule(spirv, pickMatrixRowsByValue, why);
+         return rewriteModule(spirv, readConstantsByRegister, why);
      }},
 };
 

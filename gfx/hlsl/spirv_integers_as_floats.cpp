@@ -280,6 +280,9 @@ private:
         switch (copy.opcode) {
         case spv::OpTypeVector: return changed(o[1]) ? module_.declare(spv::OpTypeVector, {mapped(o[1]), o[2]}) : type;
         case spv::OpTypeArray: return changed(o[1]) ? module_.declare(spv::OpTypeArray, {mapped(o[1]), o[2]}) : type;
+        // NOTE: glslang makes int matrices (int2x2) of int vectors, which
+        // SPIR-V does not allow; as floats they are what it allows.
+        case spv::OpTypeMatrix: return changed(o[1]) ? module_.declare(spv::OpTypeMatrix, {mapped(o[1]), o[2]}) : type;
         case spv::OpTypePointer:
             if (isInterface(o[1]) || !changed(o[2])) return type;
             return module_.declare(spv::OpTypePointer, {o[1], mapped(o[2])});
@@ -573,6 +576,8 @@ private:
         std::vector<uint32_t> partTypes;
         if (definition->opcode == spv::OpTypeStruct) {
             partTypes.assign(definition->operands.begin() + 1, definition->operands.end());
+        } else if (definition->opcode == spv::OpTypeMatrix) {
+            partTypes.assign(definition->operands[2], definition->operands[1]);
         } else {
             uint32_t length = 0;
             module_.constantValue(definition->operands[2], &length);

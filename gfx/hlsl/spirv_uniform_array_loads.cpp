@@ -113,11 +113,16 @@ private:
 };
 
 // The access chains that the loads split above were the only users of: the
-// translation would still refuse one that ends at an array. An operand that
-// happens to equal an id counts as a use, which only keeps a chain.
+// translation would still refuse one that ends at an array. Chains are used
+// in functions only; an operand there that happens to equal an id counts as
+// a use, which only keeps a chain. (The words of the strings of decorations
+// and names, before the functions, do equal ids: the "R" of "COLOR" is 82.)
 void removeUnusedAccessChains(SpirvModule* module) {
     std::set<uint32_t> used;
+    bool inFunctions = false;
     for (const SpirvInstruction& instruction : module->instructions()) {
+        inFunctions = inFunctions || instruction.opcode == spv::OpFunction;
+        if (!inFunctions) continue;
         uint32_t result = SpirvModule::resultId(instruction);
         for (uint32_t operand : instruction.operands)
             if (operand != result) used.insert(operand);

@@ -159,6 +159,30 @@ TEST(D3DXRefusals, IntrinsicsRefuseAVectorBesideAMatrix) {
     });
 }
 
+// Tests on Windows show ?: refused where a condition of several components
+// and the values differ in shape (a float4 and a float1x4 are of one shape,
+// a float4 and a float4x1 are not), and compiled where the values are
+// scalars that fill the condition's shape. Values of no common type have
+// no selection either: they were accepted, and what they initialised was
+// read unset.
+TEST(D3DXRefusals, SelectionsOfShapesThatDifferAreRefused) {
+    expectRefusals({
+        {"a float3 condition for float4 values", "float3 c = u.xyz;\n return c ? u : u + 1;",
+         "have neither the shape of the condition"},
+        {"a float4 condition for float2x2 values", "float2x2 a = 1, b = 2;\n return float4(u ? a : b);",
+         "have neither the shape of the condition"},
+        {"a float2x2 condition for float4 values", "float2x2 c = 1;\n return float4(c ? u : u + 1);",
+         "have neither the shape of the condition"},
+        {"a float4 condition for float4x1 values", "float4x1 a = 1, b = 2;\n return (u ? a : b)[0];",
+         "have neither the shape of the condition"},
+        {"a struct and a float", "struct S { float x; } s = {1};\n float4 r = u.x ? s : u.x; return r;",
+         "no operation ':' exists"},
+        {"a float4 condition for float1x4 values", "float1x4 a = 1, b = 2;\n return (u ? a : b)[0];", ""},
+        {"a float2x2 condition for float2x2 values", "float2x2 c = 1, a = 1, b = 2;\n return float4(c ? a : b);", ""},
+        {"a float4 condition for scalar values", "return u ? 1 : 0;", ""},
+    });
+}
+
 // The era's compiler words these refusals so in public logs ("error X3533:
 // non-empty case statements must have break or return", "error X3537:
 // Fall-throughs in switch statements are not allowed.", "error X3708:

@@ -1,7 +1,9 @@
 // What compiled HLSL computes, drawn by the real device into a float target
 // and read back: each case is a shader, the float constants it reads and the
 // value that Direct3D 9's documentation, or tests on Windows, give for it.
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -43,7 +45,7 @@ protected:
             std::string(c.globals) + "\nfloat4 main(float2 uv : TEXCOORD0) : COLOR {\n" + c.body + "\n}\n";
         IDirect3DPixelShader9* shader = pixelShader(hlsl, c.profile, c.flags);
         if (!shader) return false;
-        std::vector<Float4> registers(8, Float4{0, 0, 0, 0});
+        std::vector<Float4> registers(std::max<size_t>(8, c.constants.size()), Float4{0, 0, 0, 0});
         for (size_t i = 0; i < c.constants.size() && i < registers.size(); ++i) registers[i] = c.constants[i];
         EXPECT_EQ(D3D_OK, device_->SetPixelShaderConstantF(0, &registers[0].x, UINT(registers.size())));
         EXPECT_EQ(D3D_OK, device_->BeginScene());
@@ -263,7 +265,85 @@ TEST_F(HlslSemanticsTest, TransposeAndDeterminantTakeScalarsAndMatrices) {
          "return determinant(m);",
          {{1, -2, 3, 4}, {5, 6, -7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}},
          {-672, -672, -672, -672}},
+        {"determinant of a float1x1",
+         "float1x1 m : register(c0);",
+         "return determinant(m);",
+         {{1, 2, 3, 4}},
+         {1, 1, 1, 1}},
+        {"determinant of a float2x1",
+         "float2x1 m : register(c0);",
+         "return determinant(m);",
+         {{1, 2, 3, 4}, {5, 6, 7, 8}},
+         {1, 1, 1, 1}},
+        {"determinant of a 3x4",
+         "float3x4 m : register(c0);",
+         "return determinant(m);",
+         {{1, 2, 3, 0}, {5, -6, 7, 0}, {9, 10, 11, 0}, {0, 0, 0, 0}},
+         {192, 192, 192, 192}},
     });
+}
+
+// The values of the matrices below: row r, column c.
+constexpr float kMatrix[4][4] = {{2, 1, 0, 3}, {1, 3, 1, 0}, {0, 1, 4, 1}, {2, 0, 1, 5}};
+
+// The determinant of the upper left n x n of kMatrix, by cofactors.
+float upperLeftDeterminant(int n, const std::vector<int>& columns = {0, 1, 2, 3}) {
+    if (n == 1) return kMatrix[0][columns[0]];
+    float sum = 0;
+    for (int i = 0; i < n; ++i) {
+        std::vector<int> rest;
+        for (int j = 0; j < n; ++j)
+            if (j != i) rest.push_back(columns[j]);
+        // Row n - 1 expanded: its minors are the upper left rows.
+        float sign = (i + n - 1) % 2 ? -1.0f : 1.0f;
+        sum += sign * kMatrix[n - 1][columns[i]] * upperLeftDeterminant(n - 1, rest);
+    }
+    return sum;
+}
+
+// kMatrix's upper left rows x columns in registers: a column in each when
+// column_major (the default), a row in each when row_major.
+std::vector<Float4> matrixRegisters(int rows, int columns, bool rowMajor) {
+    std::vector<Float4> registers;
+    for (int outer = 0; outer < (rowMajor ? rows : columns); ++outer) {
+        float v[4] = {0, 0, 0, 0};
+        for (int inner = 0; inner < (rowMajor ? columns : rows); ++inner)
+            v[inner] = rowMajor ? kMatrix[outer][inner] : kMatrix[inner][outer];
+        registers.push_back({v[0], v[1], v[2], v[3]});
+    }
+    return registers;
+}
+
+std::string matrixType(int rows, int columns) { return "float" + std::to_string(rows) + "x" + std::to_string(columns); }
+
+// Tests on Windows show determinant() of a matrix that is not square as
+// that of its upper left square (a float3x4, a float2x1 above): every shape
+// from 1x1 to 4x4, as a constant of either packing, a local and a parameter.
+TEST_F(HlslSemanticsTest, DeterminantOfEveryShapeIsThatOfItsUpperLeftSquare) {
+    std::deque<std::string> texts;
+    std::vector<Case> cases;
+    for (int rows = 1; rows <= 4; ++rows) {
+        for (int columns = 1; columns <= 4; ++columns) {
+            const std::string type = matrixType(rows, columns);
+            float d = upperLeftDeterminant(std::min(rows, columns));
+            const std::string forms[][2] = {
+                {type + " m : register(c0);", "return determinant(m);"},
+                {"row_major " + type + " m : register(c0);", "return determinant(m);"},
+                {type + " m : register(c0);", type + " l = m; l += 0; return determinant(l);"},
+                {type + " m : register(c0); float f(" + type + " p) { return determinant(p); }", "return f(m);"},
+            };
+            for (int form = 0; form < 4; ++form) {
+                texts.push_back(type + " form " + std::to_string(form));
+                const char* what = texts.back().c_str();
+                texts.push_back(forms[form][0]);
+                const char* globals = texts.back().c_str();
+                texts.push_back(forms[form][1]);
+                cases.push_back(
+                    {what, globals, texts.back().c_str(), matrixRegisters(rows, columns, form == 1), {d, d, d, d}});
+            }
+        }
+    }
+    check(cases);
 }
 
 // mul() truncates the longer inner dimension. Tests on Windows show row 1 of
@@ -1009,6 +1089,281 @@ TEST_F(HlslSemanticsTest, MatrixRowsArePickedByAVariable) {
          "row_major float4x4 mat = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}; return mat[i.x];",
          {{3, 0, 0, 0}},
          {12, 13, 14, 15}},
+        {"two rows of one column_major constant",
+         "float4x4 m : register(c0); float4 i : register(c4);",
+         "return m[i.x] + m[i.y] * 100;",
+         columns,
+         {1305, 1406, 1507, 1608}},
+        {"a row of a column_major constant in an array",
+         "float4x4 m[2] : register(c0); float4 i : register(c8);",
+         "return m[i.x][i.y];",
+         {{}, {}, {}, {}, {1, 5, 9, 13}, {2, 6, 10, 14}, {3, 7, 11, 15}, {4, 8, 12, 16}, {1, 2, 0, 0}},
+         {9, 10, 11, 12}},
+    });
+}
+
+// m[i][j] is the component at row i, column j, and v[i] component i of a
+// vector (the documentation of matrix and vector indexing), the indices
+// read at run time: every shape of matrix, as a constant of either packing,
+// an element of an array of constants, a local and a parameter. The array
+// holds 10 times the matrix in element 0 and the matrix in element 1.
+TEST_F(HlslSemanticsTest, IndexingByAVariableReadsEveryShapeAndPacking) {
+    std::deque<std::string> texts;
+    std::vector<Case> cases;
+    const auto text = [&](const std::string& value) {
+        texts.push_back(value);
+        return texts.back().c_str();
+    };
+    const std::string picks = "(m[i.x][i.y], m[i.z][i.w], m[i.x][i.w], 0)";
+    for (int rows = 1; rows <= 4; ++rows) {
+        for (int columns = 1; columns <= 4; ++columns) {
+            const std::string type = matrixType(rows, columns);
+            const Float4 expected{kMatrix[rows - 1][columns - 1], kMatrix[0][0], kMatrix[rows - 1][0], 0};
+            const Float4 index{float(rows - 1), float(columns - 1), 0, 0};
+            const std::string pick = "float4 r = float4" + picks + ";";
+            std::vector<Float4> single = matrixRegisters(rows, columns, false);
+            single.resize(4);
+            single.push_back(index);
+            std::vector<Float4> rowMajor = matrixRegisters(rows, columns, true);
+            rowMajor.resize(4);
+            rowMajor.push_back(index);
+            std::vector<Float4> array = matrixRegisters(rows, columns, false);
+            for (Float4& r : array) r = {r.x * 10, r.y * 10, r.z * 10, r.w * 10};
+            std::vector<Float4> second = matrixRegisters(rows, columns, false);
+            array.insert(array.end(), second.begin(), second.end());
+            array.resize(8);
+            array.push_back(index);
+            array.push_back({1, 0, 0, 0});
+            std::string arrayPicks = picks;
+            for (std::string::size_type at; (at = arrayPicks.find("m[")) != std::string::npos;)
+                arrayPicks.replace(at, 2, "a[e.x][");
+            const std::string indices = "float4 i : register(c4);";
+            cases.push_back({text(type + " column_major constant"), text(type + " m : register(c0);" + indices),
+                             text(pick + " return r;"), single, expected});
+            cases.push_back({text(type + " row_major constant"),
+                             text("row_major " + type + " m : register(c0);" + indices), text(pick + " return r;"),
+                             rowMajor, expected});
+            cases.push_back({text(type + " local"), text(type + " g : register(c0);" + indices),
+                             text(type + " m = g; m += 0;" + pick + " return r;"), single, expected});
+            cases.push_back({text(type + " parameter"),
+                             text(type + " g : register(c0);" + indices + "float4 f(" + type +
+                                  " m, float4 i) { return float4" + picks + "; }"),
+                             text("return f(g, i);"), single, expected});
+            cases.push_back({text(type + " in an array of constants"),
+                             text(type + " a[2] : register(c0); float4 i : register(c8); float4 e : register(c9);"),
+                             text("float4 r = float4" + arrayPicks + "; return r;"), array, expected});
+        }
+    }
+    check(cases);
+}
+
+// Tests on Windows show a component of a vector picked at run time, of an
+// expression, a swizzle and a call as of a variable.
+TEST_F(HlslSemanticsTest, VectorComponentsArePickedByAVariable) {
+    const std::vector<Float4> values = {{1, 2, 3, 4}, {5, 6, 7, 8}, {2, 1, 0, 3}};
+    const char* vectors = "float4 a : register(c0); float4 b : register(c1); float4 i : register(c2);";
+    const std::string withCall = std::string(vectors) + " float4 foo() { return a; }";
+    check({
+        {"of a constant", vectors, "return a[i.x];", values, {3, 3, 3, 3}},
+        {"of a sum", vectors, "return (a + b)[i.x];", values, {10, 10, 10, 10}},
+        {"of a swizzle", vectors, "return a.wyxz[i.z];", values, {4, 4, 4, 4}},
+        {"of a swizzle, another", vectors, "return a.wyxz[i.x];", values, {1, 1, 1, 1}},
+        {"of a call", withCall.c_str(), "return foo()[i.y];", values, {2, 2, 2, 2}},
+        {"of a local",
+         vectors,
+         "float4 color = float4(0.5, 0.4, 0.3, 0.2); color.g = color[i.x]; color.b = 0.8; return color;",
+         values,
+         {0.5f, 0.3f, 0.8f, 0.2f}},
+        {"of a member of a constant struct",
+         "struct S { float3 v; float w; }; S s : register(c0); float4 i : register(c2);",
+         "return s.v[i.x] + s.w;",
+         {{1, 2, 3, 4}, {10, 0, 0, 0}, {1, 0, 0, 0}},
+         {12, 12, 12, 12}},
+        {"of an element of a constant array",
+         "float3 a[2] : register(c0); float4 i : register(c2);",
+         "return a[i.x][i.y];",
+         {{1, 2, 3, 0}, {4, 5, 6, 0}, {1, 2, 0, 0}},
+         {6, 6, 6, 6}},
+    });
+}
+
+// An inout argument passed through a temporary of the parameter's type (one
+// of another type, or cast) is read into it before the call and written
+// back after it. Tests on Windows show an int4 of (-2, 0, 1, -3000000)
+// given for an inout float4 that adds 0.1 as (-1, 0, 1, -3000000).
+TEST_F(HlslSemanticsTest, InoutArgumentsAreReadBeforeTheCall) {
+    const char* add = "float4 f : register(c0); void func(inout float4 a) { a += 0.1; }";
+    check({
+        {"an int4 for an inout float4",
+         add,
+         "int4 x = f; func(x); return x;",
+         {{-2, 0, 1, -3000000}},
+         {-1, 0, 1, -3000000}},
+        {"a float4 cast to an int4",
+         add,
+         "float4 x = f; func((int4)x); return x;",
+         {{-2.5f, 0.5f, 1.5f, 7}},
+         {-1, 0, 1, 7}},
+        {"an int2 for an inout float2, beside a returned value",
+         "float4 f : register(c0); float func(inout float2 a) { a *= 2.5; return a.x + a.y; }",
+         "int2 x = f.xy; float r = func(x); return float4(x, r, 0);",
+         {{3, -1, 0, 0}},
+         {7, -2, 5, 0}},
+    });
+}
+
+// cond ? a : b with a condition of several components picks each component
+// by the condition's component there; the values have the condition's
+// shape, or are scalars that fill it, and the result has the values' type.
+// The cases are those tests on Windows record.
+TEST_F(HlslSemanticsTest, SelectionsPickEachComponentByTheConditions) {
+    const std::vector<Float4> pattern = {{1, 0, 0, 1}, {1, 2, 3, 4}, {5, 6, 7, 8}};
+    check({
+        {"float4 ? float4 : float4",
+         "float4 x : register(c0); float4 y : register(c1); float4 z : register(c2);",
+         "return x ? y : z;",
+         {{0, 1, 0, -3}, {1, 2, 3, 4}, {5, 6, 7, 8}},
+         {5, 2, 7, 4}},
+        {"float4 ? float1x4 : float1x4, indexed",
+         "float4 c : register(c0); float4 a : register(c1); float4 b : register(c2);",
+         "float1x4 x = a, y = b; return (c ? x : y)[0];",
+         pattern,
+         {1, 6, 7, 4}},
+        {"float4 ? float1x4 : float1x4 of static constants",
+         "static float4 cond = {1, 0, 0, 1}; static float1x4 a = {1, 2, 3, 4}; static float1x4 b = {5, 6, 7, 8};",
+         "return (cond ? a : b)[0];",
+         {},
+         {1, 6, 7, 4}},
+        {"float1x4 ? float4 : float4, indexed",
+         "static float1x4 cond = {1, 0, 0, 1}; static float4 a = {1, 2, 3, 4}; static float4 b = {5, 6, 7, 8};",
+         "return (cond ? a : b)[0];",
+         {},
+         {1, 1, 1, 1}},
+        {"float2x2 ? float2x2 : float2x2",
+         "float2x2 c : register(c0); float2x2 a : register(c2); float2x2 b : register(c4);",
+         "return float4(c ? a : b);",
+         {{1, 0, 0, 0}, {0, 1, 0, 0}, {1, 3, 0, 0}, {2, 4, 0, 0}, {5, 7, 0, 0}, {6, 8, 0, 0}},
+         {1, 6, 7, 4}},
+        {"float2x2 ? float2x2 : float2x2 of static constants",
+         "static float2x2 cond = {1, 0, 0, 1}; static float2x2 a = {1, 2, 3, 4}; static float2x2 b = {5, 6, 7, 8};",
+         "return float4(cond ? a : b);",
+         {},
+         {1, 6, 7, 4}},
+        {"float4 ? float1x1 : float1x1",
+         "static float4 cond = {1, 0, 0, 1}; static float1x1 a = {2}; static float1x1 b = {3};",
+         "return float4(cond ? a : b);",
+         {},
+         {2, 3, 3, 2}},
+        {"float1x1 ? float4 : float4",
+         "static float1x1 cond = {0}; static float4 a = {1, 2, 3, 4}; static float4 b = {5, 6, 7, 8};",
+         "return float4(cond ? a : b);",
+         {},
+         {5, 6, 7, 8}},
+        {"float4 ? float : float",
+         "float4 c : register(c0); float4 a : register(c1); float4 b : register(c2);",
+         "return float4(c ? a.x : b.x);",
+         {{1, 0, 1, 0}, {1, 2, 3, 4}, {5, 6, 7, 8}},
+         {1, 5, 1, 5}},
+        {"a scalar condition",
+         "float c : register(c0); float4 a : register(c1); float4 b : register(c2);",
+         "return float4(c ? a : b);",
+         pattern,
+         {1, 2, 3, 4}},
+        {"matrices, each operand evaluated once",
+         "float2x2 c : register(c0);",
+         "float f1 = 0, f2 = 0; float2x2 r = c ? (f1 += 1, float2x2(1, 1, 1, 1)) : (f2 += 1, float2x2(2, 2, 2, 2));"
+         "return float4(r[0], f1, f2);",
+         {{1, 0, 0, 0}, {0, 1, 0, 0}},
+         {1, 2, 1, 1}},
+    });
+}
+
+// frexp(x, out exp) writes its exponent as an out parameter does (the
+// documentation of frexp), into whatever takes it: a float1, an int, an
+// int2, a member, a function's out parameter. The values are not powers of
+// two, where the era's split and GLSL's differ (FrexpSplitsAsTheErasCompiler-
+// Splits): 12 is 0.75 * 2^4, 0.3 is 0.6 * 2^-1, -5 is -0.625 * 2^3.
+TEST_F(HlslSemanticsTest, FrexpWritesItsExponentIntoAnyTarget) {
+    const std::vector<Float4> values = {{12, 0.3f, -5, 3}};
+    check({
+        {"a float1",
+         kRegisters,
+         "float1 e; float1 m = frexp((float1)c[0].x, e); return float4(m, e, 0, 0);",
+         values,
+         {0.75f, 4, 0, 0},
+         1e-6f},
+        {"an int exponent",
+         kRegisters,
+         "int e; float m = frexp(c[0].z, e); return float4(m, e, 0, 0);",
+         values,
+         {-0.625f, 3, 0, 0},
+         1e-6f},
+        {"a float2 with an int2 exponent",
+         kRegisters,
+         "int2 e; float2 m = frexp(c[0].xy, e); return float4(m, e);",
+         values,
+         {0.75f, 0.6f, 4, -1},
+         1e-6f},
+        {"into a member of a struct",
+         "float4 c : register(c0); struct S { float2 m; float2 e; };",
+         "S s; s.m = frexp(c.xy, s.e); return float4(s.m, s.e);",
+         values,
+         {0.75f, 0.6f, 4, -1},
+         1e-6f},
+        {"through a function's out parameter",
+         "float4 c : register(c0); void f(out float2 e, float2 v) { frexp(v, e); }",
+         "float2 e; f(e, c.xy); return float4(e, 0, 0);",
+         values,
+         {4, -1, 0, 0}},
+    });
+}
+
+// so is an array of float1x1.
+TEST_F(HlslSemanticsTest, ArraysOfFloat1AreIndexedAsArrays) {
+    const std::vector<Float4> values = {{3, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0, 0}, {2, 1, 0, 0}};
+    check({
+        {"a constant array",
+         "float1 u[3] : register(c0); float4 i : register(c3);",
+         "return float4(u[0], u[2], u[i.x], u[i.y]);",
+         values,
+         {3, 5, 5, 4}},
+        {"a static array",
+         "static float1 u[3] = {1, 2, 3}; float4 i : register(c3);",
+         "return float4(u[0], u[1], u[i.x], u[i.y]);",
+         values,
+         {1, 2, 3, 2}},
+        {"an array of float1x1",
+         "float1x1 u[3] : register(c0); float4 i : register(c3);",
+         "float1x1 l = u[i.x]; return float4(l, u[i.y]._m00, determinant(u[0]), 0);",
+         values,
+         {5, 4, 3, 0}},
+        {"a local array copied",
+         "float4 i : register(c3);",
+         "float1 a[2] = {5, 6}; float1 b[2]; b = a; b[1] += 1; return float4(b[0], b[1], a[i.y], 0);",
+         values,
+         {5, 7, 6, 0}},
+    });
+}
+
+// A constant struct holding an array, read whole (cast, assigned, passed):
+// its members in order, as tests on Windows show casts between structs and
+// arrays of locals. Each element of the array starts a register.
+TEST_F(HlslSemanticsTest, ConstantStructsHoldingArraysAreReadWhole) {
+    const char* types = "struct A { float a[2]; float2 b; }; struct B { float2 a; float b[2]; }; A u : register(c0);";
+    const std::vector<Float4> registers = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 4, 0, 0}};
+    check({
+        {"cast", types, "B y = (B)u; return float4(y.a, y.b[0], y.b[1]);", registers, {1, 2, 3, 4}},
+        {"assigned", types, "A x = u; return float4(x.a[1], x.b, x.a[0]);", registers, {2, 3, 4, 1}},
+        {"passed",
+         "struct A { float a[2]; float2 b; }; A u : register(c0); float f(A p) { return p.a[0] + p.a[1] * p.b.y; }",
+         "return f(u);",
+         registers,
+         {9, 9, 9, 9}},
+        {"an array of them",
+         "struct A { float a[2]; }; A u[2] : register(c0); float4 i : register(c4);",
+         "A x = u[i.x]; return float4(x.a[0], x.a[1], 0, 0);",
+         {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}, {1, 0, 0, 0}},
+         {3, 4, 0, 0}},
     });
 }
 
@@ -1363,4 +1718,97 @@ TEST_F(HlslSemanticsTest, FrexpSplitsAsTheErasCompilerSplits) {
                      {},
                      {0, 1, 0, 0}});
     check(cases);
+}
+
+// a * b of two matrices multiplies each component by its own; mul() is the
+// product of matrices (the HLSL documentation of the operators and of mul).
+// The matrix holds the rows (-7, 2) and (3, 4).
+TEST_F(HlslSemanticsTest, MatricesMultipliedByStarMultiplyByComponent) {
+    const char* matrix = "float2x2 a : register(c0);";
+    const std::vector<Float4> columns = {{-7, 3, 0, 0}, {2, 4, 0, 0}};
+    check({
+        {"a * a", matrix, "float2x2 b = a * a; return float4(b[0], b[1]);", columns, {49, 4, 9, 16}},
+        {"b *= a", matrix, "float2x2 b = a; b *= a; return float4(b[0], b[1]);", columns, {49, 4, 9, 16}},
+        {"two float2x3",
+         "float2x3 m : register(c0);",
+         "float2x3 b = m * m; return float4(b[0], b[1].x);",
+         {{1, 4, 0, 0}, {2, 5, 0, 0}, {3, 6, 0, 0}},
+         {1, 4, 9, 16}},
+        {"a float3x3 by a float2x2, on the part both have",
+         matrix,
+         "float3x3 m = float3x3(1, 2, 3, 4, 5, 6, 7, 8, 9); float2x2 b = m * a; return float4(b[0], b[1]);",
+         columns,
+         {-7, 4, 12, 20}},
+    });
+}
+
+// mul() of two matrices is their product (the documentation of mul), also
+// of two column_major constants, whose columns lie in the registers: a holds
+// the rows (-7, 2) and (3, 4), b the rows (1, 2) and (0, -1).
+TEST_F(HlslSemanticsTest, MulOfTwoConstantMatricesIsTheirProduct) {
+    const char* matrices = "float2x2 a : register(c0); float2x2 b : register(c2); row_major float2x2 r : register(c4);";
+    const std::vector<Float4> registers = {{-7, 3, 0, 0}, {2, 4, 0, 0}, {1, 0, 0, 0},
+                                           {2, -1, 0, 0}, {1, 2, 0, 0}, {0, -1, 0, 0}};
+    check({
+        {"its rows", matrices, "float2x2 m = mul(a, b); return float4(m[0], m[1]);", registers, {-7, -16, 3, 2}},
+        {"a row picked", matrices, "return mul(a, b)[1].xyxy;", registers, {3, 2, 3, 2}},
+        {"of one by itself",
+         matrices,
+         "float2x2 m = mul(a, a); return float4(m[0], m[1]);",
+         registers,
+         {55, -6, -9, 22}},
+        {"by a row_major one",
+         matrices,
+         "float2x2 m = mul(a, r); return float4(m[0], m[1]);",
+         registers,
+         {-7, -16, 3, 2}},
+        {"then scaled",
+         matrices,
+         "float2x2 m = mul(a, b) * 2; return float4(m[0], m[1]);",
+         registers,
+         {-14, -32, 6, 4}},
+        {"one component changed",
+         matrices,
+         "float2x2 m = mul(a, b); m[0].x += 1; return float4(m[0], m[1]);",
+         registers,
+         {-6, -16, 3, 2}},
+    });
+}
+
+// Integers are floats in shader models 2 and 3; an int matrix computes as
+// the float matrix of its components does, truncated where it is assigned
+// (the rules of IntegersComputeAsFloatsAtRunTime).
+TEST_F(HlslSemanticsTest, IntegerMatricesComputeAsFloatMatrices) {
+    const char* matrix = "float4 f : register(c0);";
+    const std::vector<Float4> values = {{-7.5f, 2, 3, 4.9f}};
+    check({
+        {"assigned from floats", matrix, "int2x2 a = float2x2(f); return float4(a[0], a[1]);", values, {-7, 2, 3, 4}},
+        {"a constant", "", "int2x2 a = 3; return float4(a[0], a[1]);", {}, {3, 3, 3, 3}},
+        {"divided",
+         matrix,
+         "int2x2 a = float2x2(f); int2x2 b = a / 2; return float4(b[0], b[1]);",
+         values,
+         {-3, 1, 1, 2}},
+        {"% and negated",
+         matrix,
+         "int2x2 a = float2x2(f); int2x2 b = a % 3 + -a; return float4(b[0], b[1]);",
+         values,
+         {6, 0, -3, -3}},
+        {"multiplied by component",
+         matrix,
+         "int2x2 a = float2x2(f); int2x2 b = a * a; return float4(b[0], b[1]);",
+         values,
+         {49, 4, 9, 16}},
+        {"incremented", matrix, "int2x2 a = float2x2(f); a++; return float4(a[0], a[1]);", values, {-6, 3, 4, 5}},
+        {"abs and max",
+         matrix,
+         "int2x2 a = float2x2(f); return float4(abs(a)[0], max(a, 0)[1]);",
+         values,
+         {7, 2, 3, 4}},
+        {"under a selection",
+         matrix,
+         "int2x2 c = int2x2(0, 1, 1, 0); int2x2 a = float2x2(f); float2x2 r = c ? a : -1; return float4(r[0], r[1]);",
+         values,
+         {-1, 2, 3, -1}},
+    });
 }

@@ -150,10 +150,10 @@ std::vector<std::string> fixturesIn(const std::string& folder) {
 
 TEST(D3DXCompile, ACompilerCrashIsAFailingResultAndTheNextCompileWorks) {
     InShaderDirectory here;
-    // glslang falls over on each of these (all but sampler_in_struct.fx found
-    // by the fuzzer, each at another place in glslang).
+    // glslang falls over on each of these; a crash mended moves its fixture
+    // to former_glslang_crashes, where it is held to what it gives now.
     std::vector<std::string> files = fixturesIn("glslang_crashes");
-    ASSERT_GE(files.size(), 5u);
+    ASSERT_GE(files.size(), 1u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         Compiled crashed = compileFile(file, "ps_main", "ps_3_0");

@@ -183,6 +183,19 @@ TEST(D3DXRefusals, SelectionsOfShapesThatDifferAreRefused) {
     });
 }
 
+// ++ and -- need a variable; of a constant they are refused as an
+// assignment to one is ("error X3025: l-value specifies const object"),
+// where they stand.
+TEST(D3DXRefusals, IncrementsOfValuesThatAreNoVariables) {
+    expectRefusals({
+        {"1--", "float x = 1;\n return 1--;", "error X3025: l-value specifies const object"},
+        {"--1", "float x = 1;\n return --1 + x;", "error X3025: l-value specifies const object"},
+        {"2++ in a constructor", "float x = 1;\n return float4(2++, x, x, x);",
+         "error X3025: l-value specifies const object"},
+        {"x--", "float x = 1;\n return x--;", ""},
+    });
+}
+
 // The era's compiler words these refusals so in public logs ("error X3533:
 // non-empty case statements must have break or return", "error X3537:
 // Fall-throughs in switch statements are not allowed.", "error X3708:

@@ -1,4 +1,5 @@
-// glslang crashes on this one: a const array sized by an expression of
+// expect: error: undeclared identifier 'Count'
+// glslang crashed on this one: a const array sized by an expression of
 // names it does not know, given an initializer.
 const float Weights[Count + Extra] = { 0.25 };
 

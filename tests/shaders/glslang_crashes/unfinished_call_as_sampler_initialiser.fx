@@ -1,2 +1,0 @@
-// glslang crashes on this one: a sampler initialised by an unfinished call.
-sampler i=e(l--

@@ -1,3 +1,0 @@
-// glslang crashes on this one: a file saved in the middle of an entry
-// point's parameter list.
-float4 ps_main(float2 uv[

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "d3dx_test_support.h"
@@ -19,22 +20,48 @@ void busyFor(std::chrono::milliseconds time) {
     }
 }
 
+// The clock as read just before and just after a timer's start or end: the
+// timer read it somewhere between the two, however long the test was kept
+// off the processor in between.
+struct ClockReadAround {
+    std::chrono::steady_clock::time_point before, after;
+};
+
+double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 TEST(ReloadStages, ATimerInsideAnotherIsTakenOutOfIt) {
+    using Clock = std::chrono::steady_clock;
     takeReloadStageTimes();
+    ClockReadAround outerStart, innerStart, innerEnd, outerEnd;
     {
-        ReloadStageTimer outer(ReloadStage::textStage);
+        outerStart.before = Clock::now();
+        auto outer = std::make_unique<ReloadStageTimer>(ReloadStage::textStage);
+        outerStart.after = Clock::now();
         busyFor(5ms);
-        {
-            ReloadStageTimer inner(ReloadStage::glslang);
-            busyFor(30ms);
-        }
+        innerStart.before = Clock::now();
+        auto inner = std::make_unique<ReloadStageTimer>(ReloadStage::glslang);
+        innerStart.after = Clock::now();
+        busyFor(30ms);
+        innerEnd.before = Clock::now();
+        inner.reset();
+        innerEnd.after = Clock::now();
         busyFor(5ms);
+        outerEnd.before = Clock::now();
+        outer.reset();
+        outerEnd.after = Clock::now();
     }
     ReloadStageTimes times = takeReloadStageTimes();
-    EXPECT_GE(times[ReloadStage::glslang], 30.0);
-    EXPECT_GE(times[ReloadStage::textStage], 10.0);
-    // The inner 30 ms went to glslang alone.
-    EXPECT_LT(times[ReloadStage::textStage], 25.0);
+    constexpr double kRounding = 1e-6;
+    EXPECT_GE(times[ReloadStage::glslang], msBetween(innerStart.after, innerEnd.before) - kRounding);
+    EXPECT_LE(times[ReloadStage::glslang], msBetween(innerStart.before, innerEnd.after) + kRounding);
+    // The outer stage has its time before and after the inner one, and none
+    // of the inner 30 ms.
+    EXPECT_GE(times[ReloadStage::textStage],
+              msBetween(outerStart.after, innerStart.before) + msBetween(innerEnd.after, outerEnd.before) - kRounding);
+    EXPECT_LE(times[ReloadStage::textStage],
+              msBetween(outerStart.before, innerStart.after) + msBetween(innerEnd.before, outerEnd.after) + kRounding);
     EXPECT_EQ(takeReloadStageTimes().total(), 0.0) << "taking the figures starts them again";
 }
 

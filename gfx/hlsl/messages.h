@@ -18,6 +18,7 @@ enum class MessageCode : int {
     syntaxError = 3000,           // syntax error: unexpected token 'return'; unrecognized identifier 'float5'
     redefinition = 3003,          // redefinition of 'a'
     undeclaredIdentifier = 3004,  // undeclared identifier 'fog'
+    literalInitialValue = 3011,   // 'b': initial value must be a literal expression
     noMatchingFunction = 3013,    // 'length': no matching 2 parameter intrinsic function
     constructorArguments = 3014,  // incorrect number of arguments to numeric-type constructor
     cannotConvert = 3017,         // cannot implicitly convert from 'float2' to 'float4x4'

@@ -471,6 +471,8 @@ private:
              C::ambiguousCall, R::atToken, nullptr, "'%token%': ambiguous function call"},
             {nullptr, R::equal, "redefinition", nullptr, nullptr, C::redefinition, R::atToken, nullptr,
              "redefinition of '%token%'"},
+            {nullptr, R::equal, "initial value must be a literal expression", nullptr, nullptr, C::literalInitialValue,
+             R::atToken, nullptr, "'%token%': initial value must be a literal expression"},
             {nullptr, R::holding, "swizzle", "out of range", nullptr, C::invalidSubscript, R::atToken, nullptr,
              "invalid subscript '%token%'"},
             {nullptr, R::holding, "array index out of range", nullptr, nullptr, C::indexOutOfBounds, R::atToken,

@@ -203,7 +203,9 @@ private:
         if (!source_.is(open, "{")) return statementEnd(i);
         size_t close = source_.skipBracket(open, "{", "}") - 1;
         source_.blank(i, open + 1);
-        for (size_t member = open + 1; member < close;) member = declaration(member, globals);
+        // A struct declared with a member is taken as a global one is.
+        for (size_t member = open + 1; member < close;)
+            member = source_.is(member, "struct") ? statementEnd(member) : declaration(member, globals);
         size_t end = source_.is(close + 1, ";") ? close + 2 : close + 1;
         source_.blank(close, end);
         return end;

@@ -371,6 +371,7 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
         {"constants_used_size.fx", {"c5.x", "c0.y", "c6.z", "1"}},
         {"constant_struct.fx", {"c2.y", "c3.x", "c6.x", "c7.x"}},
         {"constant_struct_of_ints_and_bools.fx", {"c2.x", "1", "c4.x", "c5.y"}},
+        {"constant_struct_with_an_int_matrix.fx", {"c2.x", "c3.x", "c2.y", "c3.y"}},
         {"registers_named_twice_read_once.fx", {"c3.x", "c4.y", "c5.z", "1"}},
         {"register_expressions.fx", {"c0.x", "c1.y", "c2.z", "c3.w"}},
         {"register_expressions.fx", {"c5.x", "c1.y", "0", "1"}, "ps_more"},
@@ -379,6 +380,7 @@ TEST_F(BindingTest, FloatConstantsArePlacedAsTheErasCompilerPlacesThem) {
         {"matrix_packing_flag.fx", {"c5.y", "c3.x", "c7.w", "c6.x"}, "ps_main", D3DXSHADER_PACKMATRIX_ROWMAJOR},
         {"const_without_initializer.fx", {"c3.x", "c3.y", "c0.x", "1"}},
         {"constant_buffer.fx", {"c7.w", "c3.x", "c6.z", "c9.y"}},
+        {"constant_buffer_declaring_a_struct.fx", {"c2.x", "c3.x", "c2.y", "c3.y"}},
     };
     for (const BindingCase& c : cases) check(c);
 }

@@ -287,6 +287,18 @@ TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
          "main.fx(2,13): error X9000: 'p': a static struct cannot hold a sampler"},
         {"a modifier named twice", "float4 ps_main() : COLOR {\n    static static float k = 1;\n    return k;\n}\n",
          "main.fx(2,12): error X9000: a modifier is named twice"},
+        // X3011 in the era's compiler's words, as public logs show them.
+        {"a constant's initial value read from another constant",
+         "float a = 7;\nfloat4 b = a;\nfloat4 ps_main() : COLOR { return b; }\n",
+         "main.fx(2,8): error X3011: 'b': initial value must be a literal expression"},
+        {"one in an initializer list",
+         "float a = 7;\nfloat4 b = {1, 2, a, 4};\nfloat4 ps_main() : COLOR { return b; }\n",
+         "main.fx(2,8): error X3011: 'b': initial value must be a literal expression"},
+        {"a call of an intrinsic", "float r3 = sqrt(3);\nfloat4 ps_main() : COLOR { return r3; }\n",
+         "main.fx(1,7): error X3011: 'r3': initial value must be a literal expression"},
+        {"a member of a cbuffer",
+         "cbuffer buff {\n    float a = 7;\n    float4 b = a;\n}\nfloat4 ps_main() : COLOR { return b; }\n",
+         "main.fx(3,12): error X3011: 'b': initial value must be a literal expression"},
     });
     // Their twins compile: uniform and in on a function's parameters, a
     // typedef that repeats a modifier, a struct with a name.
@@ -297,6 +309,12 @@ TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
          "typedef const row_major float2x2 mat_t;"},
         {"a struct with a name declaring nothing", "Pair p = {u, 1}; return p.a;", "",
          "struct Pair { float4 a; float b; };"},
+        {"initial values of literals, static consts and their constructors and swizzles",
+         "return b + c[1].x + d.y + e;", "",
+         "static const float a = 7; static const float3x2 m = {10, 20, 30, 40, 50, 60};"
+         "float4 b = {1, 2, a, 4}; int4 c[2] = {10, 20, float3x2(1, 2, 3, 4, 5, 6)};"
+         "static const float4 n[2] = {1, 2, 3, 4, 5, 6, 7, 8}; float3 d = {n[1].xw, m._m21_m01.x}; float e = -(1 + 2) "
+         "* 3;"},
     });
 }
 

@@ -1485,6 +1485,13 @@ TEST_F(HlslSemanticsTest, ArraysAreSizedByConstantExpressions) {
          "return float4(a[1], b[2], a[5], a[0]);",
          {},
          {2, 3, 6, 1}},
+        {"a float literal, a const local and true",
+         "",
+         "const int dim = 4; float a[2 * 2] = {0.1, 0.2, 0.3, 0.4}; float b[4.1] = a; float c[dim] = b;"
+         "float d[true] = {c[0]}; float e[65536]; return float4(d[0], c[0], c[1], c[3]);",
+         {},
+         {0.1f, 0.1f, 0.2f, 0.4f},
+         1e-6f},
     });
 }
 
@@ -1565,7 +1572,9 @@ TEST_F(HlslSemanticsTest, WordsThatAreNamesAndModifiers) {
 // Tests on Windows show these overloads picked: a float argument taken as
 // a float2 before a double (a scalar spread over a vector of its own type
 // is the better conversion), and a vector passed for a scalar of its own
-// type before one of another.
+// type before one of another. A function of the shader's named as an
+// intrinsic is called wherever it takes the arguments, even where the
+// intrinsic takes them as they are; the intrinsic where it does not.
 TEST_F(HlslSemanticsTest, OverloadsPickTheConversionTheErasCompilerPicks) {
     check({
         {"func(float2) or func(double)",
@@ -1578,6 +1587,18 @@ TEST_F(HlslSemanticsTest, OverloadsPickTheConversionTheErasCompilerPicks) {
          "int i = 1; uint u = 1; return float4(func(i), func(u), func(int2(1, 1)), func(uint2(1, 1)));",
          {},
          {0.1f, 0.2f, 0.1f, 0.2f},
+         1e-6f},
+        {"a max(float2, float2) of the shader's",
+         "float2 max(float2 a, float2 b) { return a + b; }",
+         "return float4(max(0.1, 0.2), max(float2(0.1, 0.2), float2(0.3, 0.4)));",
+         {},
+         {0.3f, 0.3f, 0.4f, 0.6f},
+         1e-6f},
+        {"a max(float2, float3) of the shader's",
+         "float2 max(float2 a, float3 b) { return a + b.xy; }",
+         "return float4(max(0.1, 0.2), max(float2(0.1, 0.2), float2(0.3, 0.4)));",
+         {},
+         {0.3f, 0.3f, 0.3f, 0.4f},
          1e-6f},
     });
 }

@@ -311,28 +311,38 @@ Preprocessed preprocessSource(const HlslSource& source, const IncludeSource& inc
     return preprocessHlsl(input);
 }
 
+void prepass(const HlslSource& source, const Preprocessed& preprocessed, SemicolonReports* semicolons, Parse* parse) {
+    parse->context = PrepassContext();
+    parse->context.rowMajorMatrices = source.rowMajorMatrices;
+    parse->context.semicolons = semicolons;
+    parse->text = prepassHlsl(preprocessed.text, source.fileName, &parse->context);
+    parse->context.semicolons = nullptr;
+}
+
 // The preprocessor first, then the pre-pass on what it made, then glslang's
 // parse of that, which has no directive left but #line and #pragma.
 void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileFiles* files, Parse* parse,
                CompileMessages* found) {
-    parse->context = PrepassContext();
-    parse->context.rowMajorMatrices = source.rowMajorMatrices;
     parse->shader.reset();
     parse->parsed = false;
     Preprocessed preprocessed = preprocessSource(source, includes, files);
-    // Mended at once, before glslang parses: it takes some of them without
-    // a word (text_missing_semicolons.h). NOTE: a preprocessed text longer
-    // than the largest source accepted is mostly what macros made, whose
-    // lines the check cannot read as the author's; glslang's own message
-    // tells a ';' missing there, and the check would cost seconds.
-    if (preprocessed.complete && preprocessed.text.size() <= kMaxSourceBytes &&
-        findMissingSemicolons(preprocessed.text, source.fileName, files->texts, &files->early, &files->edits))
-        preprocessed = preprocessSource(source, includes, files);
     if (!preprocessed.complete) {
         addGlslangLog(preprocessed.log, source.fileName, files->texts, source.entryPoint, found);
         return;
     }
-    parse->text = prepassHlsl(preprocessed.text, source.fileName, &parse->context);
+    // Missing ';' are mended at once, before glslang parses: it takes some
+    // of them without a word (text_missing_semicolons.h). The check walks
+    // with the pre-pass; what it mended is preprocessed and walked again.
+    SemicolonReports semicolons{files->texts, &files->early, &files->edits};
+    prepass(source, preprocessed, &semicolons, parse);
+    if (semicolons.mended) {
+        preprocessed = preprocessSource(source, includes, files);
+        if (!preprocessed.complete) {
+            addGlslangLog(preprocessed.log, source.fileName, files->texts, source.entryPoint, found);
+            return;
+        }
+        prepass(source, preprocessed, nullptr, parse);
+    }
     parse->shader = std::make_unique<glslang::TShader>(EShLangFragment);
     const char* strings[] = {parse->text.c_str()};
     const int lengths[] = {int(parse->text.size())};

@@ -20,8 +20,18 @@ size_t skipLine(const std::string& text, size_t at) {
 
 }  // namespace
 
-std::vector<Token> tokenize(const std::string& text, std::vector<Directive>* directives) {
-    std::vector<Token> tokens;
+// NOTE: the text stage reads the preprocessed text once, and every later
+// step asks for tokens, their lines and their columns: the line starts are
+// found first (memchr), and each token takes its line as it is read.
+Tokens tokenize(const std::string& text) {
+    Tokens read;
+    read.lineStarts.push_back(0);
+    for (const char* at = text.data();
+         (at = static_cast<const char*>(std::memchr(at, '\n', size_t(text.data() + text.size() - at)))) != nullptr;)
+        read.lineStarts.push_back(size_t(++at - text.data()));
+    std::vector<Token>& tokens = read.tokens;
+    tokens.reserve(text.size() / 4);
+    size_t line = 1;  // the line of `at`, which only moves on
     bool lineStart = true;
     size_t at = 0;
     while (at < text.size()) {
@@ -39,7 +49,7 @@ std::vector<Token> tokenize(const std::string& text, std::vector<Directive>* dir
         } else if (c == '#' && lineStart) {
             size_t begin = at;
             at = skipLine(text, at);
-            if (directives) directives->push_back(Directive{begin, at});
+            read.directives.push_back(Directive{begin, at});
         } else {
             lineStart = false;
             size_t begin = at;
@@ -59,14 +69,15 @@ std::vector<Token> tokenize(const std::string& text, std::vector<Directive>* dir
             } else {
                 ++at;
             }
-            tokens.push_back(Token{kind, begin, at});
+            while (line < read.lineStarts.size() && read.lineStarts[line] <= begin) ++line;
+            tokens.push_back(Token{kind, begin, at, int(line)});
         }
     }
-    return tokens;
+    return read;
 }
 
-Source::Source(const std::string& text, const std::string& file)
-    : text_(text), tokens_(tokenize(text, &directives_)), places_(text, file) {}
+Source::Source(const std::string& text, const std::string& file, const PreprocessedColumns& columns)
+    : text_(text), read_(tokenize(text)), places_(text, file, columns) {}
 
 TextPlace Source::place(size_t i) const {
     TextPosition at = position(i);
@@ -74,44 +85,47 @@ TextPlace Source::place(size_t i) const {
 }
 
 std::string Source::word(size_t i) const {
-    return i < tokens_.size() ? text_.substr(tokens_[i].begin, tokens_[i].end - tokens_[i].begin) : "";
+    return i < size() ? text_.substr(read_.tokens[i].begin, read_.tokens[i].end - read_.tokens[i].begin) : "";
+}
+
+std::string_view Source::view(size_t i) const {
+    if (i >= size()) return {};
+    return std::string_view(text_).substr(read_.tokens[i].begin, read_.tokens[i].end - read_.tokens[i].begin);
 }
 
 // NOTE: the passes ask this of every token, over the whole preprocessed
 // text (millions of tokens where macros double): most differ at the first
 // byte, so nothing is measured or copied first.
 bool Source::is(size_t i, const char* word) const {
-    if (i >= tokens_.size()) return false;
-    const char* at = text_.data() + tokens_[i].begin;
-    size_t length = tokens_[i].end - tokens_[i].begin;
+    if (i >= size()) return false;
+    const char* at = text_.data() + read_.tokens[i].begin;
+    size_t length = read_.tokens[i].end - read_.tokens[i].begin;
     for (size_t k = 0; k < length; ++k)
         if (word[k] != at[k]) return false;  // a shorter word ends in its NUL
     return word[length] == '\0';
 }
 
 TextPosition Source::position(size_t i) const {
-    if (lineStarts_.empty()) {
-        lineStarts_.push_back(0);
-        for (size_t c = 0; c < text_.size(); ++c)
-            if (text_[c] == '\n') lineStarts_.push_back(c + 1);
+    if (i < size()) {
+        const Token& token = read_.tokens[i];
+        return TextPosition{token.line, int(token.begin - read_.lineStarts[size_t(token.line - 1)]) + 1};
     }
-    size_t offset = i < tokens_.size() ? tokens_[i].begin : text_.size();
-    size_t line = size_t(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - lineStarts_.begin());
-    return TextPosition{int(line), int(offset - lineStarts_[line - 1]) + 1};
+    size_t line = read_.lineStarts.size();
+    return TextPosition{int(line), int(text_.size() - read_.lineStarts[line - 1]) + 1};
 }
 
 size_t Source::skipBracket(size_t i, const char* open, const char* close) const {
     int depth = 0;
-    for (; i < tokens_.size(); ++i) {
+    for (; i < size(); ++i) {
         if (is(i, open)) ++depth;
         else if (is(i, close) && --depth == 0) return i + 1;
     }
-    return tokens_.size();
+    return size();
 }
 
 void Source::blank(size_t first, size_t last) {
-    if (first >= last || first >= tokens_.size()) return;
-    blankText(tokens_[first].begin, tokens_[std::min(last, tokens_.size()) - 1].end);
+    if (first >= last || first >= size()) return;
+    blankText(read_.tokens[first].begin, read_.tokens[std::min(last, size()) - 1].end);
 }
 
 void Source::blankText(size_t begin, size_t end) {
@@ -122,26 +136,41 @@ void Source::blankText(size_t begin, size_t end) {
 }
 
 void Source::replace(size_t i, const std::string& replacement) {
-    edits_.push_back(Edit{tokens_[i].begin, tokens_[i].end, replacement});
+    edits_.push_back(Edit{read_.tokens[i].begin, read_.tokens[i].end, replacement});
 }
 
 void Source::insertAfter(size_t i, const std::string& text) {
-    edits_.push_back(Edit{tokens_[i].end, tokens_[i].end, text});
+    edits_.push_back(Edit{read_.tokens[i].end, read_.tokens[i].end, text});
 }
 
 void Source::insertBefore(size_t i, const std::string& text) {
-    edits_.push_back(Edit{tokens_[i].begin, tokens_[i].begin, text});
+    edits_.push_back(Edit{read_.tokens[i].begin, read_.tokens[i].begin, text});
 }
 
-std::string Source::apply() {
-    std::stable_sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+// An insertion before a token goes before an edit of the token itself.
+std::string Source::apply(EditedColumns* shifts) {
+    std::stable_sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) {
+        return a.begin < b.begin || (a.begin == b.begin && a.end < b.end);
+    });
     std::string out;
+    out.reserve(text_.size());
     size_t at = 0;
+    size_t shiftLine = 0;  // the line of the last shift, and how far its line has moved
+    int moved = 0;
     for (const Edit& edit : edits_) {
         if (edit.begin < at) continue;  // inside a blanked range
         out.append(text_, at, edit.begin - at);
         out += edit.replacement;
         at = edit.end;
+        if (!shifts || edit.replacement.size() == edit.end - edit.begin) continue;
+        size_t line = size_t(std::upper_bound(read_.lineStarts.begin(), read_.lineStarts.end(), edit.begin) -
+                             read_.lineStarts.begin());
+        if (line != shiftLine) shiftLine = line, moved = 0;
+        int column = int(edit.begin - read_.lineStarts[line - 1]) + 1, replaced = int(edit.end - edit.begin);
+        int length = int(edit.replacement.size());
+        if (length > 0) shifts->push_back(ColumnShift{int(line), column + moved, column, true});
+        moved += length - replaced;
+        shifts->push_back(ColumnShift{int(line), column + replaced + moved, column + replaced, false});
     }
     out.append(text_, at, std::string::npos);
     return out;

@@ -1,6 +1,8 @@
 // HLSL of the era that glslang's parser refuses.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <set>
 
 #include "gfx/hlsl/text_prepass_rewrites.h"
@@ -34,26 +36,6 @@ size_t statementAfter(const Source& source, size_t i) {
         else ++i;
     }
     return i + 1;
-}
-
-// The '{' of the block that holds token i, or size() at the top level.
-size_t enclosingBlock(const Source& source, size_t i) {
-    int depth = 0;
-    while (i-- > 0) {
-        if (source.is(i, "}")) ++depth;
-        else if (source.is(i, "{") && depth-- == 0) return i;
-    }
-    return source.size();
-}
-
-bool readsName(const Source& source, size_t from, size_t to, const std::string& name) {
-    for (size_t i = from; i < to; ++i) {
-        if (source.word(i) != name || source.is(i - 1, ".")) continue;
-        // A declaration of its own starts a new variable.
-        if (isScalarOrVectorType(source.word(i - 1))) return false;
-        return true;
-    }
-    return false;
 }
 
 // float3 -> 3, half -> 1, anything else 0.
@@ -102,77 +84,93 @@ bool lvaluePiece(const Source& source, size_t first, size_t end, Piece* piece) {
 
 }  // namespace
 
-void assignConstructedLvalues(Source& source) {
-    for (size_t i = 1; i + 3 < source.size(); ++i) {
-        if (!source.isIdentifier(i) || !source.is(i + 1, "(")) continue;
-        bool statementStart = source.is(i - 1, ";") || source.is(i - 1, "{") || source.is(i - 1, "}");
-        if (!statementStart) continue;
-        int total = componentsOf(source.word(i));
-        if (total < 2) continue;
-        size_t close = source.skipBracket(i + 1, "(", ")");
-        if (!source.is(close, "=") || source.is(close + 1, "=")) continue;
-        std::vector<Piece> pieces;
-        int sum = 0;
-        bool known = true;
-        for (size_t first = i + 2; known && first < close;) {
-            size_t end = first;
-            while (end < close - 1 && !source.is(end, ",")) ++end;
-            Piece piece;
-            known = lvaluePiece(source, first, end, &piece);
-            pieces.push_back(piece);
-            sum += piece.components;
-            first = end + 1;
-        }
-        size_t semicolon = close;
-        while (semicolon < source.size() && !source.is(semicolon, ";")) ++semicolon;
-        if (!known || sum != total || semicolon >= source.size()) continue;
-        static const char* components = "xyzw";
-        std::string assignments;
-        int at = 0;
-        for (const Piece& piece : pieces) {
-            std::string target;
-            for (size_t t = piece.first; t < piece.end; ++t) target += source.word(t);
-            assignments +=
-                " " + target + " = tovu_lvalue." + std::string(components + at, size_t(piece.components)) + ";";
-            at += piece.components;
-        }
-        source.insertBefore(i, "{ " + source.word(i) + " tovu_lvalue =");
-        source.blank(i, close + 1);
-        source.insertAfter(semicolon, assignments + " }");
-        i = semicolon;
+void ConstructedLvalues::token(size_t i) {
+    Source& source = source_;
+    if (i < skipUntil_ || i + 3 >= source.size()) return;
+    int total = componentsOf(source.word(i));
+    if (total < 2) return;
+    size_t close = source.skipBracket(i + 1, "(", ")");
+    if (!source.is(close, "=") || source.is(close + 1, "=")) return;
+    std::vector<Piece> pieces;
+    int sum = 0;
+    bool known = true;
+    for (size_t first = i + 2; known && first < close;) {
+        size_t end = first;
+        while (end < close - 1 && !source.is(end, ",")) ++end;
+        Piece piece;
+        known = lvaluePiece(source, first, end, &piece);
+        pieces.push_back(piece);
+        sum += piece.components;
+        first = end + 1;
     }
+    size_t semicolon = close;
+    while (semicolon < source.size() && !source.is(semicolon, ";")) ++semicolon;
+    if (!known || sum != total || semicolon >= source.size()) return;
+    static const char* components = "xyzw";
+    std::string assignments;
+    int at = 0;
+    for (const Piece& piece : pieces) {
+        std::string target;
+        for (size_t t = piece.first; t < piece.end; ++t) target += source.word(t);
+        assignments += " " + target + " = tovu_lvalue." + std::string(components + at, size_t(piece.components)) + ";";
+        at += piece.components;
+    }
+    source.insertBefore(i, "{ " + source.word(i) + " tovu_lvalue =");
+    source.blank(i, close + 1);
+    source.insertAfter(semicolon, assignments + " }");
+    skipUntil_ = semicolon + 1;
 }
 
-void renameKeywordNames(Source& source) {
-    for (size_t i = 0; i < source.size(); ++i) {
-        char first = source.first(i);
-        if (first != 't' && first != 's') continue;
-        bool texture = source.is(i, "texture"), sampler = source.is(i, "sampler");
-        if (!texture && !sampler) continue;
-        bool asType = source.isIdentifier(i + 1) || source.is(i + 1, "<");
-        if (asType && !source.is(i - 1, ".")) continue;
-        source.replace(i, texture ? "textur_" : "sample_");
-    }
+void renameKeywordName(Source& source, size_t i) {
+    bool texture = source.is(i, "texture"), sampler = source.is(i, "sampler");
+    if (!texture && !sampler) return;
+    bool asType = source.isIdentifier(i + 1) || source.is(i + 1, "<");
+    if (asType && !(i > 0 && source.is(i - 1, "."))) return;
+    source.replace(i, texture ? "textur_" : "sample_");
 }
 
-void hoistLoopVariables(Source& source) {
-    std::set<std::string> hoisted;  // "block name": each is hoisted once
-    for (size_t i = 0; i + 4 < source.size(); ++i) {
-        if (source.first(i) != 'f' || !source.is(i, "for") || !source.is(i + 1, "(") ||
-            !isScalarOrVectorType(source.word(i + 2)) || !source.isIdentifier(i + 3) || !source.is(i + 4, "="))
-            continue;
-        std::string name = source.word(i + 3);
-        size_t block = enclosingBlock(source, i);
-        if (block >= source.size()) continue;
-        size_t loopEnd = statementAfter(source, i);
-        size_t blockEnd = source.skipBracket(block, "{", "}") - 1;
-        std::string key = std::to_string(block) + " " + name;
-        bool already = hoisted.count(key) > 0;
-        if (!already && !readsName(source, loopEnd, blockEnd, name)) continue;
-        if (!already) {
-            source.insertAfter(block, " " + source.word(i + 2) + " " + name + ";");
-            hoisted.insert(key);
+// NOTE: a loop's variable is hoisted when the first use of its name after
+// the loop, in the block around it, reads it; a declaration of the name
+// there first starts a variable of its own.
+void LoopVariables::token(size_t i, size_t block) {
+    if (!pending_.empty() && source_.isIdentifier(i)) {
+        auto named = pending_.find(source_.view(i));
+        if (named != pending_.end()) {
+            std::vector<Loop>& loops = named->second;
+            bool declared = i > 0 && isScalarOrVectorType(source_.word(i - 1));
+            bool member = i > 0 && source_.is(i - 1, ".");
+            for (size_t k = 0; k < loops.size() && !member;) {
+                if (i < loops[k].end) {
+                    ++k;
+                    continue;
+                }
+                if (!declared) hoist(loops[k]);
+                loops.erase(loops.begin() + long(k));
+            }
+            if (loops.empty()) pending_.erase(named);
         }
-        source.blank(i + 2, i + 3);
+    }
+    if (source_.first(i) != 'f' || !source_.is(i, "for") || block >= source_.size() || !source_.is(i + 1, "(") ||
+        !isScalarOrVectorType(source_.word(i + 2)) || !source_.isIdentifier(i + 3) || !source_.is(i + 4, "="))
+        return;
+    Loop loop{block, statementAfter(source_, i), i + 2};
+    if (hoisted_.count(std::make_pair(block, source_.word(i + 3)))) source_.blank(i + 2, i + 3);
+    else pending_[source_.view(i + 3)].push_back(loop);
+}
+
+void LoopVariables::hoist(const Loop& loop) {
+    std::string name = source_.word(loop.type + 1);
+    if (hoisted_.insert(std::make_pair(loop.block, name)).second)
+        source_.insertAfter(loop.block, " " + source_.word(loop.type) + " " + name + ";");
+    source_.blank(loop.type, loop.type + 1);
+}
+
+void LoopVariables::blockClosed(size_t block) {
+    for (auto named = pending_.begin(); named != pending_.end();) {
+        std::vector<Loop>& loops = named->second;
+        loops.erase(
+            std::remove_if(loops.begin(), loops.end(), [block](const Loop& loop) { return loop.block == block; }),
+            loops.end());
+        named = loops.empty() ? pending_.erase(named) : std::next(named);
     }
 }

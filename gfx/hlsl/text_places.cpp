@@ -16,10 +16,23 @@ size_t skipBlanks(const std::string& text, size_t at) {
 
 }  // namespace
 
+int sourceColumn(const ColumnShifts& shifts, int line, int column, bool* collapsed) {
+    if (collapsed) *collapsed = false;
+    auto after = std::upper_bound(shifts.begin(), shifts.end(), std::make_pair(line, column),
+                                  [](const std::pair<int, int>& place, const ColumnShift& shift) {
+                                      return place < std::make_pair(shift.line, shift.column);
+                                  });
+    if (after == shifts.begin() || (after - 1)->line != line) return column;
+    const ColumnShift& shift = *(after - 1);
+    if (collapsed) *collapsed = shift.collapsed;
+    return shift.collapsed ? shift.sourceColumn : std::max(1, column - (shift.column - shift.sourceColumn));
+}
+
 // #line N "file" (or #line N), alone on its line: the next line is line N
 // of that file. The preprocessor writes each directive at the start of a
 // line, and no other line of its output starts with '#'.
-TextPlaces::TextPlaces(const std::string& text, const std::string& file) {
+TextPlaces::TextPlaces(const std::string& text, const std::string& file, const PreprocessedColumns& columns)
+    : columns_(columns) {
     marks_.push_back(LineMark{1, file, 1});
     size_t line = 1;
     for (size_t start = 0; start < text.size(); ++line) {
@@ -43,11 +56,12 @@ TextPlaces::TextPlaces(const std::string& text, const std::string& file) {
     }
 }
 
-TextPlace TextPlaces::place(int line, int column) const {
+TextPlace TextPlaces::place(int line, int column, bool* expanded) const {
     auto mark = std::upper_bound(marks_.begin(), marks_.end(), size_t(line),
                                  [](size_t wanted, const LineMark& m) { return wanted < m.line; });
     if (mark != marks_.begin()) --mark;
-    return TextPlace{mark->file, mark->authorLine + int(size_t(line) - mark->line), column};
+    return TextPlace{mark->file, mark->authorLine + int(size_t(line) - mark->line),
+                     sourceColumn(columns_, line, column, expanded)};
 }
 
 int TextPlaces::textLine(const std::string& file, int line) const {
@@ -58,6 +72,20 @@ int TextPlaces::textLine(const std::string& file, int line) const {
         if (i + 1 == marks_.size() || candidate < marks_[i + 1].line) return int(candidate);
     }
     return 0;
+}
+
+int ParsedPlaces::column(const std::string& file, int line, int column, ExpansionPlaces* expansions) const {
+    if (!movesColumns()) return column;
+    int onLine = places_.textLine(file, line);
+    if (onLine == 0) return column;
+    bool expanded = false;
+    int at = columnOnTextLine(onLine, column, &expanded);
+    if (expanded && expansions) expansions->emplace(file, line, at);
+    return at;
+}
+
+int ParsedPlaces::columnOnTextLine(int textLine, int column, bool* expanded) const {
+    return places_.place(textLine, sourceColumn(edited_, textLine, column), expanded).column;
 }
 
 namespace {

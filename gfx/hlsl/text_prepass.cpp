@@ -1,13 +1,16 @@
 #include "gfx/hlsl/text_prepass.h"
 
 #include "gfx/hlsl/text_edits.h"
+#include "gfx/hlsl/text_missing_semicolons.h"
 #include "gfx/hlsl/text_prepass_rewrites.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -151,64 +154,158 @@ struct Declaration {
     std::vector<Declarator> declarators;
 };
 
+// Where the walk goes on after a top-level statement read at its start: at
+// `at`, or, after a function's head, past the body that opens at `at`.
+struct Resume {
+    size_t at;
+    bool afterBlock = false;
+};
+
 class Prepass {
 public:
     Prepass(const std::string& text, const std::string& fileName, PrepassContext* context)
-        : source_(text, fileName), context_(context) {}
+        : source_(text, fileName, context->preprocessedColumns),
+          context_(context),
+          packing_(source_, context->rowMajorMatrices, &context->messages),
+          loops_(source_),
+          lvalues_(source_),
+          textures_(source_) {
+        if (context->semicolons) semicolons_.reset(new MissingSemicolonCheck(source_, context->semicolons));
+    }
 
     std::string run() {
-        std::vector<Declaration> globals;
-        for (size_t i = 0; i < source_.size();) i = topLevel(i, &globals);
-        typeUntypedSamplers(sampleTextureObjectsThroughTheirSamplers(source_));
-        replaceFixedTypes();
-        readSamplerRegisters();
-        renameKeywordNames(source_);
-        hoistLoopVariables(source_);
-        assignConstructedLvalues(source_);
-        applyMatrixPacking(source_, context_->rowMajorMatrices, &context_->messages);
-        for (const Declaration& declaration : globals) rewriteGlobal(declaration);
-        return source_.apply();
+        for (size_t i = 0; i < source_.size(); ++i) walk(i);
+        typeUntypedSamplers();
+        for (const Declaration& declaration : globals_) rewriteGlobal(declaration);
+        EditedColumns edited;
+        std::string text = source_.apply(&edited);
+        context_->parsedPlaces = ParsedPlaces(source_.places(), edited);
+        return text;
     }
 
 private:
-    // One top-level statement from token i; returns the token after it.
-    size_t topLevel(size_t i, std::vector<Declaration>* globals) {
+    // The one walk: each token in turn to the check, to the reader of
+    // top-level declarations where one begins, and to the rewrites, which
+    // pass over what the declarations' reader blanked as effect syntax.
+    void walk(size_t i) {
+        if (semicolons_) semicolons_->token(i);
+        if (i == nextStatement_ && blocks_.empty()) {
+            Resume resume = topLevel(i);
+            nextStatement_ = resume.afterBlock ? kNone : std::max(resume.at, i + 1);
+            bodyOpen_ = resume.afterBlock ? resume.at : kNone;
+        }
+        while (skipped_ < skips_.size() && skips_[skipped_].second <= i) ++skipped_;
+        if (skipped_ < skips_.size() && skips_[skipped_].first <= i) return;
+        const char c = source_.first(i);
+        if (c == '{' || c == '}') return block(i, c == '{');
+        const size_t block = blocks_.empty() ? source_.size() : blocks_.back();
+        if (c == ':') return colon(i);
+        if (!source_.isIdentifier(i)) return;
+        if (c == 'f') replaceFixedType(i);
+        if (c == 't' || c == 's') renameKeywordName(source_, i);
+        loops_.token(i, block);
+        const bool call = source_.is(i + 1, "(");
+        if (call && c == 't' && source_.isIdentifier(i + 2)) noteSampling(source_.word(i), source_.word(i + 2));
+        if (call && i > 0 && (source_.is(i - 1, ";") || source_.is(i - 1, "{") || source_.is(i - 1, "}")))
+            lvalues_.token(i);
+        if (source_.isIdentifier(i + 1)) {
+            if (c == 'T') textures_.declaration(i, i + 1);
+            if (c == 's' || c == 'S') noteUntypedSampler(i);
+        } else if (source_.first(i + 1) == '.') {
+            textures_.method(i);
+        }
+    }
+
+    // Blocks the rewrites see: not the effect syntax that was blanked.
+    void block(size_t i, bool open) {
+        if (open) {
+            blocks_.push_back(i);
+            return;
+        }
+        if (blocks_.empty()) return;
+        loops_.blockClosed(blocks_.back());
+        if (blocks_.back() == bodyOpen_) {  // a function's body: the top level follows
+            nextStatement_ = i + 1;
+            bodyOpen_ = kNone;
+        }
+        blocks_.pop_back();
+    }
+
+    // Blanked as effect syntax, which no rewrite reads.
+    void skip(size_t first, size_t last) {
+        source_.blank(first, last);
+        if (first < last) skips_.emplace_back(first, last);
+    }
+
+    // One top-level statement from token i.
+    Resume topLevel(size_t i) {
         std::string word = source_.word(i);
         if (word == "technique" || word == "technique10" || word == "technique11" || word == "Technique" ||
             word == "pass" || word == "fxgroup") {
             size_t end = blockEnd(i);
-            source_.blank(i, end);
-            return end;
+            skip(i, end);
+            return Resume{end};
         }
-        if (word == "cbuffer" || word == "tbuffer") return constantBuffer(i, globals);
+        if (word == "cbuffer" || word == "tbuffer") return Resume{constantBuffer(i)};
         // fx_5_0's single on a cbuffer means nothing in a shader; tests on
         // Windows show it taken, beside a global of that name too.
         if (word == "single" && (source_.is(i + 1, "cbuffer") || source_.is(i + 1, "tbuffer"))) {
             source_.blank(i, i + 1);
-            return constantBuffer(i + 1, globals);
+            return Resume{constantBuffer(i + 1)};
         }
-        if (word == "struct") return statementEnd(i);
-        if (word == "typedef" || word == ";") return statementEnd(i);
-        return declaration(i, globals);
+        if (word == "struct") return Resume{structure(i)};
+        if (word == "typedef") return Resume{packing_.typedefEnd(i)};
+        if (word == ";") return Resume{i + 1};
+        return declaration(i);
     }
 
     // Shader models 2 and 3 have one register file of constants: tests on
     // Windows of the era's compiler show the members of a cbuffer placed
     // among the globals as if declared with them. So they are: the block
     // around them goes, each member is a global.
-    size_t constantBuffer(size_t i, std::vector<Declaration>* globals) {
+    size_t constantBuffer(size_t i) {
         size_t open = i;
         while (open < source_.size() && !source_.is(open, "{") && !source_.is(open, ";"))
             open = source_.is(open, "<") ? source_.skipBracket(open, "<", ">") : open + 1;  // annotations
         if (!source_.is(open, "{")) return statementEnd(i);
         size_t close = source_.skipBracket(open, "{", "}") - 1;
-        source_.blank(i, open + 1);
+        skip(i, open + 1);
         // A struct declared with a member is taken as a global one is.
         for (size_t member = open + 1; member < close;)
-            member = source_.is(member, "struct") ? statementEnd(member) : declaration(member, globals);
+            member = source_.is(member, "struct") ? std::min(structure(member), close) : declaration(member).at;
         size_t end = source_.is(close + 1, ";") ? close + 2 : close + 1;
-        source_.blank(close, end);
+        skip(close, end);
         return end;
+    }
+
+    // A struct's members are declarations as the top level's, for their
+    // matrix packing; the struct binds nothing of its own.
+    size_t structure(size_t i) {
+        size_t open = i;
+        while (open < source_.size() && !source_.is(open, "{") && !source_.is(open, ";")) ++open;
+        if (!source_.is(open, "{")) return statementEnd(i);
+        size_t close = source_.skipBracket(open, "{", "}") - 1;
+        for (size_t member = open + 1; member < close;) member = memberEnd(member, close);
+        return statementEnd(close);
+    }
+
+    size_t memberEnd(size_t i, size_t close) {
+        if (source_.is(i, "struct")) return std::min(statementEnd(i), close);
+        size_t type = i;
+        bool packed = false;
+        while (isQualifier(source_.word(type)) || isInterpolationModifier(type)) {
+            packed = packed || source_.is(type, "row_major") || source_.is(type, "column_major");
+            ++type;
+        }
+        if (source_.isIdentifier(type) && !packed) packing_.declaration(type);
+        size_t end = type;
+        while (end < close && !source_.is(end, ";")) ++end;
+        return end + 1;
+    }
+
+    bool isInterpolationModifier(size_t i) const {
+        return source_.is(i, "linear") || source_.is(i, "centroid") || source_.is(i, "noperspective") ||
+               source_.is(i, "sample");
     }
 
     // The token after a "name <annotations> { ... }" block and an optional ';'.
@@ -227,22 +324,26 @@ private:
         return i;
     }
 
-    size_t declaration(size_t i, std::vector<Declaration>* globals) {
+    Resume declaration(size_t i) {
         Declaration declaration;
         declaration.first = i;
+        bool packed = false;
         while (isQualifier(source_.word(i))) {
             if (source_.is(i, "static")) declaration.isStatic = true;
+            packed = packed || source_.is(i, "row_major") || source_.is(i, "column_major");
             ++i;
         }
-        if (!source_.isIdentifier(i)) return i + 1;
+        if (!source_.isIdentifier(i)) return Resume{i + 1};
         declaration.type = i++;
         if (source_.is(i, "<")) i = source_.skipBracket(i, "<", ">");  // vector<float, 4>
         const std::string type = source_.word(declaration.type);
         if (isTextureType(type) || isEffectObjectType(type)) {
+            if (source_.isIdentifier(i)) textures_.declaration(declaration.type, i);  // its methods sample
             size_t end = effectObjectEnd(i);
-            source_.blank(declaration.first, end);
-            return end;
+            skip(declaration.first, end);
+            return Resume{end};
         }
+        if (!packed && !(source_.isIdentifier(i) && source_.is(i + 1, "("))) packing_.declaration(declaration.type);
         while (source_.isIdentifier(i)) {
             Declarator declarator;
             declarator.name = i++;
@@ -252,7 +353,7 @@ private:
                 // era's compiler took and ignored.
                 for (size_t q = declaration.first; q < declaration.type; ++q)
                     if (source_.is(q, "const")) source_.blank(q, q + 1);
-                return functionEnd(i);
+                return functionHead(i);
             }
             i = declaratorRest(i, &declarator);
             declaration.declarators.push_back(declarator);
@@ -260,8 +361,8 @@ private:
             ++i;
         }
         size_t end = statementEnd(i);
-        globals->push_back(declaration);
-        return end;
+        globals_.push_back(declaration);
+        return Resume{end};
     }
 
     // The token after the ';' that ends the declaration of a texture or an
@@ -284,10 +385,12 @@ private:
         declaration.column = at.column;
     }
 
-    size_t functionEnd(size_t i) const {
+    // A function's parameters and semantic: the walk goes on into its body.
+    Resume functionHead(size_t i) const {
         i = source_.skipBracket(i, "(", ")");
         while (i < source_.size() && !source_.is(i, "{") && !source_.is(i, ";")) ++i;
-        return source_.is(i, ";") ? i + 1 : source_.skipBracket(i, "{", "}");
+        if (i >= source_.size() || source_.is(i, ";")) return Resume{i + 1};
+        return Resume{i, true};
     }
 
     // After a declarator's name: arrays, semantics, registers, annotations,
@@ -312,7 +415,7 @@ private:
         }
         if (source_.is(i, "<")) {  // effect annotations
             size_t end = source_.skipBracket(i, "<", ">");
-            source_.blank(i, end);
+            skip(i, end);
             i = end;
         }
         // `sampler S : register(s0) { Filter = LINEAR; }`: the effect
@@ -321,14 +424,14 @@ private:
         // declare samplers so). tovu binds by register.
         if (source_.is(i, "{")) {
             size_t end = source_.skipBracket(i, "{", "}");
-            source_.blank(i, end);
+            skip(i, end);
             i = end;
         }
         if (source_.is(i, "=")) {
             declarator->hasInitializer = true;
             if (source_.is(i + 1, "sampler_state")) {
                 size_t end = source_.skipBracket(i + 1, "{", "}");
-                source_.blank(i, end);
+                skip(i, end);
                 return end;
             }
             for (++i; i < source_.size() && !source_.is(i, ",") && !source_.is(i, ";"); ++i) {
@@ -411,27 +514,25 @@ private:
     // Sampler registers named anywhere, parameters of the entry included
     // (glslang keeps none for those), and Cg's `sampler2D s : TEXUNIT1`,
     // which HLSL of the era took for register(s1).
-    void readSamplerRegisters() {
-        for (size_t i = 1; i + 1 < source_.size(); ++i) {
-            if (source_.first(i) != ':' || !source_.is(i, ":") || !source_.isIdentifier(i - 1)) continue;
-            std::string text = source_.word(i + 1), reg;
-            if (source_.isIdentifier(i + 1)) text = withoutCentroid(i + 1, text);
-            if (source_.isIdentifier(i + 1) && !context_->semantics.count(upper(text))) {
-                TextPlace at = source_.place(i + 1);
-                context_->semantics[upper(text)] = PrepassDeclaration{at.file, at.line, at.column};
-            }
-            if (text.size() > 7 && lower(text.substr(0, 7)) == "texunit") {
-                reg = "s" + text.substr(7);
-            } else if (text == "register" && source_.is(i + 2, "(") && source_.is(i + 4, ")")) {
-                reg = lower(source_.word(i + 3));
-            }
-            if (reg.size() < 2 || reg[0] != 's' || !std::all_of(reg.begin() + 1, reg.end(), [](char c) {
-                    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-                }))
-                continue;
-            context_->globals[source_.word(i - 1)].samplerRegister = std::atoi(reg.c_str() + 1);
-            if (text != "register") source_.replace(i + 1, "register(" + reg + ")");
+    void colon(size_t i) {
+        if (i == 0 || i + 1 >= source_.size() || !source_.isIdentifier(i - 1)) return;
+        std::string text = source_.word(i + 1), reg;
+        if (source_.isIdentifier(i + 1)) text = withoutCentroid(i + 1, text);
+        if (source_.isIdentifier(i + 1) && !context_->semantics.count(upper(text))) {
+            TextPlace at = source_.place(i + 1);
+            context_->semantics[upper(text)] = PrepassDeclaration{at.file, at.line, at.column};
         }
+        if (text.size() > 7 && lower(text.substr(0, 7)) == "texunit") {
+            reg = "s" + text.substr(7);
+        } else if (text == "register" && source_.is(i + 2, "(") && source_.is(i + 4, ")")) {
+            reg = lower(source_.word(i + 3));
+        }
+        if (reg.size() < 2 || reg[0] != 's' || !std::all_of(reg.begin() + 1, reg.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) != 0;
+            }))
+            return;
+        context_->globals[source_.word(i - 1)].samplerRegister = std::atoi(reg.c_str() + 1);
+        if (text != "register") source_.replace(i + 1, "register(" + reg + ")");
     }
 
     // TEXCOORD0_centroid: the _centroid modifier of an input semantic
@@ -460,50 +561,57 @@ private:
     }
 
     // NOTE: glslang types an untyped sampler 2D whatever reads it; an author
-    // of the era wrote `sampler s; tex3D(s, p)` and meant the volume.
-    // `sampledByTextures`: the samplers that texture objects sample
-    // through, with the intrinsic each is sampled by so.
-    void typeUntypedSamplers(const std::map<std::string, std::string>& sampledByTextures) {
-        std::set<std::string> lines, volumes, cubes;
-        auto note = [&](const std::string& intrinsic, const std::string& sampler) {
-            if (startsWith(intrinsic, "tex1D")) lines.insert(sampler);
-            if (startsWith(intrinsic, "tex3D")) volumes.insert(sampler);
-            if (startsWith(intrinsic, "texCUBE")) cubes.insert(sampler);
-        };
-        for (size_t i = 0; i + 2 < source_.size(); ++i)
-            if (source_.first(i) == 't' && source_.is(i + 1, "(") && source_.isIdentifier(i + 2))
-                note(source_.word(i), source_.word(i + 2));
-        for (const auto& sampled : sampledByTextures) note(sampled.second, sampled.first);
-        for (size_t i = 0; i + 1 < source_.size(); ++i) {
-            if (!declaresUntypedSampler(i)) continue;
+    // of the era wrote `sampler s; tex3D(s, p)` and meant the volume. Each
+    // declaration is typed once the walk has seen every use, the samplers
+    // that texture objects sample through with theirs.
+    void typeUntypedSamplers() {
+        for (const auto& sampled : textures_.samplers()) noteSampling(sampled.second, sampled.first);
+        for (size_t i : untypedSamplers_) {
             std::string name = source_.word(i + 1);
-            if (volumes.count(name)) source_.replace(i, "sampler3D");
-            else if (lines.count(name)) source_.replace(i, "sampler1D");
-            else if (cubes.count(name)) source_.replace(i, "samplerCUBE");
+            if (volumes_.count(name)) source_.replace(i, "sampler3D");
+            else if (lines_.count(name)) source_.replace(i, "sampler1D");
+            else if (cubes_.count(name)) source_.replace(i, "samplerCUBE");
             else source_.replace(i, "sampler2D");
         }
     }
 
-    // `sampler s`, or `SamplerState s`, the newer syntax's name of the same
-    // untyped sampler.
-    bool declaresUntypedSampler(size_t i) const {
-        char first = source_.first(i);
-        if (first != 's' && first != 'S') return false;
-        return (source_.is(i, "sampler") || source_.is(i, "SamplerState")) && source_.isIdentifier(i + 1);
+    void noteSampling(const std::string& intrinsic, const std::string& sampler) {
+        if (startsWith(intrinsic, "tex1D")) lines_.insert(sampler);
+        if (startsWith(intrinsic, "tex3D")) volumes_.insert(sampler);
+        if (startsWith(intrinsic, "texCUBE")) cubes_.insert(sampler);
     }
 
-    void replaceFixedTypes() {
-        for (size_t i = 0; i < source_.size(); ++i) {
-            if (source_.first(i) != 'f') continue;
-            std::string word = source_.word(i);
-            int rows, columns;
-            if (startsWith(word, "fixed") && floatShape("half" + word.substr(5), &rows, &columns))
-                source_.replace(i, "half" + word.substr(5));
-        }
+    // `sampler s`, or `SamplerState s`, the newer syntax's name of the same
+    // untyped sampler.
+    void noteUntypedSampler(size_t i) {
+        if (source_.is(i, "sampler") || source_.is(i, "SamplerState")) untypedSamplers_.push_back(i);
     }
+
+    void replaceFixedType(size_t i) {
+        std::string_view word = source_.view(i);
+        if (word.compare(0, 5, "fixed") != 0) return;
+        std::string half = "half" + std::string(word.substr(5));
+        int rows, columns;
+        if (floatShape(half, &rows, &columns)) source_.replace(i, half);
+    }
+
+    static constexpr size_t kNone = size_t(-1);
 
     Source source_;
     PrepassContext* context_;
+    MatrixPacking packing_;
+    LoopVariables loops_;
+    ConstructedLvalues lvalues_;
+    TextureMethods textures_;
+    std::unique_ptr<MissingSemicolonCheck> semicolons_;
+    std::vector<Declaration> globals_;
+    size_t nextStatement_ = 0;    // where the next top-level statement starts; kNone inside a function's body
+    size_t bodyOpen_ = kNone;     // the '{' of that body
+    std::vector<size_t> blocks_;  // the '{' of each block around the token
+    std::vector<std::pair<size_t, size_t>> skips_;   // tokens blanked as effect syntax, in order
+    size_t skipped_ = 0;                             // the first of them not yet passed
+    std::vector<size_t> untypedSamplers_;            // the type tokens of `sampler s`
+    std::set<std::string> lines_, volumes_, cubes_;  // the samplers that tex1D, tex3D, texCUBE read
 };
 
 }  // namespace

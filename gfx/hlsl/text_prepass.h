@@ -16,7 +16,12 @@
 //  - a const global without an initializer loses its const, a function its
 //    const return type;
 //  - the rewrites of text_prepass_rewrites.h (matrix packing, the Cg-style
-//    dialect, loop variables, constructors assigned to).
+//    dialect, loop variables, constructors assigned to, texture objects).
+// It reads the text's tokens once and walks them once: the declarations at
+// the top level are read where each begins, as far as its head (a
+// function's body is walked, not read ahead), and every rewrite is a
+// handler of the one walk; the missing-';' check
+// (text_missing_semicolons.h) walks with them.
 // Where globals go in the register files is decided after the compile, from
 // what the entry reads (spirv_register_allocation.h).
 #pragma once
@@ -25,6 +30,9 @@
 #include <string>
 
 #include "gfx/hlsl/messages.h"
+#include "gfx/hlsl/text_places.h"
+
+struct SemicolonReports;
 
 // Where a global is declared (glslang keeps no position for a sampler, and
 // messages about a global point at its declaration), and the registers of
@@ -38,11 +46,20 @@ struct PrepassDeclaration {
 
 // Shared by the files of one compile.
 struct PrepassContext {
-    bool rowMajorMatrices = false;                      // D3DXSHADER_PACKMATRIX_ROWMAJOR
+    // What the pre-pass is given:
+    bool rowMajorMatrices = false;  // D3DXSHADER_PACKMATRIX_ROWMAJOR
+    // Where the preprocessor placed tokens away from where they were read.
+    PreprocessedColumns preprocessedColumns;
+    // Where the missing-';' check reports; null: no check.
+    SemicolonReports* semicolons = nullptr;
+
+    // What it finds:
     std::map<std::string, PrepassDeclaration> globals;  // by name; a later declaration wins
     // Where each semantic (upper case, as written) first stands after a ':'.
     std::map<std::string, PrepassDeclaration> semantics;
     CompileMessages messages;  // what the era's compiler refused that glslang would take
+    // glslang's places in the text it returns, mapped to the author's.
+    ParsedPlaces parsedPlaces;
 };
 
 // `fileName` names the text up to its first #line that names a file.

@@ -36,44 +36,35 @@ std::vector<size_t> argumentCommas(const Source& source, size_t open, size_t* cl
 
 }  // namespace
 
-std::map<std::string, std::string> sampleTextureObjectsThroughTheirSamplers(Source& source) {
-    std::map<std::string, std::string> textures;  // name, intrinsic
-    // NOTE: both loops see every token of the preprocessed text (millions
-    // where macros double): a word is only copied where it can matter.
-    for (size_t i = 0; i + 1 < source.size(); ++i) {
-        if (!source.isIdentifier(i) || !source.isIdentifier(i + 1)) continue;
-        auto intrinsic = samplingIntrinsics().find(source.word(i));
-        if (intrinsic != samplingIntrinsics().end() && source.isIdentifier(i + 1))
-            textures[source.word(i + 1)] = intrinsic->second;
+void TextureMethods::declaration(size_t type, size_t name) {
+    auto intrinsic = samplingIntrinsics().find(source_.word(type));
+    if (intrinsic != samplingIntrinsics().end()) textures_[source_.word(name)] = intrinsic->second;
+}
+
+void TextureMethods::method(size_t i) {
+    Source& source = source_;
+    if (textures_.empty() || !source.is(i + 3, "(") || (i > 0 && source.is(i - 1, "."))) return;
+    auto texture = textures_.find(source.word(i));
+    if (texture == textures_.end()) return;
+    const std::string& intrinsic = texture->second;
+    std::string method = source.word(i + 2);
+    size_t close;
+    std::vector<size_t> commas = argumentCommas(source, i + 3, &close);
+    bool padded = method == "SampleBias" || method == "SampleLevel";
+    size_t arguments = commas.size() + 1;
+    if (!((method == "Sample" && arguments == 2) || (padded && arguments == 3) ||
+          (method == "SampleGrad" && arguments == 4)))
+        return;
+    const char* suffix = method == "SampleBias"    ? "bias"
+                         : method == "SampleLevel" ? "lod"
+                         : method == "SampleGrad"  ? "grad"
+                                                   : "";
+    source.blank(i, i + 2);
+    source.replace(i + 2, intrinsic + suffix);
+    if (padded) {
+        source.insertAfter(commas[0], " float4(");
+        source.replace(commas[1], paddingOf(intrinsic));
+        source.insertBefore(close, ")");
     }
-    std::map<std::string, std::string> samplers;  // name, intrinsic it is sampled by
-    for (size_t i = 0; !textures.empty() && i + 4 < source.size(); ++i) {
-        if (!source.isIdentifier(i) || !source.is(i + 1, ".")) continue;
-        auto texture = textures.find(source.word(i));
-        if (texture == textures.end() || !source.is(i + 1, ".") || !source.is(i + 3, "(") ||
-            (i > 0 && source.is(i - 1, ".")))
-            continue;
-        const std::string& intrinsic = texture->second;
-        std::string method = source.word(i + 2);
-        size_t close;
-        std::vector<size_t> commas = argumentCommas(source, i + 3, &close);
-        bool padded = method == "SampleBias" || method == "SampleLevel";
-        size_t arguments = commas.size() + 1;
-        if (!((method == "Sample" && arguments == 2) || (padded && arguments == 3) ||
-              (method == "SampleGrad" && arguments == 4)))
-            continue;
-        const char* suffix = method == "SampleBias"    ? "bias"
-                             : method == "SampleLevel" ? "lod"
-                             : method == "SampleGrad"  ? "grad"
-                                                       : "";
-        source.blank(i, i + 2);
-        source.replace(i + 2, intrinsic + suffix);
-        if (padded) {
-            source.insertAfter(commas[0], " float4(");
-            source.replace(commas[1], paddingOf(intrinsic));
-            source.insertBefore(close, ")");
-        }
-        if (source.isIdentifier(i + 4)) samplers[source.word(i + 4)] = intrinsic;
-    }
-    return samplers;
+    if (source.isIdentifier(i + 4)) samplers_[source.word(i + 4)] = intrinsic;
 }

@@ -72,6 +72,10 @@ TEST(D3DXPrepass, RewritesTheEraIdioms) {
          "fixed4 f(fixed a, fixed2x2 m) { fixed3 x = a; return x.xyzz; }\n",
          {"half4 f(half a, half2x2 m) { half3 x"},
          {"fixed"}},
+        {"a fixed matrix packed as the pragma says, as a half one is",
+         "#pragma pack_matrix(row_major)\nfixed3x3 f;\nstruct S { fixed2x2 g; };\n",
+         {"row_major half3x3 f;", "struct S { row_major half2x2 g; };"},
+         {"fixed"}},
         {"byte-order mark dropped",
          "\xEF\xBB\xBF"
          "float a;\n",

@@ -155,6 +155,25 @@ TEST(PreprocessorFirst, MessagesPointAtWhatTheAuthorWrote) {
     }
 }
 
+// A missing ';' is found however long the preprocessed text is: a file's
+// macros may make more of it than the largest file read (4 MB). This one
+// glslang's parser takes without a word.
+TEST(PreprocessorFirst, AMissingSemicolonIsFoundInAnyLengthOfPreprocessedText) {
+    std::string source = "#define A0 an_identifier_that_is_forty_characters_long_0,\n";
+    for (int i = 1; i <= 17; ++i)
+        source += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+    // 2^17 names of 41 bytes: 5.4 MB, in an annotation that binds nothing.
+    source += "float big < int names[] = { A17 }; > = 1;\n";  // line 19
+    source += "float4 ps_main() : COLOR {\n  float3 c = float3(big, 0, 0)\n  float a = 1;\n  return float4(c, a);\n}\n";
+    ScratchDirectory scratch;
+    scratch.write("main.fx", source);
+    Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+    EXPECT_NE(compiled.hr, D3D_OK);
+    EXPECT_EQ(firstLine(compiled.messages),
+              "main.fx(22,3): error X3000: syntax error: unexpected token 'float'; expected ';' after ')' (line 21)")
+        << compiled.messages.substr(0, 400);
+}
+
 // Macros that double at each level would make gigabytes of text: the
 // compile fails at once, on the line where the macro is used.
 TEST(PreprocessorFirst, AMacroThatExpandsWithoutEndFailsWhereItIsUsed) {

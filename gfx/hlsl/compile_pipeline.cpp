@@ -31,6 +31,7 @@
 #include "gfx/hlsl/text_places.h"
 #include "gfx/hlsl/text_prepass.h"
 #include "gfx/hlsl/text_preprocess.h"
+#include "gfx/hlsl/text_tree_places.h"
 #include "gfx/hlsl/tree_checks.h"
 #include "gfx/hlsl/tree_constant_uses.h"
 #include "gfx/hlsl/tree_endless_loops.h"
@@ -120,6 +121,8 @@ DeclaredGlobals declaredGlobals(glslang::TIntermediate& intermediate, const Prep
         } else if (type.getBasicType() == glslang::EbtBlock && type.getTypeName() == "$Global") {
             for (const glslang::TTypeLoc& member : *type.getStruct()) {
                 DeclaredGlobal global = declaredGlobal(member.type->getFieldName(), member.loc, fallbackFile);
+                // NOTE: a member's place is in its type, which the tree's places do not hold.
+                global.column = prepassed.parsedPlaces.column(global.file, global.line, global.column);
                 const glslang::TQualifier& qualifier = member.type->getQualifier();
                 if (qualifier.hasOffset()) global.explicitRegister = qualifier.layoutOffset / 16;
                 global.isBool = member.type->getBasicType() == glslang::EbtBool;
@@ -295,6 +298,8 @@ struct Parse {
     PrepassContext context;
     std::string text;
     bool parsed = false;
+    // Where messages about a token of a macro's expansion stand.
+    ExpansionPlaces expansions;
 };
 
 // The preprocessor's output for the source with the mends so far.
@@ -315,6 +320,7 @@ void prepass(const HlslSource& source, const Preprocessed& preprocessed, Semicol
     parse->context = PrepassContext();
     parse->context.rowMajorMatrices = source.rowMajorMatrices;
     parse->context.semicolons = semicolons;
+    parse->context.preprocessedColumns = preprocessed.columns;
     parse->text = prepassHlsl(preprocessed.text, source.fileName, &parse->context);
     parse->context.semicolons = nullptr;
 }
@@ -356,8 +362,14 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
     // What the pre-pass refused comes before glslang's messages, which may
     // follow from it.
     CompileMessages parsed = parse->context.messages;
-    addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, source.entryPoint, &parsed);
-    placeMacroExpansions(parse->text, source.fileName, files->texts, &parsed);
+    const ParsedPlaces& places = parse->context.parsedPlaces;
+    ExpansionPlaces* expansions = &parse->expansions;
+    addGlslangLog(parse->shader->getInfoLog(), source.fileName, files->texts, source.entryPoint, &parsed,
+                  [&places, expansions](const std::string& file, int line, int column) {
+                      return places.column(file, line, column, expansions);
+                  });
+    placeTokensNotWritten(parse->text, places, files->texts, &parsed, expansions);
+    nameMacroExpansions(files->texts, *expansions, &parsed);
     CompileMessages preprocessing;
     addGlslangLog(preprocessed.log, source.fileName, files->texts, source.entryPoint, &preprocessing);
     keepFaultsBefore(firstError(preprocessing), &parsed);
@@ -382,15 +394,10 @@ bool parseAll(const HlslSource& source, const IncludeSource& includes, CompileFi
     return parse->parsed && !messages->hasError();
 }
 
-bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std::vector<uint32_t>* spirv,
-                    CompileMessages* messages, PrepassContext* prepassed) {
-    CompileFiles files;
-    addAuthorsText(source.fileName, source.text, &files);
-    Parse parse;
-    if (!parseAll(source, includes, &files, &parse, messages)) return false;
-    const SourceTexts& texts = files.texts;
+// The checks on the parsed tree, the link, the SPIR-V and its passes.
+bool compileTree(const HlslSource& source, const SourceTexts& texts, Parse& parse, std::vector<uint32_t>* spirv,
+                 CompileMessages* messages) {
     PrepassContext& context = parse.context;
-    *prepassed = context;
     glslang::TShader& shader = *parse.shader;
     if (source.backwardsCompatible) giveWrittenGlobalsCopies(*shader.getIntermediate());
     unrollLoopsAsTheErasCompilerDid(*shader.getIntermediate(), texts, messages);
@@ -437,6 +444,20 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
                                                 profileName(source.profile), source.fileName, messages))
         return false;
     return spirvOf(*intermediate, source, globals, spirv, messages);
+}
+
+bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std::vector<uint32_t>* spirv,
+                    CompileMessages* messages, PrepassContext* prepassed) {
+    CompileFiles files;
+    addAuthorsText(source.fileName, source.text, &files);
+    Parse parse;
+    if (!parseAll(source, includes, &files, &parse, messages)) return false;
+    *prepassed = parse.context;
+    placeTreeAtAuthorsColumns(parse.shader->getIntermediate()->getTreeRoot(), parse.context.parsedPlaces,
+                              &parse.expansions);
+    bool compiled = compileTree(source, files.texts, parse, spirv, messages);
+    nameMacroExpansions(files.texts, parse.expansions, messages);
+    return compiled;
 }
 
 // What is not glslang's, a pass over the SPIR-V or the translation is the

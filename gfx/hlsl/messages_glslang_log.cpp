@@ -866,7 +866,10 @@ private:
 }  // namespace
 
 void addGlslangLog(const std::string& log, const std::string& fallbackFile, const SourceTexts& sources,
-                   const std::string& entryPoint, CompileMessages* messages) {
+                   const std::string& entryPoint, CompileMessages* messages, const AuthorColumn& authorColumn) {
     Translator translator(fallbackFile, sources, entryPoint, messages);
-    for (const RawMessage& raw : parseLog(log)) translator.add(raw);
+    for (RawMessage& raw : parseLog(log)) {
+        if (authorColumn && raw.stopColumn > 0) raw.stopColumn = authorColumn(raw.file, raw.line, raw.stopColumn);
+        translator.add(raw);
+    }
 }

@@ -110,26 +110,30 @@ std::string lineOf(const std::string& text, int number) {
 
 }  // namespace
 
-void placeMacroExpansions(const std::string& parsedText, const std::string& file, const SourceTexts& authors,
-                          CompileMessages* messages) {
-    if (messages->items.empty()) return;
-    TextPlaces places(parsedText, file);
+void placeTokensNotWritten(const std::string& parsedText, const ParsedPlaces& places, const SourceTexts& authors,
+                           CompileMessages* messages, ExpansionPlaces* expansions) {
     for (CompileMessage& message : messages->items) {
+        if (expansions->count(std::make_tuple(message.file, message.line, message.column))) continue;
         std::string token = quotedToken(message.text);
         std::string written = SourceView(authors, message.file).line(message.line);
         if (token.empty() || tokenColumn(written, token, 0) != 0) continue;
         int parsedLine = places.textLine(message.file, message.line);
         int at = parsedLine ? tokenColumn(lineOf(parsedText, parsedLine), token, 0) : 0;
-        if (at == 0) continue;
-        // The expansion starts where the macro was used: the author's last
-        // token that starts at or before the token the macro made.
+        if (at > 0) message.column = places.column(message.file, message.line, at, expansions);
+    }
+}
+
+void nameMacroExpansions(const SourceTexts& authors, const ExpansionPlaces& expansions, CompileMessages* messages) {
+    if (expansions.empty()) return;
+    for (CompileMessage& message : messages->items) {
+        if (!expansions.count(std::make_tuple(message.file, message.line, message.column))) continue;
         LineToken macro{"", 0};
-        for (const LineToken& candidate : lineTokens(written))
-            if (candidate.column <= at) macro = candidate;
+        std::string written = SourceView(authors, message.file).line(message.line);
+        if (!tokenAt(written, message.column, &macro) || macro.column != message.column) continue;
         bool name =
             !macro.text.empty() && (std::isalpha(static_cast<unsigned char>(macro.text[0])) || macro.text[0] == '_');
-        if (!name) continue;
-        message.column = macro.column;
+        if (!name || quotedToken(message.text) == macro.text) continue;
+        if (message.text.find("(in the expansion of '") != std::string::npos) continue;
         message.text += " (in the expansion of '" + macro.text + "')";
     }
 }

@@ -99,9 +99,13 @@ private:
 struct CompileMessages;
 using SourceTexts = std::map<std::string, std::string>;  // as source_text.h has it
 
-// A message of glslang's parse of `parsedText` about a token that a macro
-// made, which the author's line does not hold, is moved to where the macro
-// was used and names it: "(in the expansion of 'NAME')". `file` names the
-// parsed text up to its first #line that names another.
-void placeMacroExpansions(const std::string& parsedText, const std::string& file, const SourceTexts& authors,
-                          CompileMessages* messages);
+// A message of glslang's parse of `parsedText` about a token that the
+// author's line does not hold (a macro's expansion made it, or the text
+// stage) stands where the parse read it, mapped back to the author's
+// column: a macro's use, the start of what the text stage replaced.
+void placeTokensNotWritten(const std::string& parsedText, const ParsedPlaces& places, const SourceTexts& authors,
+                           CompileMessages* messages, ExpansionPlaces* expansions);
+
+// A message at one of `expansions` whose token the author's line does not
+// hold there names the macro used there: "(in the expansion of 'NAME')".
+void nameMacroExpansions(const SourceTexts& authors, const ExpansionPlaces& expansions, CompileMessages* messages);

@@ -170,10 +170,14 @@ Preprocessed preprocessHlsl(const PreprocessInput& input) {
     setUpHlslShader(shader, "");
     Includer includer(input);
     if (once) includer.includedOnce(input.fileName);
+    std::vector<glslang::TShader::PreprocessedColumn> columns;
     result.ok = shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kHlslReadMessages, &result.text,
-                                  includer, kMaxPreprocessedBytes);
+                                  includer, kMaxPreprocessedBytes, &columns);
     result.log = shader.getInfoLog();
     result.complete = result.text.size() <= kMaxPreprocessedBytes;
     if (!result.complete) result.text.clear();
+    result.columns.reserve(columns.size());
+    for (const auto& column : columns)
+        result.columns.push_back(ColumnShift{column.line, column.column, column.sourceColumn, column.expanded});
     return result;
 }

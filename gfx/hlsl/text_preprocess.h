@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gfx/hlsl/compile_pipeline.h"
+#include "gfx/hlsl/text_places.h"
 
 struct PreprocessInput {
     std::string fileName;
@@ -31,6 +32,9 @@ struct Preprocessed {
     // end of the file: then there is nothing worth parsing.
     bool complete = false;
     std::string text;
+    // Where the text holds tokens away from where they were read: after a
+    // macro's expansion longer than its use, and in every expansion.
+    PreprocessedColumns columns;
     std::string log;  // glslang's info log, its messages in its own form
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -553,11 +554,14 @@ private:
     // A global that is const but not static is a constant the program sets,
     // which the shader may not write: without an initializer it reads its
     // register (glslang would make it a zero).
+    // A const named twice is left for the compile to refuse.
     void readConstWithoutInitializer(const Declaration& declaration) {
         for (const Declarator& declarator : declaration.declarators)
             if (declarator.hasInitializer) return;
+        std::vector<size_t> consts;
         for (size_t i = declaration.first; i < declaration.type; ++i)
-            if (source_.is(i, "const")) source_.blank(i, i + 1);
+            if (source_.is(i, "const")) consts.push_back(i);
+        if (consts.size() == 1) source_.blank(consts[0], consts[0] + 1);
     }
 
     // NOTE: glslang types an untyped sampler 2D whatever reads it; an author

@@ -222,6 +222,13 @@ TEST(D3DXRefusals, SwitchesTheErasCompilerRefused) {
          "int i = int(u.x); float4 c = 0; switch (i) { case 2: c = 1; break;\n case 1+1: c = 2; break; } return c;",
          "duplicated value"},
         {"a float selector", "float4 c = 0;\n switch (u.x) { case 0: c = 1; break; } return c;", "switch"},
+        {"a case of a variable", "int i = int(u.x); int j = 2; switch (i) {\n case j: return 1; } return 0;",
+         "case value must be a literal integer"},
+        {"a case of a vector", "int i = int(u.x); switch (i) {\n case int2(1, 2): return 1; } return 0;",
+         "case value must be a literal integer"},
+        {"cases of a static const and of true",
+         "int i = int(u.x); switch (i) { case two: return 1; case true: return 2; } return 0;", "",
+         "static const int two = 2;"},
         {"cases sharing statements, a loop's continue",
          "float4 c = 0; for (int j = 0; j < 3; j++) { switch (j) { case 0: case 1: for (int k = 0; k < 2; k++) { if "
          "(k) "
@@ -287,6 +294,11 @@ TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
          "main.fx(2,13): error X9000: 'p': a static struct cannot hold a sampler"},
         {"a modifier named twice", "float4 ps_main() : COLOR {\n    static static float k = 1;\n    return k;\n}\n",
          "main.fx(2,12): error X9000: a modifier is named twice"},
+        {"const named twice on a constant without a value",
+         "const const float4 c;\nfloat4 ps_main() : COLOR { return c; }\n",
+         "main.fx(1,7): error X9000: a modifier is named twice"},
+        {"a struct member named twice", "struct S { float a; float a; };\nfloat4 ps_main() : COLOR { return 1; }\n",
+         "main.fx(1,27): error X3003: redefinition of 'a'"},
         // X3011 in the era's compiler's words, as public logs show them.
         {"a constant's initial value read from another constant",
          "float a = 7;\nfloat4 b = a;\nfloat4 ps_main() : COLOR { return b; }\n",
@@ -315,6 +327,20 @@ TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
          "float4 b = {1, 2, a, 4}; int4 c[2] = {10, 20, float3x2(1, 2, 3, 4, 5, 6)};"
          "static const float4 n[2] = {1, 2, 3, 4, 5, 6, 7, 8}; float3 d = {n[1].xw, m._m21_m01.x}; float e = -(1 + 2) "
          "* 3;"},
+    });
+}
+
+// A value made for a struct without members crashed the compiler; tests on
+// Windows show struct {} x = {}; refused. A variable of such a struct, which
+// holds nothing, compiles.
+TEST(D3DXRefusals, ValuesOfAStructWithoutMembers) {
+    const char* message = "a struct without members holds no values";
+    expectRefusals({
+        {"an initializer list of one value", "float4 x = 0;\n E e = {1}; return x;", message, "struct E {};"},
+        {"a cast", "float4 x = 0;\n E e = (E)0; return x;", message, "struct E {};"},
+        {"a member of such a struct", "float x = 0;\n S s = {1}; return s.a + x;", message,
+         "struct E {}; struct S { E e; float a; };"},
+        {"a variable of such a struct", "E e; return 1;", "", "struct E {};"},
     });
 }
 
@@ -355,6 +381,9 @@ TEST(D3DXRefusals, FunctionsTheErasCompilerRefused) {
         {"a call that overloads of a float4 and a float2x2 both take",
          "float4 f(float2x2 m) { return 2; }\nfloat4 f(float4 v) { return 1; }\n"
          "float4 ps_main() : COLOR { return f(float4(0, 0, 0, 0)); }\n",
+         "main.fx(3,35): error X3067: 'f': ambiguous function call"},
+        {"a call of an integer literal that overloads of an int and a uint both take",
+         "float f(int a) { return 1; }\nfloat f(uint a) { return 2; }\nfloat4 ps_main() : COLOR { return f(3); }\n",
          "main.fx(3,35): error X3067: 'f': ambiguous function call"},
         {"a default value of an inout parameter",
          "float f(float a, inout float b = 1.0) { b += a; return b; }\nfloat4 ps_main() : COLOR { return 0; }\n",

@@ -192,9 +192,11 @@ TEST(PreprocessorFirst, AMissingSemicolonIsFoundInAnyLengthOfPreprocessedText) {
 }
 
 // Macros that double at each level would make gigabytes of text: the
-// compile fails at once, on the line where the macro is used.
+// compile fails at once, on the line where the macro is used. The innermost
+// is a long name: the preprocessor's time goes by the token, and 16 MB of
+// short ones take it seconds under the sanitizers on a loaded machine.
 TEST(PreprocessorFirst, AMacroThatExpandsWithoutEndFailsWhereItIsUsed) {
-    std::string source = "#define X0 1.0\n";
+    std::string source = "#define X0 " + std::string(200, 'x') + "\n";
     for (int i = 1; i <= 30; ++i)
         source +=
             "#define X" + std::to_string(i) + " (X" + std::to_string(i - 1) + "+X" + std::to_string(i - 1) + ")\n";

@@ -24,6 +24,7 @@
 #include "gfx/hlsl/spirv_integers_as_floats.h"
 #include "gfx/hlsl/spirv_loop_bounds.h"
 #include "gfx/hlsl/spirv_one_dimensional_samplers.h"
+#include "gfx/hlsl/spirv_positive_divisors.h"
 #include "gfx/hlsl/spirv_register_allocation.h"
 #include "gfx/hlsl/spirv_uniform_array_loads.h"
 #include "gfx/hlsl/text_error_recovery.h"
@@ -225,6 +226,10 @@ const SpirvPass kSpirvPasses[] = {
          spv::SpvBuildLogger logger;
          glslang::SpirvToolsTransform(input.intermediate, *spirv, &logger, &options);
          return !spirv->empty();
+     }},
+    {ReloadStage::spirvPasses, "dividing by positive divisors failed",
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
+         return rewriteModule(spirv, dropZeroPicksOfPositiveDivisors, why);
      }},
     {ReloadStage::spirvPasses, "reading arrays of constants by element failed",
      [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {

@@ -284,3 +284,54 @@ TEST(D3DXCompile, ALoopThatNothingLeavesIsRefusedAtItsLine) {
         }
     }
 }
+
+// Every division keeps a zero dividend as it is (0 / 0 is 0), by a pick
+// that the GL driver compiles and runs as a compare and a select; where the
+// divisor is known positive the quotient is the dividend's zero already and
+// the pick is left out. Known positive only where no value of the
+// shader's can make the divisor zero or NaN: not a divisor that a driver
+// may flush to zero, by rounding, by a subnormal or by regrouping a
+// product, nor a register's value.
+TEST(D3DXCompile, ADivisionKeepsItsZeroPickUnlessTheDivisorIsKnownPositive) {
+    const struct {
+        const char* what;
+        const char* body;  // of ps_main, which returns r
+        bool picked;
+    } cases[] = {
+        {"positive constants", "r = c[0] / float4(4, 0.5, 3, 1e30);", false},
+        {"a positive constant of a vector", "r = c[0] / 0.25;", false},
+        {"a loop's doubled divisor", "float d = 4; for (int i = 0; i < 3; i++) { r += c[0] / d; d *= 2; }", false},
+        {"a loop's divisor plus one", "float d = 1; for (int i = 0; i < 3; i++) { r += c[0] / d; d += 1; }", false},
+        {"a sum and a product of constants and a loop's divisor",
+         "float d = 2; for (int i = 0; i < 3; i++) { r += c[0] / (d * 3 + 0.5); d *= 1.5; }", false},
+        {"a register", "r = c[0] / c[1].x;", true},
+        {"a negative constant", "r = c[0] / float4(4, -1, 2, 2);", true},
+        {"a subnormal constant", "r = c[0] / 1e-40;", true},
+        {"exp2", "r = c[0] / exp2(c[1].x);", true},
+        {"a dot product with itself", "r = c[0] / (dot(c[1], c[1]) + 1);", true},
+        {"a loop's halved divisor", "float d = 4; for (int i = 0; i < 3; i++) { r += c[0] / d; d *= 0.5; }", true},
+        {"a loop's divisor times a factor below 1",
+         "float d = 4; float e = 4; for (int i = 0; i < 3; i++) { r += c[0] / d; d = d * 0.5 * e; e *= 2; }", true},
+        {"a product of loop variables and a constant whose smallest factors make a normal float",
+         "float d = 1e20; float e = 1e-20; for (int i = 0; i < 3; i++) { r += c[0] / (d * e * 1e-10); d *= 2; e *= 2; "
+         "}",
+         false},
+        {"a product whose smallest factors, regrouped, make a subnormal",
+         "float d = 1e20; float e = 1e-20; for (int i = 0; i < 3; i++) { r += c[0] / (d * e * 1e-20); d *= 2; e *= 2; "
+         "}",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", std::string("float4 c[8] : register(c0);\n"
+                                             "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+                                             "    float4 r = 0; ") +
+                                     c.body + "\n    return r;\n}\n");
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        ASSERT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+        GlslShader glsl = glslOf(compiled);
+        bool picked = reads(glsl, "equal(") || reads(glsl, "== 0.0");
+        EXPECT_EQ(picked, c.picked) << glsl.source;
+    }
+}

@@ -988,6 +988,47 @@ TEST_F(HlslSemanticsTest, ComparisonsOfFloatsAndAZeroDividedByZero) {
     });
 }
 
+// A zero divided by zero stays 0 (as above) wherever the divisor comes
+// from, also where it only looks positive: a loop that halves it reaches 0
+// (4 * 0.5^200), exp2(-200) is 0, and a divisor below the smallest normal
+// float is 0 to a driver that flushes subnormals, and so may be a product
+// whose factors the driver regroups. Where the divisor is positive, the
+// quotients are as ever: c0 holds (0, 7, -7, 1).
+TEST_F(HlslSemanticsTest, AZeroDividedByADivisorThatMayBeZeroIsZero) {
+    const std::vector<Float4> values = {{0, 7, -7, 1}, {-200, 1e-30f, 0, 0}};  // c0, c1
+    check({
+        {"positive constant divisors",
+         kRegisters,
+         "return c[0] / float4(4, 0.5, 4, 2);",
+         values,
+         {0, 14, -1.75f, 0.5f}},
+        {"a positive constant divisor of a vector", kRegisters, "return c[0] / 0.25;", values, {0, 28, -28, 4}},
+        {"a divisor that a loop doubles",
+         kRegisters,
+         "float d = 4; float4 r = 0; for (int i = 0; i < 3; i++) { r += c[0] / d; d *= 2; } return r;",
+         values,
+         {0, 3.0625f, -3.0625f, 0.4375f}},
+        {"a divisor that a loop halves to zero",
+         kRegisters,
+         "float d = 4; for (int i = 0; i < 200; i++) d *= 0.5; return c[0].xxxx / d;",
+         values,
+         {0, 0, 0, 0}},
+        {"exp2 of -200", kRegisters, "return c[0].xxxx / exp2(c[1].x);", values, {0, 0, 0, 0}},
+        {"products of positives below the smallest normal float",
+         kRegisters,
+         "float d = 1e-20; for (int i = 0; i < 3; i++) d *= 2;"
+         "return float4(c[0].x / (d * 1e-20), c[0].x / (d * 1e-30), c[0].x / 1e-40, c[0].x / (c[1].y * c[1].y));",
+         values,
+         {0, 0, 0, 0}},
+        {"a product that a driver may regroup into one below the smallest normal float",
+         kRegisters,
+         "float d = 1e20; float e = 1e-20; for (int i = 0; i < 3; i++) { d *= 2; e *= 2; }"
+         "return c[0].xxxx / (d * e * 1e-20);",
+         values,
+         {0, 0, 0, 0}},
+    });
+}
+
 // Tests on Windows show ps_2_0 comparing a == b as (a - b) * (a - b) == 0,
 // so numbers whose difference squares to 0 are equal, and ps_3_0 not.
 TEST_F(HlslSemanticsTest, Ps20EqualityIsASquaredDifferenceOfZero) {

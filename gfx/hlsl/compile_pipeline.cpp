@@ -19,6 +19,7 @@
 #include "gfx/hlsl/glslang_setup.h"
 #include "gfx/hlsl/messages.h"
 #include "gfx/hlsl/messages_glslang_log.h"
+#include "gfx/hlsl/spirv_bool_matrices.h"
 #include "gfx/hlsl/spirv_constant_reads_by_register.h"
 #include "gfx/hlsl/spirv_float_rules.h"
 #include "gfx/hlsl/spirv_integers_as_floats.h"
@@ -217,6 +218,10 @@ const SpirvPass kSpirvPasses[] = {
     {ReloadStage::spirvPasses, "bounding the loops failed",
      [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
          return boundLoops(spirv, why);
+     }},
+    {ReloadStage::spirvPasses, "storing the bool matrices failed",
+     [](std::vector<uint32_t>* spirv, const SpirvPassInput&, std::string* why, CompileMessages*) {
+         return rewriteModule(spirv, storeBoolMatricesAsArrays, why);
      }},
     {ReloadStage::glslang, nullptr,
      [](std::vector<uint32_t>* spirv, const SpirvPassInput& input, std::string*, CompileMessages*) {

@@ -1879,3 +1879,61 @@ TEST_F(HlslSemanticsTest, IntegerMatricesComputeAsFloatMatrices) {
          {-1, 2, 3, -1}},
     });
 }
+
+// The documentation of HLSL's operators: the comparisons work per
+// component on matrices as on vectors, each giving a bool of the operands'
+// shape, and a bool is 1 or 0 as a float. m holds the rows (3, -2), (0.5, 0).
+TEST_F(HlslSemanticsTest, MatricesCompareByComponent) {
+    const char* matrix = "float4 f : register(c0);";
+    const std::vector<Float4> values = {{3, -2, 0.5f, 0}};
+    const std::string m = "float2x2 m = float2x2(f); ";
+    const std::string rows = "return float4(r[0], r[1]);";
+    std::deque<std::string> texts;
+    const auto body = [&](const std::string& text) {
+        texts.push_back(m + text + " " + rows);
+        return texts.back().c_str();
+    };
+    check({
+        {"==", matrix, body("float2x2 r = m == float2x2(3, 0, 0.5, 1);"), values, {1, 0, 1, 0}},
+        {"!=", matrix, body("float2x2 r = m != float2x2(3, 0, 0.5, 1);"), values, {0, 1, 0, 1}},
+        {"> 0", matrix, body("float2x2 r = m > 0;"), values, {1, 0, 1, 0}},
+        {"<= 0.5", matrix, body("float2x2 r = m <= 0.5;"), values, {0, 1, 1, 1}},
+        {"< and >= of two matrices",
+         matrix,
+         body("float2x2 n = float2x2(f.yxwz); float2x2 r = (m < n) + (m >= n) * 10;"),
+         values,
+         {10, 1, 10, 1}},
+        {"kept in a bool2x2", matrix, body("bool2x2 b = m > 0; float2x2 r = b;"), values, {1, 0, 1, 0}},
+        {"under a selection", matrix, body("float2x2 r = (m > 0) ? m : -1;"), values, {3, -1, 0.5f, -1}},
+        {"any and all",
+         matrix,
+         body("float2x2 r = float2x2(any(m > 2), all(m > -3), any(m > 3), all(m > 0));"),
+         values,
+         {1, 1, 0, 0}},
+        {"of a float3x2",
+         matrix,
+         "float3x2 m = float3x2(f, 7, 8); float3x2 r = m >= 0.5; return float4(r[0] + r[1] * 10, r[2]);",
+         values,
+         {11, 0, 1, 1}},
+        {"of constants",
+         "",
+         "float2x2 r = float2x2(1, 2, 3, 4) == float2x2(1, 0, 3, 0); return float4(r[0], r[1]);",
+         {},
+         {1, 0, 1, 0}},
+        {"a bool2x2 built of components",
+         matrix,
+         body("bool2x2 b = bool2x2(f > 0); float2x2 r = b;"),
+         values,
+         {1, 0, 1, 0}},
+        {"a bool2x2 picked by a variable",
+         "float4 f : register(c0); float4 i : register(c1);",
+         "float2x2 m = float2x2(f); bool2x2 b = m > 0; return float4(b[i.x], b[i.y]);",
+         {{3, -2, 0.5f, 0}, {1, 0, 0, 0}},
+         {1, 0, 1, 0}},
+        {"a static bool2x2 written in a loop",
+         "float4 f : register(c0); static bool2x2 s = {1, 0, 0, 1};",
+         "bool2x2 b = s; for (int k = 0; k < 2; ++k) b[k] = b[k] && (f.xy > 0); return float4(b[0], b[1]);",
+         values,
+         {1, 0, 0, 0}},
+    });
+}

@@ -107,6 +107,40 @@ TEST(PreprocessorFirst, PragmaOnceInTheMainFileIsTakenQuietly) {
     EXPECT_EQ(compiled.messages, "") << compiled.messages;
 }
 
+// The preprocessor stops at its first error: the groups open around it are
+// not missing their #endif, which stands on the next lines. A group that is
+// never closed still is.
+TEST(PreprocessorFirst, AnErrorInsideAGroupIsTheOnlyMessage) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // main.fx first
+        std::string place;                                       // where the one message stands
+    } cases[] = {
+        {"#error",
+         {{"main.fx", "#ifndef SCALE\n#error SCALE is needed\n#endif\n" + std::string(kEntry)}},
+         "main.fx(2,1)"},
+        {"an #error two groups deep in an include",
+         {{"main.fx", "#if 1\n#include \"lib.fxh\"\n#endif\n" + std::string(kEntry)},
+          {"lib.fxh", "#ifdef __FILE__\n#if 2 > 1\n#error deep\n#endif\n#endif\n"}},
+         "lib.fxh(3,1)"},
+        {"an unknown directive", {{"main.fx", "#if 1\n#pragmaa once\n#endif\n" + std::string(kEntry)}}, "main.fx(2,1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        for (const auto& file : c.files) scratch.write(file.first, file.second);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_NE(compiled.hr, D3D_OK);
+        EXPECT_EQ(compiled.messages.rfind(c.place + ": error ", 0), 0u) << compiled.messages;
+        EXPECT_EQ(compiled.messages.find('\n'), compiled.messages.size() - 1) << compiled.messages;
+    }
+    ScratchDirectory scratch;
+    scratch.write("main.fx", "#if 1\n" + std::string(kEntry));
+    Compiled unclosed = compileFile("main.fx", "ps_main", "ps_3_0");
+    EXPECT_NE(unclosed.hr, D3D_OK);
+    EXPECT_NE(unclosed.messages.find("error X9000: missing #endif"), std::string::npos) << unclosed.messages;
+}
+
 struct PlaceCase {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // main.fx first

@@ -275,7 +275,16 @@ TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
          "bool Enabled;\nfloat Enabled;\nfloat4 ps_main() : COLOR { return Enabled; }\n",
          "main.fx(2,7): error X3003: redefinition of 'Enabled'"},
         {"an array of 65537", "float4 ps_main() : COLOR {\n    float a[65537];\n    return 0;\n}\n",
-         "main.fx(2,13): error X9000: '65537': array size must be at most 65536"},
+         "main.fx(2,13): error X3059: array dimension must be between 1 and 65536"},
+        {"a function defined twice",
+         "float f() { return 1; }\nfloat f() { return 2; }\nfloat4 ps_main() : COLOR { return f(); }\n",
+         "main.fx(2,7): error X3003: redefinition of 'f'"},
+        {"a struct defined twice",
+         "struct S { float a; };\nstruct S { float b; };\nfloat4 ps_main() : COLOR { return 1; }\n",
+         "main.fx(2,8): error X3003: redefinition of 'S'"},
+        {"a typedef of a name given before",
+         "typedef float T;\ntypedef float2 T;\nfloat4 ps_main() : COLOR { return 1; }\n",
+         "main.fx(2,16): error X3003: redefinition of 'T'"},
         {"a uniform result", "uniform float4 ps_main() : COLOR {\n    return 0;\n}\n",
          "main.fx(1,16): error X9000: 'ps_main': a function's result cannot be uniform"},
         {"a struct without a name declaring nothing", "struct { float4 a; };\nfloat4 ps_main() : COLOR { return 0; }\n",
@@ -344,6 +353,31 @@ TEST(D3DXRefusals, ValuesOfAStructWithoutMembers) {
     });
 }
 
+// Public tests record the era's compiler's codes and words for these:
+// "X3059: array dimension must be between 1 and 65536", "X3058: array
+// dimensions must be literal scalar expressions", "X3121: array, matrix,
+// vector, or indexable object type expected in index expression", "X3018:
+// invalid subscript '_m00_11'".
+TEST(D3DXRefusals, ArraySizesAndSubscriptsTheErasCompilerRefused) {
+    expectRefusals({
+        {"an array of none", "float4 x = 0;\n float a[0]; return x;",
+         "error X3059: array dimension must be between 1 and 65536"},
+        {"an array of -1", "float4 x = 0;\n float a[-1]; return x;",
+         "error X3059: array dimension must be between 1 and 65536"},
+        {"an array of 65536", "float4 x = 0;\n float a[65536]; return x;", ""},
+        {"an array sized by a constant the program sets", "float4 x = 0;\n float a[n]; return x;",
+         "error X3058: array dimensions must be literal scalar expressions", "int n;"},
+        {"a float indexed", "float f = u.x;\n return f[0];",
+         "error X3121: array, matrix, vector, or indexable object type expected in index expression"},
+        {"a struct indexed", "S s = {u.x};\n return s[0];",
+         "error X3121: array, matrix, vector, or indexable object type expected in index expression",
+         "struct S { float a; };"},
+        {"_44 of a float3x3", "float3x3 m = 0;\n return m._44;", "error X3018: invalid subscript '_44'"},
+        {"_m33 of a float3x3", "float3x3 m = 0;\n return m._m33;", "error X3018: invalid subscript '_m33'"},
+        {"_33 of a float3x3", "float3x3 m = 0;\n return m._33;", ""},
+    });
+}
+
 // Tests on Windows show an [unroll] loop of 1024 iterations refused, in the
 // era's compiler's words ("error X3511: unable to unroll loop, ...", its
 // output in public logs), and [unroll(n)] of a count past it compile; the
@@ -356,6 +390,11 @@ TEST(D3DXRefusals, AnUnrolledLoopOfTooManyIterations) {
          "error X3511: unable to unroll loop"},
         {"1023 iterations", "int i;\n [unroll] for (i = 0; i < 1023; ++i); return i;", ""},
         {"[unroll(2000)] of 1024", "int i;\n [unroll(2000)] for (i = 0; i < 1024; ++i); return i;", ""},
+        // Public tests record the era's compiler's words for [loop][unroll].
+        {"[loop] and [unroll]", "float4 a = 0;\n [loop] [unroll] for (int i = 0; i < 4; i++) a += 1; return a;",
+         "error X3524: can't use loop and unroll attributes together"},
+        {"[unroll] and [loop]", "float4 a = 0;\n [unroll][loop] for (int i = 0; i < 4; i++) a += 1; return a;",
+         "error X3524: can't use loop and unroll attributes together"},
     });
 }
 

@@ -1,4 +1,4 @@
-// expect: error: function already has a body
+// expect: error: X3003: redefinition of 'ps_main'
 // glslang crashed on this one (signal 11), found by the fuzzer: the entry
 // point defined again with another return type.
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return 1; }

@@ -16,6 +16,8 @@ uint32_t floatBits(float value) {
 
 constexpr float kPi = 3.14159274f;
 constexpr float kHalfPi = 1.57079637f;
+constexpr float kLowestFloat = -3.40282347e38f;
+constexpr float kLn2 = 0.693147182f;
 
 class FloatRules {
 public:
@@ -50,6 +52,9 @@ private:
             if (o[3] == GLSLstd450Acos) return emitAcos(o[0], o[4], o[1]);
             if (o[3] == GLSLstd450Asin) return emitAsin(o[0], o[4], o[1]);
             if (o[3] == GLSLstd450Atan) return emitAtan(o[0], o[4], o[1]);
+            if (o[3] == GLSLstd450Sqrt || o[3] == GLSLstd450InverseSqrt) return emitOfMagnitude(instruction);
+            if (o[3] == GLSLstd450Log2) return emitLogarithm(instruction, kLowestFloat);
+            if (o[3] == GLSLstd450Log) return emitLogarithm(instruction, kLowestFloat * kLn2);
         }
         bool equality = instruction.opcode == spv::OpFOrdEqual || instruction.opcode == spv::OpFUnordEqual ||
                         instruction.opcode == spv::OpFOrdNotEqual || instruction.opcode == spv::OpFUnordNotEqual;
@@ -158,6 +163,26 @@ private:
         uint32_t negated = emit(spv::OpFNegate, type, {magnitude});
         uint32_t negative = emit(spv::OpFOrdLessThan, boolType(type), {x, splat(type, 0)});
         emit(spv::OpSelect, type, {negative, negated, magnitude}, result);
+    }
+
+    // The instructions that sqrt, rsqrt and the logarithms compile to (rsq,
+    // then rcp for sqrt; log, then a product by ln 2 for log) take the
+    // absolute value of their source, as their reference says, so that
+    // sqrt(-4) is 2 where GLSL's is NaN.
+    void emitOfMagnitude(const SpirvInstruction& call) {
+        const std::vector<uint32_t>& o = call.operands;
+        uint32_t magnitude = glsl(o[0], GLSLstd450FAbs, {o[4]});
+        glsl(o[0], o[3], {magnitude}, o[1]);
+    }
+
+    // log of 0 is -FLT_MAX, not an infinity, by the reference of log; log
+    // multiplies it by ln 2.
+    void emitLogarithm(const SpirvInstruction& call, float ofZero) {
+        const std::vector<uint32_t>& o = call.operands;
+        uint32_t magnitude = glsl(o[0], GLSLstd450FAbs, {o[4]});
+        uint32_t logarithm = glsl(o[0], o[3], {magnitude});
+        uint32_t zero = emit(spv::OpFOrdEqual, boolType(o[0]), {magnitude, splat(o[0], 0)});
+        emit(spv::OpSelect, o[0], {zero, splat(o[0], ofZero), logarithm}, o[1]);
     }
 
     void compareSquare(const SpirvInstruction& comparison) {

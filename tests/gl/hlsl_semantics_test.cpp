@@ -1066,6 +1066,25 @@ TEST_F(HlslSemanticsTest, InverseTrigonometryIsTheErasPolynomials) {
     });
 }
 
+// Shader models 2 and 3 have no square root or natural logarithm: sqrt is
+// rcp of rsq, rsqrt rsq, log2 log, and log and log10 log times a constant.
+// rsq and log take the absolute value of their source, and log of 0 is
+// -FLT_MAX (the references of rsq and log), so that sqrt(-4) is 2, and
+// log(0) -FLT_MAX * ln 2 (log10(0) -FLT_MAX * log10(2)), all finite.
+TEST_F(HlslSemanticsTest, SquareRootsAndLogarithmsTakeTheMagnitude) {
+    check({
+        {"sqrt", kRegisters, "return sqrt(c[0]);", {{-4, 0, 2.25f, -0.25f}}, {2, 0, 1.5f, 0.5f}, 1e-6f},
+        {"rsqrt", kRegisters, "return rsqrt(c[0]);", {{-4, 0.25f, -1, 16}}, {0.5f, 2, 1, 0.25f}, 1e-6f},
+        {"log2", kRegisters, "return log2(c[0]);", {{-8, 0, 0.5f, -1}}, {3, -3.40282347e38f, -1, 0}, 1e-6f},
+        {"log and log10 of 0, scaled down, and of negative values",
+         kRegisters,
+         "return float4(log(c[0].x) / 1e38, log10(c[0].x) / 1e38, log(c[0].y), log10(c[0].z));",
+         {{0, -2.71828183f, -100, 0}},
+         {-2.35865763f, -1.02435f, 1, 2},
+         1e-4f},
+    });
+}
+
 // The documentation of matrix components: _RC names row R, column C from
 // 1, _mRC from 0; a swizzle of several is the vector of those components.
 // The matrix holds the rows (1, 2, 3, 4), (5, 6, 7, 8), (9, 10, 11, 12),

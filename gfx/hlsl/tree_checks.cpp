@@ -337,11 +337,14 @@ bool anyReturn(TIntermNode* node) {
 
 class NodeChecks : public TIntermTraverser {
 public:
-    NodeChecks(const SourceTexts& sources, CompileMessages* messages, bool textureShader)
-        : sources_(sources), messages_(messages), textureShader_(textureShader) {}
+    NodeChecks(const SourceTexts& sources, CompileMessages* messages, bool used, bool textureShader)
+        : sources_(sources), messages_(messages), used_(used), textureShader_(textureShader) {}
 
     bool visitAggregate(TVisit, TIntermAggregate* node) override {
         if (node->isSampling()) sampling(node);
+        if (used_ && node->getOp() == EOpFunctionCall && !node->isUserDefined() &&
+            plainName(node->getName()) == "noise")
+            noise(node);
         TOperator op = node->getOp();
         if (op > EOpConstructGuardStart && op < EOpConstructGuardEnd && node->getSequence().size() == 1)
             truncation(node);
@@ -391,6 +394,27 @@ private:
         messages_->warning(fileOf(loc), loc.line, start, code, text);
     }
 
+    // noise() is of texture shaders only: the era's compiler refuses it in a
+    // pixel shader as it refuses what that instruction set cannot do (X4532,
+    // as for a texture shader's sampling), and tovu computes no noise in a
+    // texture shader either (glslang leaves it a call of a function that
+    // does not exist, on which it crashed).
+    void noise(TIntermAggregate* node) {
+        const TSourceLoc& loc = node->getLoc();
+        std::string file = fileOf(loc);
+        LineToken name{"noise", loc.column};
+        tokenAt(SourceView(sources_, file).line(loc.line), loc.column, &name);
+        if (textureShader_)
+            messages_->error(
+                file, loc.line, name.column,
+                "'noise': tovu does not compute noise() in a texture shader; a noise function of the file's own "
+                "takes its place");
+        else
+            messages_->error(file, loc.line, name.column, MessageCode::cannotMapExpression,
+                             "cannot map expression to pixel shader instruction set: noise() is of texture shaders "
+                             "only");
+    }
+
     // glslang places a sampling at the name of its intrinsic.
     void sampling(TIntermAggregate* node) {
         const TSourceLoc& loc = node->getLoc();
@@ -436,6 +460,7 @@ private:
 
     const SourceTexts& sources_;
     CompileMessages* messages_;
+    bool used_;
     bool textureShader_;
 };
 
@@ -497,7 +522,7 @@ void checkHlslTree(TIntermNode* root, const std::string& entryPoint, ShaderProfi
         bool wrapper = definition.first == entryPoint + "(";
         if (wrapper) continue;
         bool used = reached.count(definition.first) > 0;
-        NodeChecks checks(sources, messages, used && profile == ShaderProfile::tx_1_0);
+        NodeChecks checks(sources, messages, used, used && profile == ShaderProfile::tx_1_0);
         definition.second->traverse(&checks);
         missingReturn(definition.second, sources, messages);
         if (used) reads.function(definition.second);

@@ -268,6 +268,21 @@ const Mistake kMistakes[] = {
      "ts_main", "tx_1_0", false,
      "main.fx(5,12): error X4532: cannot map expression to tx_1_0 instruction set: a texture shader cannot "
      "sample a texture ('tex3D')\n"},
+    // noise() is of texture shaders; glslang crashed on it in either.
+    {"noise in a pixel shader",
+     kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+             "    return noise(uv);\n"
+             "}\n",
+     "ps_main", "ps_3_0", false,
+     "main.fx(5,12): error X4532: cannot map expression to pixel shader instruction set: noise() is of texture "
+     "shaders only\n"},
+    {"noise in a texture shader",
+     kHead + "float4 ts_main(float3 p : POSITION, float3 s : PSIZE) : COLOR {\n"
+             "    return noise(p * 4);\n"
+             "}\n",
+     "ts_main", "tx_1_0", false,
+     "main.fx(5,12): error X9000: 'noise': tovu does not compute noise() in a texture shader; a noise function "
+     "of the file's own takes its place\n"},
     {"a vector cut short",
      kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
              "\tfloat2 t = Clock.xyz;\n"

@@ -77,6 +77,29 @@ TEST(PreprocessorFirst, TheHashOperatorMakesAString) {
         << compiled.messages;
 }
 
+// After a macro's expansion longer than its use the rest of the line
+// stands further right: tokens that the source separates are still
+// separate.
+TEST(PreprocessorFirst, TokensApartInTheSourceStayApartAfterAnExpansion) {
+    const struct {
+        const char* source;
+        const char* expected;  // in the preprocessed text
+    } cases[] = {
+        {"#define K 1.0\nfloat a = K; float4 b = 2;\n", "float4 b"},
+        {"#define K 1.00\nfloat a = K; float4 b = 2; return a + b;\n", "return a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string text = preprocessed(c.source);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+    ScratchDirectory scratch;
+    scratch.write("main.fx",
+                  "#define ONE 1.0\nfloat4 ps_main() : COLOR { float a = ONE; float4 b = 2; return a * b; }\n");
+    Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+    EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
+}
+
 // A group that #if skips holds notes the preprocessor must not read as
 // tokens (a quote, an apostrophe, '@'), and what a comment there holds is
 // no directive, as C's preprocessor reads it.

@@ -51,11 +51,29 @@ int loadsAfterQuiet(TovuSession& tovu) {
     return countLines(tovu.console(), kLoaded);
 }
 
+int clockRed(const Screenshot& shot) { return shot.at(640, 512).r; }
+
+// Returns once the picture of the clock set has changed twice: the frame
+// that shows the second change began after the frame shown at the call had
+// been presented, and so read the keys after all that the desktop had done
+// by then. A press counts at the first frame that finds its key down after
+// one that found it up: a release and the next press that both fall between
+// two frames' reads (a reload's frame is long on a loaded machine) read as
+// one press held throughout.
+bool waitForTheKeysToBeReadAgain(TovuSession& tovu) {
+    if (!tovu.waitForPicture([](const Screenshot&) { return true; })) return false;
+    for (int change = 0; change < 2; ++change) {
+        const int shown = clockRed(tovu.lastShot());
+        if (!tovu.waitForPicture([shown](const Screenshot& s) { return clockRed(s) != shown; })) return false;
+    }
+    return true;
+}
+
 // Each press is one reload, however many frames the key is down: ten taps as
 // a hand makes them, then a hold through the server's auto-repeat (its delay
 // is 660 ms).
 TEST(Reload, EachPressOfF5IsOneReloadHoweverLongTheKeyIsDown) {
-    TovuSession tovu(flatFixture());
+    TovuSession tovu(clockShaders());
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("presses");
     ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("presses");
 
@@ -64,12 +82,23 @@ TEST(Reload, EachPressOfF5IsOneReloadHoweverLongTheKeyIsDown) {
         tovu.desktop().pressFor("F5", 100ms);
         // A reload slowed by a busy machine must not swallow the next press.
         ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1 + tap)) << tovu.report("taps");
+        ASSERT_TRUE(waitForTheKeysToBeReadAgain(tovu)) << tovu.report("taps");
     }
     EXPECT_EQ(loadsAfterQuiet(tovu), 11) << tovu.report("taps");
 
     tovu.desktop().pressFor("F5", 1000ms);
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 12)) << tovu.report("held");
     EXPECT_EQ(loadsAfterQuiet(tovu), 12) << tovu.report("held");
-    EXPECT_TRUE(tovu.waitForPicture(showsFlat)) << tovu.report("held");
+    // The set loaded by the hold draws: the same red everywhere, the clock's.
+    ASSERT_TRUE(waitForTheKeysToBeReadAgain(tovu)) << tovu.report("held");
+    const int red = clockRed(tovu.lastShot());
+    EXPECT_TRUE(showsEverywhere(
+        tovu.lastShot(),
+        [red](int, int) {
+            return Rgb{red, 0, 0};
+        },
+        0))
+        << tovu.report("held");
 }
 
 TEST(Reload, BrokenFileIsOneLineWithFileAndLineAndDrawsNothingUntilMended) {

@@ -56,6 +56,9 @@ private:
             if (o[3] == GLSLstd450Log2) return emitLogarithm(instruction, kLowestFloat);
             if (o[3] == GLSLstd450Log) return emitLogarithm(instruction, kLowestFloat * kLn2);
         }
+        if (instruction.opcode == spv::OpExtInst && glsl_ && o[2] == glsl_ && o.size() == 6 && isFloat(o[0]) &&
+            o[3] == GLSLstd450Pow)
+            return emitPower(instruction);
         bool equality = instruction.opcode == spv::OpFOrdEqual || instruction.opcode == spv::OpFUnordEqual ||
                         instruction.opcode == spv::OpFOrdNotEqual || instruction.opcode == spv::OpFUnordNotEqual;
         if (shaderModelTwo_ && equality && isFloat(typeOf(o[2]))) return compareSquare(instruction);
@@ -183,6 +186,19 @@ private:
         uint32_t logarithm = glsl(o[0], o[3], {magnitude});
         uint32_t zero = emit(spv::OpFOrdEqual, boolType(o[0]), {magnitude, splat(o[0], 0)});
         emit(spv::OpSelect, o[0], {zero, splat(o[0], ofZero), logarithm}, o[1]);
+    }
+
+    // pow compiles to the instruction pow, which raises the absolute value
+    // of x and is, by its reference, exp(y * log(x)): of a zero x that is
+    // exp(y * -FLT_MAX), 0 for a positive y, 1 for 0, an infinity below.
+    void emitPower(const SpirvInstruction& call) {
+        const std::vector<uint32_t>& o = call.operands;
+        uint32_t type = o[0];
+        uint32_t magnitude = glsl(type, GLSLstd450FAbs, {o[4]});
+        uint32_t power = glsl(type, GLSLstd450Pow, {magnitude, o[5]});
+        uint32_t ofZero = glsl(type, GLSLstd450Exp2, {emit(spv::OpFMul, type, {o[5], splat(type, kLowestFloat)})});
+        uint32_t zero = emit(spv::OpFOrdEqual, boolType(type), {magnitude, splat(type, 0)});
+        emit(spv::OpSelect, type, {zero, ofZero, power}, o[1]);
     }
 
     void compareSquare(const SpirvInstruction& comparison) {

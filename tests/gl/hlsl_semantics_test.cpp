@@ -1070,7 +1070,9 @@ TEST_F(HlslSemanticsTest, InverseTrigonometryIsTheErasPolynomials) {
 // rcp of rsq, rsqrt rsq, log2 log, and log and log10 log times a constant.
 // rsq and log take the absolute value of their source, and log of 0 is
 // -FLT_MAX (the references of rsq and log), so that sqrt(-4) is 2, and
-// log(0) -FLT_MAX * ln 2 (log10(0) -FLT_MAX * log10(2)), all finite.
+// log(0) -FLT_MAX * ln 2 (log10(0) -FLT_MAX * log10(2)), all finite; pow is
+// the instruction pow, |x| to the y, which its reference expands as
+// exp(y * log(x)): 1 for 0 to the 0.
 TEST_F(HlslSemanticsTest, SquareRootsAndLogarithmsTakeTheMagnitude) {
     check({
         {"sqrt", kRegisters, "return sqrt(c[0]);", {{-4, 0, 2.25f, -0.25f}}, {2, 0, 1.5f, 0.5f}, 1e-6f},
@@ -1082,6 +1084,18 @@ TEST_F(HlslSemanticsTest, SquareRootsAndLogarithmsTakeTheMagnitude) {
          {{0, -2.71828183f, -100, 0}},
          {-2.35865763f, -1.02435f, 1, 2},
          1e-4f},
+        {"pow of negative and zero bases",
+         kRegisters,
+         "return float4(pow(c[0].x, c[0].y), pow(c[0].x, 2), pow(c[0].z, c[0].y), pow(c[0].z, c[0].z));",
+         {{-2, 3, 0, 0}},
+         {8, 4, 0, 1},
+         1e-5f},
+        {"pow of positive bases, as tests on Windows record",
+         kRegisters,
+         "return float4(pow(c[0].y, 3), pow(c[0].xy, c[0].zw), pow(0.5, c[0].w));",
+         {{0.4f, 0.8f, 2.5f, 2}},
+         {0.512f, 0.101192884f, 0.64f, 0.25f},
+         2e-7f},
     });
 }
 

@@ -54,7 +54,7 @@ bool openFrameFiles(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurfac
     return true;
 }
 
-bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer, long frameNumber,
+bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* source, long frameNumber,
                     const std::string& path) {
     std::unique_lock<std::mutex> hold(files->lock);
     files->changed.wait(hold, [&] { return !files->freeSlots.empty() || !files->failedPath.empty(); });
@@ -63,7 +63,7 @@ bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurfac
     files->freeSlots.pop_front();
     hold.unlock();
     FrameSlot& frame = files->slots[slot];
-    HRESULT copied = device->GetRenderTargetData(backBuffer, frame.surface);
+    HRESULT copied = device->GetRenderTargetData(source, frame.surface);
     frame.frame = frameNumber;
     frame.path = path;
     hold.lock();

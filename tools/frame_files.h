@@ -1,5 +1,5 @@
-// The frames of a run to PNG files: the back buffer goes into one of a few
-// surfaces in system memory (GetRenderTargetData), and writer threads save
+// The frames of a run to PNG files: each frame's render target goes into one
+// of a few surfaces in system memory (GetRenderTargetData), and writer threads save
 // them (D3DXSaveSurfaceToFileA) while the device draws the next frames. The
 // device is created multithreaded, so that a surface may be read on a writer
 // thread; each surface is only ever in one thread's hands.
@@ -38,11 +38,11 @@ struct FrameFiles {
 // False when the device made no surface.
 bool openFrameFiles(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer, int writerThreads);
 
-// Hands frame number frame, in backBuffer, to a writer, to be saved as
-// path; waits for a free surface first. Frames come in order. False once
-// any write has failed: the run stops, and the frames being written then
-// are finished.
-bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* backBuffer, long frame,
+// Hands frame number frame, in the render target source, to a writer, to be
+// saved as path; waits for a free surface first. Frames come in order. False
+// once any write has failed: the run stops, and the frames being written
+// then are finished.
+bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* source, long frame,
                     const std::string& path);
 
 long frameFilesWritten(FrameFiles* files);

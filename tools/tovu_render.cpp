@@ -1,8 +1,9 @@
 // tovu-render: the frames tovu would show, to PNG files, on a window that is
 // never shown. Written as the program is, against Win32, Direct3D 9 and
 // D3DX9 only: the device on a hidden window, the program's own load of the
-// targets and textures and its own frame (drawFrame), the back buffer read
-// with GetRenderTargetData, the files saved by D3DXSaveSurfaceToFileA.
+// targets and textures and its own frame (drawFrame), whose final pass
+// draws into render targets of the back buffer's size and format, read with
+// GetRenderTargetData, the files saved by D3DXSaveSurfaceToFileA.
 //
 //   tovu-render [-D NAME[=VALUE]]... [--time SECONDS | --frames N [--fps F] [--start SECONDS]]
 //               [--filter none|linear] [--scene FILE.pfm] -o OUT.png [FILE]
@@ -17,6 +18,7 @@
 #include "resources/graphics_context.h"
 #include "resources/resource_set.h"
 #include "tools/frame_files.h"
+#include "tools/frame_targets.h"
 #include "tools/render_load.h"
 #include "tools/render_options.h"
 #include "tools/render_progress.h"
@@ -144,25 +146,46 @@ bool writeScene(const std::string& path) {
     return SUCCEEDED(result);
 }
 
-bool renderFrames(const RenderOptions& options) {
-    FrameFiles files;
+// Frame k's final pass draws into a target of its own (frame_targets.h), and
+// frame k - 1 goes to the writers once frame k is drawn. The program's back
+// buffer stands in the resource set again afterwards.
+bool drawAndQueueFrames(const RenderOptions& options, const FrameTargets& targets, FrameFiles* files) {
+    IDirect3DDevice9* device = graphicsContext.device;
     IDirect3DSurface9* backBuffer = resourceSet.backBufferSurface;
-    if (!openFrameFiles(&files, graphicsContext.device, backBuffer, writerThreadCount(options.frames))) {
-        closeFrameFiles(&files);
-        std::fprintf(stderr, "tovu-render: the device made no surface to read the frames into\n");
-        return false;
-    }
     RenderProgress progress;
     startRenderProgress(&progress, options.frames);
-    for (long k = 0; k < options.frames; ++k) {
+    std::string lastPath;
+    bool queued = true;
+    for (long k = 0; k < options.frames && queued; ++k) {
         std::string path = options.output;
         if (options.sequence) numberedName(options.output, k, &path);
+        resourceSet.backBufferSurface = frameTarget(targets, k);
         drawFrameAt(secondsOfFrame(options, k));
-        if (!queueFrameFile(&files, graphicsContext.device, backBuffer, k, path)) break;
-        drawRenderProgress(&progress, frameFilesWritten(&files));
+        queued = k == 0 || queueFrameFile(files, device, frameTarget(targets, k - 1), k - 1, lastPath);
+        lastPath = path;
+        drawRenderProgress(&progress, frameFilesWritten(files));
     }
-    bool written = closeFrameFiles(&files);
-    endRenderProgress(&progress, frameFilesWritten(&files));
+    resourceSet.backBufferSurface = backBuffer;
+    long last = options.frames - 1;
+    if (queued) queueFrameFile(files, device, frameTarget(targets, last), last, lastPath);
+    bool written = closeFrameFiles(files);
+    endRenderProgress(&progress, frameFilesWritten(files));
+    return written;
+}
+
+bool renderFrames(const RenderOptions& options) {
+    FrameFiles files;
+    FrameTargets targets;
+    IDirect3DSurface9* backBuffer = resourceSet.backBufferSurface;
+    if (!openFrameTargets(&targets, graphicsContext.device, backBuffer) ||
+        !openFrameFiles(&files, graphicsContext.device, backBuffer, writerThreadCount(options.frames))) {
+        closeFrameFiles(&files);
+        closeFrameTargets(&targets);
+        std::fprintf(stderr, "tovu-render: the device made no surface to draw or read the frames into\n");
+        return false;
+    }
+    bool written = drawAndQueueFrames(options, targets, &files);
+    closeFrameTargets(&targets);
     if (!written) sayCannotWrite(files.failedPath, files.failure);
     return written && (options.sceneOutput.empty() || writeScene(options.sceneOutput));
 }

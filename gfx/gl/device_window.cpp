@@ -142,8 +142,12 @@ HRESULT GlDevice::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND h
     frameWatch_.tellWatchdogTheRunningPass();
     backBufferUsedSincePresent_ = false;
     // A window that is never shown: the frame ends here, and the back
-    // buffer keeps what was drawn, as a copy swap effect keeps it.
+    // buffer keeps what was drawn, as a copy swap effect keeps it. The
+    // frame's draws go to the rasteriser now, as a swap would send them:
+    // else they waited for whatever came next to flush them, and a read of
+    // an earlier frame's target (tovu-render's) ran with the rasteriser idle.
     if (!glContextHasWindow(context_)) {
+        glFlush();
         frameWatch_.forgetPasses();
         return D3D_OK;
     }

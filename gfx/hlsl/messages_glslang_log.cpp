@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "gfx/hlsl/messages_type_names.h"
@@ -693,6 +694,14 @@ private:
         size_t at = view.offset(place.line, place.column);
         int count = at == std::string::npos ? -1 : argumentCount(view.text(), at);
         bool intrinsic = isIntrinsic(name);
+        // A function is known from its first declaration on: a call before
+        // it names nothing yet, as the era's compiler said (X3004).
+        Place first;
+        if (!intrinsic && firstDeclaration(name, &first) && first.file == place.file &&
+            std::tie(first.line, first.column) > std::tie(place.line, place.column))
+            return put(place, raw.warning, MessageCode::undeclaredIdentifier,
+                       "undeclared identifier '" + name + "': it is declared after this use (line " +
+                           std::to_string(first.line) + ")");
         if (intrinsic || isDefinedFunction(name, sources_)) {
             std::string what = intrinsic ? " intrinsic function" : " function";
             std::string text = count < 0 ? "'" + name + "': no matching" + what
@@ -803,6 +812,16 @@ private:
     }
 
     bool findDefinition(const std::string& name, Place* out) { return findFunction(name, true, out); }
+
+    // Where `name` is first declared or defined.
+    bool firstDeclaration(const std::string& name, Place* out) {
+        for (const FunctionName& function : functionNames(sources_)) {
+            if (function.name != name) continue;
+            *out = Place{function.file, function.line, function.column};
+            return true;
+        }
+        return false;
+    }
 
     // The first call of `name`: where it is named and not declared.
     bool findFirstCall(const std::string& name, Place* out) {

@@ -268,6 +268,14 @@ const Mistake kMistakes[] = {
      "ts_main", "tx_1_0", false,
      "main.fx(5,12): error X4532: cannot map expression to tx_1_0 instruction set: a texture shader cannot "
      "sample a texture ('tex3D')\n"},
+    // A function is known from its declaration on, as in C.
+    {"a function called before it is declared",
+     kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+             "    return glow(uv.x);\n"
+             "}\n"
+             "float glow(float x) { return x * x; }\n",
+     "ps_main", "ps_3_0", false,
+     "main.fx(5,12): error X3004: undeclared identifier 'glow': it is declared after this use (line 7)\n"},
     // noise() is of texture shaders; glslang crashed on it in either.
     {"noise in a pixel shader",
      kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"

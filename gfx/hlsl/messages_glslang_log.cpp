@@ -372,9 +372,28 @@ bool unclosedBrace(const SourceView& view, Brace* out) {
     return true;
 }
 
-// The token before (line, column), on that line or an earlier one.
+// Whether line `number` is a preprocessor directive's, or one that a '\'
+// continues it on.
+bool inDirective(const SourceView& view, int number) {
+    int first = number;
+    while (first > 1) {
+        std::string previous = view.line(first - 1);
+        while (!previous.empty() && (previous.back() == '\r' || previous.back() == ' ' || previous.back() == '\t'))
+            previous.pop_back();
+        if (previous.empty() || previous.back() != '\\') break;
+        --first;
+    }
+    std::vector<LineToken> tokens = lineTokens(view.line(first));
+    return !tokens.empty() && tokens.front().text == "#";
+}
+
+// The token before (line, column), on that line or an earlier one. None
+// beyond a directive: what came before in the compile is what the
+// preprocessor made of it (an included file, the group an #if took), not
+// the directive's own words.
 bool tokenBefore(const SourceView& view, int line, int column, LineToken* out, int* outLine) {
     for (int number = line; number >= 1; --number) {
+        if (inDirective(view, number)) return false;
         std::vector<LineToken> tokens = lineTokens(view.line(number));
         for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
             if (number == line && it->column >= column) continue;

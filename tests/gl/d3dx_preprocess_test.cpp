@@ -248,6 +248,34 @@ TEST(PreprocessorFirst, AMissingSemicolonIsFoundInAnyLengthOfPreprocessedText) {
         << compiled.messages.substr(0, 400);
 }
 
+// A ';' missing before a directive: the token before the unexpected one is
+// in what the preprocessor made of the directive (an included file, the
+// group an #if took), so no word of the author's line is named as the one
+// the ';' goes after, neither the directive's nor one in a group not taken.
+TEST(PreprocessorFirst, AMissingSemicolonBeforeADirectiveNamesNoneOfItsWords) {
+    const PlaceCase cases[] = {
+        {"at the end of an included file",
+         {{"main.fx", "#include \"lib.fxh\"\nfloat4 ps_main() : COLOR { return k; }\n"}, {"lib.fxh", "float k = 2\n"}},
+         "main.fx(2,1): error X3000: syntax error: unexpected token 'float4'"},
+        {"before a group not taken",
+         {{"main.fx", "float k = 2\n#if 0\nfloat z = 3;\n#endif\nfloat4 ps_main() : COLOR { return k; }\n"}},
+         "main.fx(5,1): error X3000: syntax error: unexpected token 'float4'"},
+        {"before a macro of continued lines",
+         {{"main.fx", "float k = 2\n#define TWO \\\n  2\nfloat4 ps_main() : COLOR { return k * TWO; }\n"}},
+         "main.fx(4,1): error X3000: syntax error: unexpected token 'float4'"},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        for (const auto& file : c.files) scratch.write(file.first, file.second);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_NE(compiled.hr, D3D_OK);
+        const std::string first = firstLine(compiled.messages);
+        EXPECT_EQ(first.rfind(c.message, 0), 0u) << compiled.messages;
+        EXPECT_EQ(first.find(" after '"), std::string::npos) << compiled.messages;
+    }
+}
+
 // Macros that double at each level would make gigabytes of text: the
 // compile fails at once, on the line where the macro is used. The innermost
 // is a long name: the preprocessor's time goes by the token, and 16 MB of

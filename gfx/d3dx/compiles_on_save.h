@@ -1,6 +1,6 @@
 // A load's compiles started as soon as a file they read is saved. The save
-// comes before F5 (and, where a save stands for F5, before the save watch
-// has seen the folder quiet), so the compiles ahead (compile_ahead.h) run
+// comes before F5 (and, where a save stands for F5, before the load that the
+// save watch starts), so the compiles ahead (compile_ahead.h) run
 // while the program still draws its frames, and the load that follows finds
 // them done. Nothing else happens at a save: what a load shows comes from
 // the load alone.

@@ -117,26 +117,57 @@ TEST(WaylandKeys, EachWayEditorsSaveIsOneReloadOfTheFinishedFiles) {
     ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("saves-created");
     EXPECT_EQ(errors(), 2);
 
+    // Each save is one load of the finished files, and ends on them; only a
+    // save that closes the file halfway may be caught there first (a load
+    // that fails), when tovu looks between its steps.
     int expected = 1;
+    auto loadsOnce = [&](const EditorSave& editor, const std::string& report) {
+        int errorsBefore = errors();
+        ++expected;
+        EXPECT_TRUE(tovu.waitForConsoleLines(kLoaded, expected)) << tovu.report(report);
+        EXPECT_EQ(loadsAfterQuiet(tovu), expected) << tovu.report(report);
+        EXPECT_LE(errors() - errorsBefore, editor.closesBeforeItIsDone ? 1 : 0)
+            << "a reload read a file before its save was finished:\n"
+            << tovu.report(report);
+        EXPECT_EQ(splitLines(tovu.console()).back(), kLoaded) << tovu.report(report);
+    };
     for (const EditorSave& editor : editorSaves()) {
         SCOPED_TRACE(editor.name);
         editor.save(tovu.directory().pathOf("main.fx"), includingShaders("// " + std::string(editor.name) + "\n"));
-        ++expected;
-        ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, expected)) << tovu.report("saves-main");
-        EXPECT_EQ(loadsAfterQuiet(tovu), expected) << tovu.report("saves-main");
+        loadsOnce(editor, "saves-main");
 
-        double red = 0.1 * expected;
+        double red = 0.1 * (expected + 1);
         editor.save(lib + "/colour.fxh", colourDefinition(red, 0.5, 0.25));
-        ++expected;
-        ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, expected)) << tovu.report("saves-include");
+        loadsOnce(editor, "saves-include");
         // Loaded whole: the picture is the colour of the finished file.
         EXPECT_TRUE(tovu.waitForPicture([&](const Screenshot& s) { return showsColour(s, red, 0.5, 0.25); }))
             << tovu.report("saves-include");
-        EXPECT_EQ(loadsAfterQuiet(tovu), expected) << tovu.report("saves-include");
     }
-    EXPECT_EQ(tovu.console().find("Error : ", tovu.console().find(kLoaded)), std::string::npos)
-        << "a reload read a file before its save was finished:\n"
-        << tovu.report("saves");
+}
+
+// The first part of a save that closes the file halfway loads at once (a
+// file that does not compile, here), as any finished close does; the rest,
+// written once that load is seen, loads once more, and the picture ends on
+// the finished file.
+TEST(WaylandKeys, ASaveCaughtHalfwayEndsOnTheFinishedFile) {
+    PrivateSessionBus bus;
+    TovuSession tovu(flatShaders(0.2, 0.4, 0.6), false, waylandSession(bus.address()));
+    ASSERT_TRUE(tovu.waitForWindow()) << tovu.report("halfway");
+    ASSERT_TRUE(waitForStandardError(tovu, kReloadOnSave)) << tovu.report("halfway");
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 1)) << tovu.report("halfway");
+
+    std::string finished = flatShaders(0.8, 0.6, 0.2);
+    std::string path = tovu.directory().pathOf("main.fx");
+    writeInPieces(path, finished.substr(0, finished.size() / 2));
+    ASSERT_TRUE(tovu.waitForConsole([](const std::string& text) { return text.find("Error : ") != std::string::npos; }))
+        << "the first part was not loaded at once\n"
+        << tovu.report("halfway-first");
+    writeInPieces(path, finished.substr(finished.size() / 2), true);
+    ASSERT_TRUE(tovu.waitForConsoleLines(kLoaded, 2)) << tovu.report("halfway-rest");
+    EXPECT_TRUE(tovu.waitForPicture([](const Screenshot& s) { return showsColour(s, 0.8, 0.6, 0.2); }))
+        << tovu.report("halfway-rest");
+    EXPECT_EQ(loadsAfterQuiet(tovu), 2) << tovu.report("halfway-rest");
+    EXPECT_EQ(countLinesStartingWith(tovu.console(), "Error : "), 1) << tovu.report("halfway-rest");
 }
 
 // The ways a desktop gives no shortcuts; each leaves F5 to saves, and says why.

@@ -77,7 +77,7 @@ const std::vector<EditorSave>& editorSaves() {
         {"temporary renamed over", renameTemporaryOver},
         {"delete and create", deleteAndCreate},
         {"backup renamed away and a new file written", backupRenamedAway},
-        {"two writes, each closed", twoWritesEachClosed},
+        {"two writes, each closed", twoWritesEachClosed, true},
     };
     return saves;
 }

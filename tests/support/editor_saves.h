@@ -12,6 +12,9 @@ struct EditorSave {
     const char* name;
     // Throws std::runtime_error when a call fails.
     void (*save)(const std::string& path, const std::string& text);
+    // Closes the file on a part of the text before the rest is written: a
+    // reader between the steps finds a file that was not the one saved.
+    bool closesBeforeItIsDone = false;
 };
 
 const std::vector<EditorSave>& editorSaves();

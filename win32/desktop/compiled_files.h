@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
-// Replaces the files of the previous compile. Costs nothing on an X11
-// session, where no save counts.
+// Replaces the files of the previous compile, which has read them by then:
+// a change the save watch has seen up to now may have been read halfway.
+// Costs nothing on an X11 session, where no save counts.
 void noteCompiledFiles(const std::vector<std::string>& paths);

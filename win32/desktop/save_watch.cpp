@@ -1,6 +1,8 @@
 #include "win32/desktop/save_watch.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,10 @@ constexpr uint32_t kDirectoryEvents =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
 
 constexpr std::chrono::seconds kQuietWriterTime{2};
+
+// Far more than any shader a compile takes; a larger file reads as one that
+// cannot be read.
+constexpr off_t kMaxComparedBytes = 16 << 20;
 
 struct DirectoryAndName {
     std::string directory;
@@ -37,6 +43,23 @@ std::vector<DirectoryAndName> namesToWatch(const std::string& path) {
     return names;
 }
 
+// The bytes of a regular file, none when it cannot be read whole.
+std::optional<std::string> bytesOf(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxComparedBytes) {
+        bytes.emplace();
+        char buffer[65536];
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0) bytes->append(buffer, size_t(got));
+        if (got < 0) bytes.reset();
+    }
+    close(fd);
+    return bytes;
+}
+
 }  // namespace
 
 bool SaveWatch::start(std::string* error) {
@@ -55,6 +78,8 @@ void SaveWatch::stop() {
     directories_.clear();
     beingWritten_.clear();
     saveFinished_ = false;
+    closedOrRenamed_ = false;
+    told_ = false;
 }
 
 void SaveWatch::watchFiles(const std::vector<std::string>& paths) {
@@ -80,13 +105,65 @@ void SaveWatch::watchFiles(const std::vector<std::string>& paths) {
 bool SaveWatch::takeFinishedSave(Clock::time_point now) {
     if (fd_ < 0) return false;
     readEvents(now);
-    if (!saveFinished_ || now - lastEvent_ < settleTime_) return false;
+    if (told_) return takeFollowingChanges(now);
+    if (!saveFinished_) return false;
+    // A file created by a link has no close to come, and one still open for
+    // writing may be half of a save of several files: both wait until the
+    // folder is quiet.
+    bool finishedNow = closedOrRenamed_ && beingWritten_.empty();
+    return (finishedNow || quiet(now)) && tell();
+}
+
+void SaveWatch::noteFilesRead(Clock::time_point now) {
+    if (fd_ < 0) return;
+    readEvents(now);
+    if (told_ && changedSinceTold_) readAfterChange_ = true;
+}
+
+bool SaveWatch::quiet(Clock::time_point now) const {
+    if (now - lastEvent_ < settleTime_) return false;
     // A file kept open by a writer that went quiet must not hold back every
     // later save.
-    if (!beingWritten_.empty() && now - lastEvent_ < kQuietWriterTime) return false;
+    return beingWritten_.empty() || now - lastEvent_ >= kQuietWriterTime;
+}
+
+bool SaveWatch::tell() {
     beingWritten_.clear();
     saveFinished_ = false;
+    closedOrRenamed_ = false;
+    told_ = true;
+    toldContents_ = contents();
+    changedSinceTold_ = false;
+    readAfterChange_ = false;
     return true;
+}
+
+// NOTE: changes that no read followed, to bytes that read as they did when
+// the save was told, leave the load as it is: it read those bytes, since a
+// change before its reads ended is seen by the read's noteFilesRead. Changes
+// of attributes alone (Vim gives the new file the old one's mode) are no
+// new bytes.
+bool SaveWatch::takeFollowingChanges(Clock::time_point now) {
+    if (!quiet(now)) return false;
+    told_ = false;
+    // Only removals and attributes followed: nothing new to load (a file
+    // that is gone is no save).
+    bool written = saveFinished_ || !beingWritten_.empty();
+    saveFinished_ = false;
+    closedOrRenamed_ = false;
+    if (!written) return false;
+    if (!readAfterChange_ && contents() == toldContents_) return false;
+    return tell();
+}
+
+SaveWatch::Contents SaveWatch::contents() const {
+    Contents contents;
+    for (const auto& [wd, directory] : directories_)
+        for (const std::string& name : directory.names) {
+            std::string path = directory.path + "/" + name;
+            contents[path] = bytesOf(path);
+        }
+    return contents;
 }
 
 void SaveWatch::readEvents(Clock::time_point now) {
@@ -105,9 +182,11 @@ void SaveWatch::readEvents(Clock::time_point now) {
 
 void SaveWatch::noteEvent(int wd, const std::string& name, unsigned mask, Clock::time_point now) {
     if (mask & IN_Q_OVERFLOW) {
-        // Events were lost: whatever they were, take them as a save.
+        // Events were lost: whatever they were, take them as a save, and as
+        // changes that a load may have read halfway.
         beingWritten_.clear();
         saveFinished_ = true;
+        changedSinceTold_ = readAfterChange_ = true;
         lastEvent_ = now;
         return;
     }
@@ -118,16 +197,19 @@ void SaveWatch::noteEvent(int wd, const std::string& name, unsigned mask, Clock:
     auto directory = directories_.find(wd);
     if (directory == directories_.end() || !directory->second.names.count(name)) return;
     lastEvent_ = now;
+    if (mask & ~IN_ATTRIB) changedSinceTold_ = true;
     std::pair<int, std::string> key(wd, name);
     if (mask & IN_MODIFY) {
         beingWritten_.insert(key);
     } else if (mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) {
         beingWritten_.erase(key);
         saveFinished_ = true;
+        closedOrRenamed_ = true;
     } else if (mask & IN_CREATE) {
         // A file created to be written is finished by its close; one made
         // by a link has nothing else to come.
         saveFinished_ = true;
+        closedOrRenamed_ = false;
     } else if (mask & (IN_DELETE | IN_MOVED_FROM)) {
         // The name is gone; what comes under it next is a new file.
         beingWritten_.erase(key);

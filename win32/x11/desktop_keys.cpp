@@ -152,6 +152,14 @@ DesktopKeyState takeDesktopKeyState(int virtualKey) {
     pollDesktopKeys(d);
     if (virtualKey == VK_F5) {
         state.held = d.portal.held(VK_F5) && !d.hiddenShortcutF5;
+        // NOTE: a press told in the same read as the release of a hold is
+        // lost to a reader that acts when the key goes from up to down, as
+        // the frame does: a save seen at once after the portal let go of a
+        // held F5 would be. It is told at the next read, which finds the key
+        // up.
+        bool released = d.f5HeldAtLastRead && !state.held;
+        d.f5HeldAtLastRead = state.held;
+        if (released) return state;
         state.pressedSince = d.f5PressedSince;
         d.f5PressedSince = false;
         return state;
@@ -166,4 +174,5 @@ void noteCompiledFiles(const std::vector<std::string>& paths) {
     if (!d.waylandSession) return;
     d.compiledFiles = paths;
     d.saveWatch.watchFiles(paths);
+    d.saveWatch.noteFilesRead();
 }

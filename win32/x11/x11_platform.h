@@ -90,6 +90,7 @@ struct DesktopKeys {
     std::vector<std::string> compiledFiles;
     // F5 pressed since the last query: by the shortcut or by a finished save.
     bool f5PressedSince = false;
+    bool f5HeldAtLastRead = false;
     // A save and the shortcut within one settle time are one reload: when
     // each last counted, and a shortcut press hidden until its release.
     SaveWatch::Clock::time_point lastShortcutF5;

@@ -1970,3 +1970,41 @@ TEST_F(HlslSemanticsTest, MatricesCompareByComponent) {
          {1, 0, 0, 0}},
     });
 }
+
+// x op= y is x = x op y: the operands promote as they do for op (an int by
+// a float is a float), and the result converts back to x's type, which
+// truncates it (the language's rule for its operators and conversions).
+// c0 holds (5, 2, 1, 0).
+TEST_F(HlslSemanticsTest, CompoundAssignmentsComputeInThePromotedType) {
+    const std::vector<Float4> values = {{5, 2, 1, 0}};
+    check({
+        {"an int by a float",
+         kRegisters,
+         "int a = c[0].x, b = a, d = a, e = a; a *= 1.5; b /= 0.5; d -= 0.5; e += 0.75; return float4(a, b, d, e);",
+         values,
+         {7, 10, 4, 5}},
+        {"an int2, an element picked by a variable, a uint",
+         kRegisters,
+         "int2 v = c[0].xy; v *= 1.5; int a[2] = {5, 5}; a[c[0].z] /= 0.5; uint u = c[0].x; u -= 0.5;"
+         "return float4(v, a[1], u);",
+         values,
+         {7, 3, 10, 4}},
+        {"a member, a member's component, components by %",
+         "float4 c[8] : register(c0); struct S { int k; int2 m; };",
+         "S s; s.k = c[0].x; s.m = c[0].xy; s.k += 0.75; s.m.y *= 2.5; int4 w = c[0]; w.zx %= 2.5;"
+         "return float4(s.k, s.m.y, w.x, w.z);",
+         values,
+         {5, 5, 0, 1}},
+        {"the value of the assignment, an int2x2",
+         kRegisters,
+         "int a = c[0].x; float r = (a *= 1.5); int2x2 m = int2x2(1, 2, 3, 4); m *= 0.5;"
+         "return float4(a, r, m[0][1], m[1][1]);",
+         values,
+         {7, 7, 1, 2}},
+        {"a float target, an int by an int",
+         kRegisters,
+         "float f = c[0].x; f *= 1.5; int a = c[0].x; a *= 2; a += c[0].y; return float4(f, a, 0, 0);",
+         values,
+         {7.5f, 12, 0, 0}},
+    });
+}

@@ -43,6 +43,7 @@ enum class MessageCode : int {
     loopAndUnroll = 3524,          // can't use loop and unroll attributes together
     invalidRegister = 3530,        // register(x0): no such register type
     caseWithoutBreak = 3533,       // non-empty case statements must have break or return
+    bitwiseOnLegacyTarget = 3535,  // Bitwise operations not supported on legacy targets.
     fallThrough = 3537,            // Fall-throughs in switch statements are not allowed.
     continueInSwitch = 3708,       // continue cannot be used in a switch
     uninitialized = 4000,          // use of potentially uninitialized variable

@@ -351,8 +351,14 @@ public:
         return true;
     }
 
+    bool visitBinary(TVisit, TIntermBinary* node) override {
+        if (used_ && isBitOperator(node->getOp())) bitOperation(node);
+        return true;
+    }
+
     bool visitUnary(TVisit, TIntermUnary* node) override {
         TOperator op = node->getOp();
+        if (used_ && op == EOpBitwiseNot) bitOperation(node);
         if (op == EOpConvFloatToInt || op == EOpConvFloatToUint || op == EOpConvDoubleToInt ||
             op == EOpConvDoubleToUint || op == EOpConvFloat16ToInt || op == EOpConvFloat16ToUint)
             implicit(node, node->getOperand(), MessageCode::lossOfData,
@@ -392,6 +398,32 @@ private:
         int start;
         if (writtenAsCast(view.line(loc.line), loc.column, &start)) return;
         messages_->warning(fileOf(loc), loc.line, start, code, text);
+    }
+
+    // Shader models 2 and 3 have no bit operations, and the era's compiler
+    // refuses &, |, ^, ~, << and >> there (FXC's output for ps_3_0 in public
+    // notes: "error X3535: Bitwise operations not supported on legacy
+    // targets."); what folds to a constant first is the compiler's.
+    static bool isBitOperator(TOperator op) {
+        switch (op) {
+        case EOpAnd:
+        case EOpInclusiveOr:
+        case EOpExclusiveOr:
+        case EOpLeftShift:
+        case EOpRightShift:
+        case EOpAndAssign:
+        case EOpInclusiveOrAssign:
+        case EOpExclusiveOrAssign:
+        case EOpLeftShiftAssign:
+        case EOpRightShiftAssign: return true;
+        default: return false;
+        }
+    }
+
+    void bitOperation(TIntermOperator* node) {
+        const TSourceLoc& loc = node->getLoc();
+        messages_->error(fileOf(loc), loc.line, std::max(1, loc.column), MessageCode::bitwiseOnLegacyTarget,
+                         "Bitwise operations not supported on legacy targets.");
     }
 
     // noise() is of texture shaders only: the era's compiler refuses it in a

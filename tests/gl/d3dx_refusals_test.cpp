@@ -339,6 +339,30 @@ TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
     });
 }
 
+// Shader models 2 and 3 have no bit operations; public notes of FXC's
+// output for ps_3_0 record "error X3535: Bitwise operations not supported
+// on legacy targets." for & on ints.
+TEST(D3DXRefusals, BitOperatorsOfShaderModelsTwoAndThree) {
+    const char* message = "error X3535: Bitwise operations not supported on legacy targets.";
+    expectRefusals({
+        {"&", "int i = int(u.x);\n return i & 1;", message},
+        {"|", "int i = int(u.x);\n return i | 1;", message},
+        {"^", "int i = int(u.x);\n return i ^ 1;", message},
+        {"~", "int i = int(u.x);\n return ~i;", message},
+        {"<<", "uint i = uint(u.x);\n return i << 2;", message},
+        {">>", "int i = int(u.x);\n return i >> 2;", message},
+        {"&=", "int i = int(u.x);\n i &= 6; return i;", message},
+        {">>=", "int i = int(u.x);\n i >>= 1; return i;", message},
+        {"&& and ||", "bool a = u.x > 0, b = u.y > 0; return a && b || !a;", ""},
+        {"in a function nothing calls", "return u;", "", "int f(int i) { return i & 1; }"},
+    });
+    expectFirstMessages({
+        {"in a function the entry calls",
+         "float4 u;\nint f(int i) { return i & 1; }\nfloat4 ps_main() : COLOR { return f(int(u.x)); }\n",
+         "main.fx(2,25): error X3535: Bitwise operations not supported on legacy targets."},
+    });
+}
+
 // A value made for a struct without members crashed the compiler; tests on
 // Windows show struct {} x = {}; refused. A variable of such a struct, which
 // holds nothing, compiles.

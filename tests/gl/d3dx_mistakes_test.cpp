@@ -90,6 +90,11 @@ const Mistake kMistakes[] = {
              "}\n",
      "ps_main", "ps_3_0", false,
      "main.fx(6,5): error X3000: syntax error: unexpected token 'float'; expected ';' after ')' (line 5)\n"},
+    // Where the era's compiler stops: at the token after the value.
+    {"a ';' missing before the '}' on the same line",
+     kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+             "    return uv.xyxy }\n",
+     "ps_main", "ps_3_0", false, "main.fx(5,20): error X3000: syntax error: unexpected token '}'; expected ';'\n"},
     {"a '}' missing",
      kHead + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
              "    if (uv.x > 0.5) {\n"

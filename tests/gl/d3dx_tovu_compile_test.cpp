@@ -270,6 +270,54 @@ TEST(TovuCompile, DeepExpressionsCompileAndDeepStatementsStopAtTheFirstOneTooDee
     }
 }
 
+// A parse that goes deeper than the compiler takes (parentheses, operators,
+// blocks, initializer braces or assignments inside one another, 10,000
+// levels with the statement) stops with one error at the token that goes
+// too deep: 100,000 nested parentheses ran glslang's parser out of the
+// helper's stack, and "the compiler crashed on this file" said nothing of
+// where. Each fixture is one line of 300,000 to a million levels.
+TEST(TovuCompile, ParsesThatGoTooDeepStopAtTheTokenThatDoes) {
+    auto repeated = [](const std::string& text, int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i) all += text;
+        return all;
+    };
+    const std::string head = "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { ";
+    const std::string tooDeep =
+        "error X9000: nested more than 10000 levels deep (parentheses, operators, statements "
+        "or initializer braces): the compile stops here";
+    const struct {
+        const char* name;
+        std::string before;  // on the line, after the head and before the levels
+        std::string level;   // one level, repeated
+        std::string after;
+        int count;
+        int deepest;  // the level that is too deep: the statement is one
+    } cases[] = {
+        {"parentheses", "return ", "(", "1" + repeated(")", 300000) + "; }", 300000, 10000},
+        {"unary minuses", "return ", "- ", "uv.x; }", 1000000, 10000},
+        {"blocks", "", "{", repeated("}", 300000) + " return 1; }", 300000, 10001},
+        {"initializer braces", "float a[1] = ", "{", "1" + repeated("}", 300000) + "; return a[0]; }", 300000, 10000},
+        {"chained assignments", "float a = 0; return ", "a = ", "1; }", 1000000, 10000},
+        {"calls", "return ", "sin(", "uv.x" + repeated(")", 300000) + "; }", 300000, 10000},
+    };
+    ScratchDirectory scratch;
+    for (const auto& c : cases) {
+        scratch.write("main.fx", head + c.before + repeated(c.level, c.count) + c.after + "\n");
+        ToolRun run = runTool("main.fx ps_main ps_3_0");
+        size_t column = head.size() + c.before.size() + size_t(c.deepest - 1) * c.level.size() + 1;
+        EXPECT_EQ(linesOf(run.output),
+                  std::vector<std::string>{"main.fx(1," + std::to_string(column) + "): " + tooDeep})
+            << c.name;
+        EXPECT_EQ(run.status, 1) << c.name;
+    }
+    // Just short of the limit, the parse goes on.
+    scratch.write("main.fx", head + "return " + repeated("(", 9998) + "uv.x" + repeated(")", 9998) + "; }\n");
+    ToolRun run = runTool("main.fx ps_main ps_3_0");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(TovuCompile, GlslIsWhatTheDeviceCompiles) {
     InShaderDirectory here;
     ToolRun run = runTool("era_idioms.fx ps_main ps_3_0 --glsl");

@@ -15,6 +15,7 @@
 
 #include "gfx/common/reload_stages.h"
 #include "gfx/d3dx/hlsl_includes.h"
+#include "gfx/hlsl/compile_file_names.h"
 #include "gfx/hlsl/declared_globals.h"
 #include "gfx/hlsl/glslang_setup.h"
 #include "gfx/hlsl/messages.h"
@@ -472,7 +473,7 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std
 
 // What is not glslang's, a pass over the SPIR-V or the translation is the
 // text stage and the checks.
-HlslCompileResult compileTimed(const HlslSource& source, const IncludeSource& includes) {
+HlslCompileResult compileTimed(const HlslSource& source, const IncludeSource& includes, const CompileFileNames& names) {
     ReloadStageTimer timer(ReloadStage::textStage);
     HlslCompileResult result;
     CompileMessages messages;
@@ -500,6 +501,7 @@ HlslCompileResult compileTimed(const HlslSource& source, const IncludeSource& in
     }
     // A failure always says something, whatever glslang's log held.
     if (!result.ok && !messages.hasError()) messages.error(source.fileName, 1, 1, "compile failed");
+    names.restoreNames(&messages);
     result.messages = formatCompileMessages(messages);
     return result;
 }
@@ -512,7 +514,9 @@ HlslCompileResult compileHlsl(const HlslSource& source, const IncludeSource& inc
     initialiseGlslangOnce();
     auto start = std::chrono::steady_clock::now();
     takeReloadStageTimes();
-    HlslCompileResult result = compileTimed(source, includes);
+    CompileFileNames names;
+    HlslSource renamed = names.renamed(source);
+    HlslCompileResult result = compileTimed(renamed, names.renamed(includes), names);
     result.stageTimes = takeReloadStageTimes();
     result.compileMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return result;

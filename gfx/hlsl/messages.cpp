@@ -30,11 +30,13 @@ namespace {
 // A message is one line of text whatever bytes of the source it quotes; a
 // control character other than a tab (a form feed in the source, a file
 // name holding an escape) is written as \xNN, never sent raw to a terminal.
-std::string oneLine(const std::string& text) {
+// A line end in a file name is written so too: a space would name another
+// file.
+std::string oneLine(const std::string& text, bool fileName = false) {
     std::string line;
     for (char c : text) {
         unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\0' || c == '\n' || c == '\r') {
+        if (!fileName && (c == '\0' || c == '\n' || c == '\r')) {
             line += ' ';
         } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
             const char digits[] = "0123456789ABCDEF";
@@ -51,7 +53,7 @@ std::string oneLine(const std::string& text) {
 std::string formatCompileMessages(const CompileMessages& messages) {
     std::string text;
     for (const CompileMessage& item : messages.items) {
-        text += oneLine(item.file) + "(" + std::to_string(item.line) + "," + std::to_string(item.column) +
+        text += oneLine(item.file, true) + "(" + std::to_string(item.line) + "," + std::to_string(item.column) +
                 "): " + (item.warning ? "warning " : "error ") + messageCodeName(item.code) + ": " +
                 oneLine(item.text) + "\n";
     }

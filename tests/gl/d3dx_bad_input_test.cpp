@@ -3,6 +3,7 @@
 // that is not NUL-terminated. Also: nothing grows over many compiles.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "d3dx_test_support.h"
@@ -107,6 +108,45 @@ TEST(D3DXBadInput, AMissingOrUnreadableFileIsNamed) {
 // The front end itself, in this process: after a warm-up, hundreds of
 // compiles (good and broken alternately) leave the resident size where it
 // was.
+// File names are outside input: whatever bytes a name holds (a line end,
+// a whole message line, the ':' and '(' that mark a place in glslang's log,
+// a quote that would end a #line), the message names that file, a control
+// byte written as \xNN, at its line and column, and no name makes a
+// message of its own. The same for a file included from a folder so named.
+TEST(D3DXBadInput, AFileNameOfAnyBytesNamesItsFileAndPlace) {
+    const std::string shader =
+        "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+        "    float a = uv.x;\n"
+        "    return fog * a;\n"
+        "}\n";
+    const std::string fault = "(3,12): error X3004: undeclared identifier 'fog'\n";
+    const struct {
+        const char* what;
+        std::string name;
+        std::string named;  // as the message names it
+    } cases[] = {
+        {"a line end", "a\nb.fx", "a\\x0Ab.fx"},
+        {"a message line", "x.fx\nERROR: y.fx:7: 'z' : forged", "x.fx\\x0AERROR: y.fx:7: 'z' : forged"},
+        {"a carriage return", "c\r.fx", "c\\x0D.fx"},
+        {"a place", "d:12:e.fx", "d:12:e.fx"},
+        {"a note of where the parse stopped", "f(3): error at column 9.fx", "f(3): error at column 9.fx"},
+        {"a quote", "g\"h.fx", "g\"h.fx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        scratch.write(c.name, shader);
+        EXPECT_EQ(compileFile(c.name, "ps_main", "ps_3_0").messages, c.named + fault);
+    }
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkdir("in\nERROR: z.fx:1: folder", 0700), 0);
+    scratch.write("in\nERROR: z.fx:1: folder/main.fx",
+                  "#include \"lib.fxh\"\nfloat4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tint(uv); }\n");
+    scratch.write("in\nERROR: z.fx:1: folder/lib.fxh", "float4 tint(float2 uv) {\n    return fog;\n}\n");
+    EXPECT_EQ(compileFile("in\nERROR: z.fx:1: folder/main.fx", "ps_main", "ps_3_0").messages,
+              "in\\x0AERROR: z.fx:1: folder/lib.fxh(2,12): error X3004: undeclared identifier 'fog'\n");
+}
+
 TEST(D3DXBadInput, ManyCompilesHoldNothing) {
     HlslSource good{"main.fx", kValid, {}, "ps_main", ShaderProfile::ps_3_0};
     HlslSource broken{"main.fx", "float4 ps_main( : COLOR {", {}, "ps_main", ShaderProfile::ps_3_0};

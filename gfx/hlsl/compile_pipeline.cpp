@@ -452,7 +452,8 @@ bool compileTree(const HlslSource& source, const SourceTexts& texts, Parse& pars
     if (!refuseEndlessLoops(*intermediate, source.fileName, messages)) return false;
     if (!refuseStatementsNestedTooDeep(*intermediate, source.fileName, messages)) return false;
     if (!refuseArraysBeyondTheConstantRegisters(*intermediate, registerLimits(source.profile).floatConstants,
-                                                profileName(source.profile), source.fileName, messages))
+                                                profileName(source.profile), context.globals, source.fileName,
+                                                messages))
         return false;
     return spirvOf(*intermediate, source, globals, spirv, messages);
 }

@@ -7,9 +7,11 @@
 // elements took half a minute and more.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "gfx/hlsl/messages.h"
+#include "gfx/hlsl/text_prepass.h"
 
 namespace glslang {
 class TIntermediate;
@@ -17,9 +19,12 @@ class TIntermediate;
 
 // floatConstants: the profile's float constant registers (224 in ps_3_0).
 // False, with an error at each such array's declaration, when one of them
-// needs more registers than there are; an array too long for the compiler
-// to hold at all (of more than 65,000 elements, indexed or not) is refused
-// the same way.
+// needs more registers than there are, or at the one that runs past the
+// last register when they do not fit together; an array too long for the
+// compiler to hold at all (of more than 65,000 elements, indexed or not) is
+// refused the same way. globalPlaces: where the text stage found each
+// global declared.
 bool refuseArraysBeyondTheConstantRegisters(glslang::TIntermediate& intermediate, int floatConstants,
-                                            const std::string& profileName, const std::string& fallbackFile,
-                                            CompileMessages* messages);
+                                            const std::string& profileName,
+                                            const std::map<std::string, PrepassDeclaration>& globalPlaces,
+                                            const std::string& fallbackFile, CompileMessages* messages);

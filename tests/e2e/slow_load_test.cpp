@@ -43,7 +43,7 @@ TEST(Load, AnArrayBeyondTheConstantRegistersIsRefusedAtItsLineAtOnce) {
         << tovu.report("huge-array");
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     EXPECT_EQ(nonEmptyLines(tovu.console()),
-              std::vector<std::string>{"Error : main.fx(1,1): error X9000: 'S': maximum ps_3_0 constant register "
+              std::vector<std::string>{"Error : main.fx(1,20): error X9000: 'S': maximum ps_3_0 constant register "
                                        "index (224) exceeded - Try reducing number of constants referenced"});
     EXPECT_LT(took.count(), 10000) << "ms from the window to the line";
     EXPECT_EQ(tovu.process().standardError(), "");

@@ -459,3 +459,53 @@ TEST(D3DXRefusals, FunctionsTheErasCompilerRefused) {
 }
 
 }  // namespace
+
+// Shader model 3 has 224 float constant registers, and an array read at an
+// index computed at run time stands in them whole, an element a register
+// (a static array's values too, put there by def instructions). Arrays that
+// fit one by one may not fit together: the array that runs past c223 is
+// refused, in the words of the era's compiler's refusal ("maximum ps_3_0
+// constant register index (224) exceeded - Try reducing number of constants
+// referenced", its output in public logs).
+TEST(D3DXRefusals, ArraysIndexedAtRunTimeThatTogetherPassTheConstantRegisters) {
+    auto values = [](int count, int seed) {
+        std::string list;
+        for (int i = 0; i < count; ++i) list += (i ? ", " : "") + std::to_string(i * 3 + seed);
+        return list;
+    };
+    auto staticArray = [&](const char* name, int count, int seed) {
+        return "static const float " + std::string(name) + "[" + std::to_string(count) + "] = {" + values(count, seed) +
+               "};\n";
+    };
+    const std::string body =
+        "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n"
+        "    int i = int(uv.x * 100);\n"
+        "    return A[i] + B[i];\n"
+        "}\n";
+    const std::string exceeded =
+        "error X9000: 'B': maximum ps_3_0 constant register index (224) exceeded - Try reducing number of constants "
+        "referenced\n";
+    const struct {
+        const char* name;
+        std::string declarations;  // of A and B, a line each
+        std::string messages;      // "" for a file that compiles
+    } cases[] = {
+        {"two static arrays of 120", staticArray("A", 120, 1) + staticArray("B", 120, 2), "main.fx(2,20): " + exceeded},
+        {"two static arrays of 112", staticArray("A", 112, 1) + staticArray("B", 112, 2), ""},
+        {"two global arrays of 120", "float A[120];\nfloat B[120];\n", "main.fx(2,7): " + exceeded},
+        {"two global arrays of 112", "float A[112];\nfloat B[112];\n", ""},
+        {"a global array of 120 and a static one of 120", "float A[120];\n" + staticArray("B", 120, 2),
+         "main.fx(2,20): " + exceeded},
+        {"a global array of 112 and a static one of 113", "float A[112];\n" + staticArray("B", 113, 2),
+         "main.fx(2,20): " + exceeded},
+        {"one global array of 225", "float A[2];\nfloat B[225];\n", "main.fx(2,7): " + exceeded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", c.declarations + body);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_EQ(compiled.hr == D3D_OK, c.messages.empty()) << compiled.messages;
+        EXPECT_EQ(compiled.messages, c.messages);
+    }
+}

@@ -194,7 +194,7 @@ TEST(TovuCompile, MessagesBlameWhatIsAtFault) {
          "",
          "static const float S[65533] = {" + ones +
              "};\nfloat4 ps_main(float2 uv : TEXCOORD0) : COLOR { return S[7]; }\n",
-         {"main.fx(1,1): error X9000: 'S': an array of 65533 elements is more than tovu can compile (at most 65000)"}},
+         {"main.fx(1,20): error X9000: 'S': an array of 65533 elements is more than tovu can compile (at most 65000)"}},
         {"lines ended by a CR alone",
          "",
          "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\r  float a = 1;\r  return a * fog;\r}\r",

@@ -12,10 +12,14 @@
 #include "gfx/d3dx/hlsl_includes.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/vertex_program.h"
+#include "win32/common/end_while_busy.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How often a wait for a compile looks for the user's Escape or close.
+constexpr auto kLookForTheEnd = std::chrono::milliseconds(50);
 
 // A plan lists the entry points that loads of a file asked for, in order;
 // more than this is no load of the program's.
@@ -153,6 +157,18 @@ bool takeable(const LaneCompile& compile, Clock::time_point called, std::vector<
     return (compile.answered || compile.finished >= called) && includesReadTheSame(compile, filesOnDisk);
 }
 
+// The compile's result. The calling thread is held meanwhile, its window
+// messages unread: when the user asks to end, every compile is cut short
+// (its helper killed) instead of running to its end or its time limit.
+const LaneCompile& awaitUnlessEnding(const LaneTicket& ticket) {
+    while (!awaitLaneCompileFor(ticket, kLookForTheEnd)) {
+        if (!endAskedWhileBusy()) continue;
+        cutLaneCompilesShort();
+        break;
+    }
+    return awaitLaneCompile(ticket);
+}
+
 }  // namespace
 
 HlslCompileResult compileAhead(const HlslSource& source, std::vector<std::string>* filesOnDisk) {
@@ -170,7 +186,7 @@ HlslCompileResult compileAhead(const HlslSource& source, std::vector<std::string
             if (entry != self) compileOf(ahead, sourceOf(plan, entry, source.text), glslVersion);
     }
     for (;;) {
-        const LaneCompile& compile = awaitLaneCompile(ticket);
+        const LaneCompile& compile = awaitUnlessEnding(ticket);
         std::lock_guard<std::mutex> lock(ahead.mutex);
         if (takeable(compile, called, filesOnDisk)) {
             ahead.plans[planKey(source)].files[self] = *filesOnDisk;

@@ -38,6 +38,7 @@ struct LanePool {
     std::deque<LaneTicket> queue;
     std::vector<std::unique_ptr<Lane>> lanes;
     bool stopping = false;
+    bool cutShort = false;
 };
 
 LanePool& pool() {
@@ -101,6 +102,12 @@ void serveLane(Lane* lane) {
     }
 }
 
+// Called with the pool locked.
+void killBusyHelpers(LanePool& lanes) {
+    for (const auto& lane : lanes.lanes)
+        if (lane->busy && lane->worker.pid > 0) kill(lane->worker.pid, SIGKILL);
+}
+
 // At the end of the process: a compile still running is cut short (its
 // helper killed), so that no lane outlives what it uses.
 void stopLanes() {
@@ -109,8 +116,7 @@ void stopLanes() {
     {
         std::lock_guard<std::mutex> lock(lanes.mutex);
         lanes.stopping = true;
-        for (const auto& lane : lanes.lanes)
-            if (lane->busy && lane->worker.pid > 0) kill(lane->worker.pid, SIGKILL);
+        killBusyHelpers(lanes);
     }
     lanes.queued.notify_all();
     for (const auto& lane : lanes.lanes) lane->thread.join();
@@ -162,6 +168,12 @@ const LaneCompile& awaitLaneCompile(const LaneTicket& ticket) {
     return ticket->compile;
 }
 
+bool awaitLaneCompileFor(const LaneTicket& ticket, std::chrono::milliseconds wait) {
+    LanePool& lanes = pool();
+    std::unique_lock<std::mutex> lock(lanes.mutex);
+    return lanes.finished.wait_for(lock, wait, [&] { return ticket->done; });
+}
+
 bool laneCompileDone(const LaneTicket& ticket) {
     std::lock_guard<std::mutex> lock(pool().mutex);
     return ticket->done;
@@ -181,4 +193,16 @@ void prepareCompileLanes(size_t count) {
     LanePool& lanes = pool();
     std::lock_guard<std::mutex> lock(lanes.mutex);
     addLanesUpTo(lanes, count);
+}
+
+void cutLaneCompilesShort() {
+    LanePool& lanes = pool();
+    stopStartingCompileHelpers();
+    std::lock_guard<std::mutex> lock(lanes.mutex);
+    if (lanes.cutShort) return;  // a helper killed then may be reaped by now
+    lanes.cutShort = true;
+    // The idle ones too: a compile still queued would otherwise run whole
+    // on the first helper free.
+    for (const auto& lane : lanes.lanes)
+        if (lane->worker.pid > 0) kill(lane->worker.pid, SIGKILL);
 }

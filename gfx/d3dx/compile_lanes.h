@@ -46,6 +46,8 @@ LaneTicket queueLaneCompile(const HlslSource& source, int deviceGlslVersion);
 const std::string& laneCompileText(const LaneTicket& ticket);
 // Waits until the compile has run (a queued one runs first if need be).
 const LaneCompile& awaitLaneCompile(const LaneTicket& ticket);
+// The same for at most `wait`; false when the compile has not run by then.
+bool awaitLaneCompileFor(const LaneTicket& ticket, std::chrono::milliseconds wait);
 bool laneCompileDone(const LaneTicket& ticket);
 // A queued compile that no lane has taken yet is dropped (it counts as done,
 // with no result); one that runs runs to its end, unheard.
@@ -54,3 +56,7 @@ void dropLaneCompile(const LaneTicket& ticket);
 // Keeps this many lanes (at most a few) with their helpers started, so that
 // compiles that come together find them ready.
 void prepareCompileLanes(size_t count);
+
+// The process is ending: every compile that runs is cut short (its helper
+// killed) and no helper is started again.
+void cutLaneCompilesShort();

@@ -141,6 +141,7 @@ void countStages(const HlslCompileResult& result) {
 
 WorkerProcess worker;
 std::atomic<bool> helpersStopped{false};
+const char* const kCutShort = "the compile was cut short: tovu is ending";
 
 }  // namespace
 
@@ -153,7 +154,7 @@ HlslCompileResult compileIsolated(const HlslSource& source, const IncludeSource&
 std::string startCompileHelper(WorkerProcess* worker) {
     forgetWorkerIfDead(worker);
     if (worker->pid >= 0) return "";
-    return helpersStopped ? "tovu is ending" : startWorkerProcess(worker);
+    return helpersStopped ? kCutShort : startWorkerProcess(worker);
 }
 
 HlslCompileResult compileIsolatedOn(WorkerProcess* worker, const HlslSource& source, const IncludeSource& includes,
@@ -178,6 +179,8 @@ HlslCompileResult compileIsolatedOn(WorkerProcess* worker, const HlslSource& sou
         }
         bool closed = exchange.fault == ChannelFault::peerClosed;
         WorkerEnding ending = endWorkerProcess(worker, closed ? kEndingGraceMs : 0);
+        // Its helper was killed by tovu, which is ending: not the file's doing.
+        if (helpersStopped) return failure(source, kCutShort);
         // A helper that had served compiles before may have died between
         // two of them: the file gets one fresh helper before it is blamed.
         if (closed && !fresh && !retried) continue;

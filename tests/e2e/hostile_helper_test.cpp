@@ -3,8 +3,8 @@
 // tovu-compile find it through their own executable, so a copy of the build
 // with a shell script in the helper's place stands for each. The exchange
 // with the helper has one deadline, every write and every read included:
-// the load fails with a line that names who did not answer, and tovu
-// answers Escape once the deadline has passed.
+// the load fails with a line that names who did not answer. An Escape or a
+// close while the load waits on the helper cuts the compile short.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -86,19 +86,21 @@ private:
 
 class WithAHostileHelper : public ::testing::TestWithParam<HostileHelper> {};
 
-TEST_P(WithAHostileHelper, TovuSaysWhoDidNotAnswerAndEndsOnEscapeInTime) {
+TEST_P(WithAHostileHelper, TovuSaysWhoDidNotAnswerInTimeAndEndsOnEscape) {
     const HostileHelper& helper = GetParam();
     BuildWithHelper build(helper.script);
     TovuSession tovu(paddedShaders(helper.mainFxBytes), ShellStart{"", "", build.tovu()});
     ASSERT_TRUE(tovu.waitForWindow()) << tovu.report(helper.name);
-    // Pressed while the first load waits on the helper.
-    auto pressed = std::chrono::steady_clock::now();
+    auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        tovu.waitForConsole([](const std::string& t) { return !nonEmptyLines(t).empty(); }, helper.answersWithin + 20s))
+        << tovu.report(helper.name);
+    auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shown);
+    EXPECT_LE(answered, helper.answersWithin) << tovu.report(helper.name);
     tovu.desktop().focus(tovu.window());
     tovu.desktop().tapKey("Escape");
-    std::optional<ExitStatus> status = tovu.waitForExit(helper.answersWithin + 20s);
-    auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
-    ASSERT_TRUE(status) << "still running " << answered.count() << " ms after Escape\n" << tovu.report(helper.name);
-    EXPECT_LE(answered, helper.answersWithin) << tovu.report(helper.name);
+    std::optional<ExitStatus> status = tovu.waitForExit();
+    ASSERT_TRUE(status) << "still running after Escape\n" << tovu.report(helper.name);
     EXPECT_TRUE(status->exited && status->code == 0) << status->code << "\n" << tovu.report(helper.name);
     EXPECT_EQ(nonEmptyLines(tovu.console()),
               std::vector<std::string>{std::string("Error : main.fx(1,1): error X9000: ") + helper.line});
@@ -128,6 +130,44 @@ INSTANTIATE_TEST_SUITE_P(CompileHelper, WithAHostileHelper, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<HostileHelper>& info) {
                              return std::string(info.param.name);
                          });
+
+// Escape or the close button while the load waits on a helper that will
+// not answer: the compile is cut short (its helper killed) and tovu ends,
+// instead of waiting out the helper's time limit, whose line would come
+// first.
+TEST(CompileHelper, EscapeOrCloseWhileItDoesNotAnswerEndsTovuAtOnce) {
+    const struct {
+        const char* name;
+        const char* script;
+        size_t mainFxBytes;
+        bool byEscape;  // else the close button
+    } cases[] = {
+        {"Escape, the helper silent", "exec sleep 100000", 2000, true},
+        {"close, the helper stopped", "kill -STOP $$", 300000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildWithHelper build(c.script);
+        TovuSession tovu(paddedShaders(c.mainFxBytes), ShellStart{"", "", build.tovu()});
+        ASSERT_TRUE(tovu.waitForWindow()) << tovu.report(c.name);
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (childrenOf(tovu.process().pid()).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_FALSE(childrenOf(tovu.process().pid()).empty()) << tovu.report(c.name);
+        if (c.byEscape) {
+            tovu.desktop().focus(tovu.window());
+            tovu.desktop().tapKey("Escape");
+        } else {
+            tovu.desktop().requestClose(tovu.window());
+        }
+        std::optional<ExitStatus> status = tovu.waitForExit();
+        ASSERT_TRUE(status) << tovu.report(c.name);
+        EXPECT_TRUE(status->exited && status->code == 0) << status->code << "\n" << tovu.report(c.name);
+        EXPECT_EQ(nonEmptyLines(tovu.console()),
+                  std::vector<std::string>{"Error : main.fx(1,1): error X9000: the compile was cut short: tovu is "
+                                           "ending"});
+    }
+}
 
 // The parent-death signal is asked for before the helper's exec, so a
 // helper that never asks for it itself ends with tovu all the same.

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <memory>
+#include <thread>
 
 #include "win32/common/window_record.h"
 
@@ -32,6 +33,8 @@ struct Win32State {
     std::deque<std::unique_ptr<WindowRecord>> windows;
     MessageQueue queue;
     std::deque<KeyCharacter> recentCharacters;
+    // The thread that made the windows, whose queue this is.
+    std::thread::id windowThread;
 };
 
 extern Win32State gWin32;

@@ -15,6 +15,7 @@ std::deque<std::unique_ptr<WindowRecord>>& windows() { return gWin32.windows; }
 
 WindowRecord* newWindowRecord(const WindowClassRecord* windowClass, LPCSTR title, DWORD style, DWORD exStyle, int width,
                               int height) {
+    gWin32.windowThread = std::this_thread::get_id();
     windows().push_back(std::make_unique<WindowRecord>());
     WindowRecord* w = windows().back().get();
     w->windowClass = windowClass;

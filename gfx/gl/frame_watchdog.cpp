@@ -35,8 +35,9 @@ struct FrameWatch {
     Clock::time_point began;
     char waitingFor[128] = "";
     bool said = false;
-    // Between frames: when the last one ended, and whether the frame's thread
-    // was waiting on the display server at the last look.
+    // Between frames: when the last one ended (before the first, when the
+    // connection was told), and whether the frame's thread was waiting on
+    // the display server at the last look.
     bool framesEnded = false;
     Clock::time_point ended;
     bool waitingOnServer = false;
@@ -200,8 +201,18 @@ void watchLoadWorkEnds() {
     w.inWork = false;
 }
 
+// NOTE: the thread that opens the context on the connection is the one that
+// draws the frames, and from then on it is watched as between two frames:
+// a server stopped after the first load and before the first frame held
+// the message pump with no frame ever ended, and nothing was said.
 void watchFramesOnDisplayConnection(int descriptor) {
     FrameWatch& w = watch();
     std::lock_guard<std::mutex> lock(w.mutex);
+    startWatching(w);
     w.displayConnection = descriptor;
+    if (!w.frameThread) w.frameThread = pid_t(syscall(SYS_gettid));
+    if (!w.framesEnded) {
+        w.framesEnded = true;
+        w.ended = Clock::now();
+    }
 }

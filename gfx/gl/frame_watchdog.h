@@ -14,8 +14,10 @@ void watchFrameBegins();
 // nothing: the device calls it in every frame.
 void watchFrameWaitsFor(const char* work);
 void watchFrameEnds();
-// The connection to the display server that presents the frames: a frame
-// stuck waiting on it is said as the server's, not the last draw's.
+// The connection to the display server that presents the frames, told by
+// the thread that will draw them: a frame stuck waiting on it is said as
+// the server's, not the last draw's, and so is that thread stuck on it
+// between two frames, or before the first.
 void watchFramesOnDisplayConnection(int descriptor);
 
 // The same for the driver's work outside the frames (compiling and linking

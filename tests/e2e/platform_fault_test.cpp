@@ -22,11 +22,17 @@
 #include <vector>
 
 #include "tests/e2e/shader_fixtures.h"
+#include "tests/e2e/stalling_x_proxy.h"
 #include "tests/e2e/tovu_session.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/x_client.h"
 #include "tests/support/x_wait.h"
+
+// After the rest: Xlib's macros (None, Status) would meet their names.
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/keysym.h>
 
 namespace tovu::test {
 namespace {
@@ -114,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Tovu, XServerGoesAway,
                                            ServerLoss{"DuringAReload", [](XClient& desktop) { desktop.tapKey("F5"); }}),
                          [](const ::testing::TestParamInfo<ServerLoss>& info) { return std::string(info.param.name); });
 
+const char kServerStoppedLine[] =
+    "tovu: a frame has taken more than 2 s; the X server is not taking it (is the server stopped?). Ctrl+C ends tovu.";
+
 // A stopped X server holds the frame in its swap, after the draws: the line
 // blames the server, not the last shader drawn (as it did).
 TEST(XServerStopped, TheSlowFrameLineNamesTheServer) {
@@ -123,16 +132,82 @@ TEST(XServerStopped, TheSlowFrameLineNamesTheServer) {
     ASSERT_TRUE(waitForFirstLoad(tovu)) << tovu.standardError();
     std::this_thread::sleep_for(300ms);  // frames running
     run.server.suspend();
-    const std::string said =
-        "tovu: a frame has taken more than 2 s; the X server is not taking it (is the server stopped?). Ctrl+C ends "
-        "tovu.";
     auto deadline = std::chrono::steady_clock::now() + 15s;
     while (tovu.standardError().find("a frame has taken") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     run.server.resume();
-    EXPECT_EQ(nonEmptyLines(tovu.standardError()), std::vector<std::string>{said});
+    EXPECT_EQ(nonEmptyLines(tovu.standardError()), std::vector<std::string>{kServerStoppedLine});
 }
+
+// The server stopped inside one of tovu's calls to it, by a display in front
+// of it that stops at the call's request (a stop by signal lands wherever
+// tovu happens to be, inside the message pump only now and then). The pump
+// asks the screen saver's state a few times a second, and reads a keyboard
+// mapping that another client changed again, with a round trip: stopped
+// there, outside any frame (the mapping's before the first frame, when the
+// change comes right after the first load), the watch between frames finds
+// the program waiting on the server. The server is named, and tovu goes on
+// once the server does.
+struct StopInsideACall {
+    const char* name;
+    const char* extension;  // of the request, or null for the core protocol's
+    int request;            // its opcode, in the extension or the core
+    void (*provoke)(Display*);
+};
+
+void PrintTo(const StopInsideACall& stop, std::ostream* out) { *out << stop.name; }
+
+void changeTheKeyboardMapping(Display* display) {
+    int first = 0, last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym keysym = XK_F24;
+    XChangeKeyboardMapping(display, last, 1, &keysym, 1);
+    XSync(display, False);
+}
+
+class XServerStoppedInsideACall : public ::testing::TestWithParam<StopInsideACall> {};
+
+TEST_P(XServerStoppedInsideACall, IsSaidAndTovuGoesOnWhenTheServerDoes) {
+    const StopInsideACall& stop = GetParam();
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    StallingXProxy proxy(server.display());
+    ASSERT_FALSE(proxy.display().empty()) << "no display number for the proxy";
+    TemporaryDirectory directory;
+    std::unique_ptr<ProcessRunner> tovu = startTovu(directory, proxy.display());
+    ASSERT_TRUE(waitForFirstLoad(*tovu)) << tovu->standardError();
+    ScopedEnvironment environment;
+    environment.set("DISPLAY", server.display());
+    XClient desktop;
+    int major = stop.request;
+    int minor = -1;
+    if (stop.extension) {
+        int event = 0, error = 0;
+        ASSERT_TRUE(XQueryExtension(desktop.display(), stop.extension, &major, &event, &error)) << stop.extension;
+        minor = stop.request;
+    }
+    proxy.stopAt(uint8_t(major), minor);
+    if (stop.provoke) stop.provoke(desktop.display());
+    ASSERT_TRUE(proxy.waitUntilStopped(kPatience)) << "tovu sent no such request\n" << tovu->standardError();
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (tovu->standardError().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    bool said = !tovu->standardError().empty();
+    proxy.resume();
+    EXPECT_TRUE(said) << "nothing said while the server was stopped";
+    EXPECT_EQ(nonEmptyLines(tovu->standardError()), std::vector<std::string>{kServerStoppedLine});
+    desktop.requestClose(desktop.waitForWindow("tovu", kPatience));
+    std::optional<ExitStatus> status = tovu->waitForExit(kPatience);
+    ASSERT_TRUE(status) << "still running after the server went on\n" << tovu->standardError();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->code << "\n" << tovu->standardError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tovu, XServerStoppedInsideACall,
+    ::testing::Values(StopInsideACall{"AtTheScreenSaversQuestion", nullptr, X_GetScreenSaver, nullptr},
+                      StopInsideACall{"AtTheKeyboardMappingsReadingAgain", "XKEYBOARD", -1, changeTheKeyboardMapping}),
+    [](const ::testing::TestParamInfo<StopInsideACall>& info) { return std::string(info.param.name); });
 
 // The server killed at points of the start-up: before the window, during
 // the question for GLX, during the device's first GLX calls, during the

@@ -19,6 +19,7 @@ enum class MessageCode : int {
     redefinition = 3003,           // redefinition of 'a'
     undeclaredIdentifier = 3004,   // undeclared identifier 'fog'
     literalInitialValue = 3011,    // 'b': initial value must be a literal expression
+    missingInitialValue = 3012,    // 'c': missing initial value
     noMatchingFunction = 3013,     // 'length': no matching 2 parameter intrinsic function
     constructorArguments = 3014,   // incorrect number of arguments to numeric-type constructor
     cannotConvert = 3017,          // cannot implicitly convert from 'float2' to 'float4x4'

@@ -508,6 +508,8 @@ private:
              "array, matrix, vector, or indexable object type expected in index expression"},
             {nullptr, R::holding, "component out of range", nullptr, nullptr, C::invalidSubscript, R::atToken, nullptr,
              "invalid subscript '%token%'"},
+            {nullptr, R::equal, "missing initial value", nullptr, nullptr, C::missingInitialValue, R::atToken, nullptr,
+             "'%token%': missing initial value"},
             {nullptr, R::equal, "can't use loop and unroll attributes together", nullptr, nullptr, C::loopAndUnroll,
              R::atToken, nullptr, "can't use loop and unroll attributes together"},
             {nullptr, R::equal, "initial value must be a literal expression", nullptr, nullptr, C::literalInitialValue,

@@ -306,6 +306,8 @@ TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
         {"const named twice on a constant without a value",
          "const const float4 c;\nfloat4 ps_main() : COLOR { return c; }\n",
          "main.fx(1,7): error X9000: a modifier is named twice"},
+        {"a local const without a value", "float4 ps_main() : COLOR {\n    const float4 c;\n    return c;\n}\n",
+         "main.fx(2,18): error X3012: 'c': missing initial value"},
         {"a struct member named twice", "struct S { float a; float a; };\nfloat4 ps_main() : COLOR { return 1; }\n",
          "main.fx(1,27): error X3003: redefinition of 'a'"},
         // X3011 in the era's compiler's words, as public logs show them.

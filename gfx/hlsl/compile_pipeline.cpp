@@ -61,7 +61,8 @@ struct CompileFiles {
     SourceTexts texts;
     std::map<std::tuple<IncludeKind, std::string, std::string>, std::pair<bool, IncludeFile>> served;
     SourceEdits edits;
-    CompileMessages early;  // what is found before glslang parses
+    CompileMessages early;                    // what is found before glslang parses
+    const CompileFileNames* names = nullptr;  // for a file named in a message's text
 };
 
 void addAuthorsText(const std::string& name, const std::string& text, CompileFiles* files) {
@@ -350,7 +351,7 @@ void parseOnce(const HlslSource& source, const IncludeSource& includes, CompileF
     // Missing ';' are mended at once, before glslang parses: it takes some
     // of them without a word (text_missing_semicolons.h). The check walks
     // with the pre-pass; what it mended is preprocessed and walked again.
-    SemicolonReports semicolons{files->texts, &files->early, &files->edits};
+    SemicolonReports semicolons{files->texts, &files->early, &files->edits, files->names};
     prepass(source, preprocessed, &semicolons, parse);
     if (semicolons.mended) {
         preprocessed = preprocessSource(source, includes, files);
@@ -458,9 +459,10 @@ bool compileTree(const HlslSource& source, const SourceTexts& texts, Parse& pars
     return spirvOf(*intermediate, source, globals, spirv, messages);
 }
 
-bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, std::vector<uint32_t>* spirv,
-                    CompileMessages* messages, PrepassContext* prepassed) {
+bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, const CompileFileNames& names,
+                    std::vector<uint32_t>* spirv, CompileMessages* messages, PrepassContext* prepassed) {
     CompileFiles files;
+    files.names = &names;
     addAuthorsText(source.fileName, source.text, &files);
     Parse parse;
     if (!parseAll(source, includes, &files, &parse, messages)) return false;
@@ -480,7 +482,7 @@ HlslCompileResult compileTimed(const HlslSource& source, const IncludeSource& in
     CompileMessages messages;
     std::vector<uint32_t> spirv;
     PrepassContext prepassed;
-    if (compileToSpirv(source, includes, &spirv, &messages, &prepassed)) {
+    if (compileToSpirv(source, includes, names, &spirv, &messages, &prepassed)) {
         std::vector<uint32_t> container = packShaderContainer(source.profile, spirv.data(), spirv.size());
         ShaderContainerView view;
         GlslShader glsl;

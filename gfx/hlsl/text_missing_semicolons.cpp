@@ -126,9 +126,13 @@ void MissingSemicolonCheck::report(size_t at) {
     size_t begin = view.offset(after.line, after.column);
     size_t end = operandEnd(view.text(), begin, beforeText_);
     std::string written = end == std::string::npos ? std::string(beforeText_) : view.text().substr(begin, end - begin);
+    // The operand may end an included file, and the next statement stand
+    // in the file that included it.
+    std::string file = reports_->names ? reports_->names->authorsName(after.file) : after.file;
+    std::string line = "line " + std::to_string(after.line) + (after.file == place.file ? "" : " of " + file);
     reports_->messages->error(place.file, place.line, place.column, MessageCode::syntaxError,
                               "syntax error: unexpected token '" + source_.word(at) + "'; expected ';' after '" +
-                                  written + "' (line " + std::to_string(after.line) + ")");
+                                  written + "' (" + line + ")");
     if (end == std::string::npos) return;
     std::vector<SourceEdit>& mends = (*reports_->edits)[after.file];
     for (const SourceEdit& mend : mends)

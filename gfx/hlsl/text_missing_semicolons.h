@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gfx/hlsl/compile_file_names.h"
 #include "gfx/hlsl/messages.h"
 #include "gfx/hlsl/source_text.h"
 #include "gfx/hlsl/text_edits.h"
@@ -22,6 +23,9 @@ struct SemicolonReports {
     const SourceTexts& authors;
     CompileMessages* messages;
     SourceEdits* edits;
+    // The author's name of a file that a message's text names, when the
+    // compile goes by names of its own.
+    const CompileFileNames* names = nullptr;
     bool mended = false;  // a mend was added
 };
 

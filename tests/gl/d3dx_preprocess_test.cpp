@@ -218,6 +218,13 @@ TEST(PreprocessorFirst, MessagesPointAtWhatTheAuthorWrote) {
          {{"main.fx",
            "#define ONE 1.0\nfloat4 ps_main() : COLOR {\n  float a = ONE\n  float b = 2;\n  return a + b;\n}\n"}},
          "main.fx(4,3): error X3000: syntax error: unexpected token 'float'; expected ';' after 'ONE' (line 3)"},
+        {"a statement without its ';' at the end of an included file",
+         {{"main.fx",
+           "float4 ps_main(float2 uv : TEXCOORD0) : COLOR {\n#include \"body.fxh\"\n  float a = 1;\n"
+           "  return float4(c, a);\n}\n"},
+          {"body.fxh", "  float3 c = float3(uv, 0)\n"}},
+         "main.fx(3,3): error X3000: syntax error: unexpected token 'float'; expected ';' after ')' (line 1 of "
+         "body.fxh)"},
     };
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,14 +15,14 @@ void noteFailure(FrameFiles* files, long frame, const std::string& path, HRESULT
 void writeQueuedFiles(FrameFiles* files) {
     std::unique_lock<std::mutex> hold(files->lock);
     for (;;) {
-        files->changed.wait(hold, [&] { return !files->queued.empty() || files->closing; });
+        files->frameQueued.wait(hold, [&] { return !files->queued.empty() || files->closing; });
         if (files->queued.empty()) return;
         int slot = files->queued.front();
         files->queued.pop_front();
         // After a file that could not be written, no later frame is.
         if (!files->failedPath.empty()) {
             files->freeSlots.push_back(slot);
-            files->changed.notify_all();
+            files->slotFreed.notify_one();
             continue;
         }
         FrameSlot& frame = files->slots[slot];
@@ -32,7 +32,7 @@ void writeQueuedFiles(FrameFiles* files) {
         if (FAILED(result)) noteFailure(files, frame.frame, frame.path, result);
         if (SUCCEEDED(result)) ++files->filesWritten;
         files->freeSlots.push_back(slot);
-        files->changed.notify_all();
+        files->slotFreed.notify_one();
     }
 }
 
@@ -57,7 +57,7 @@ bool openFrameFiles(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurfac
 bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurface9* source, long frameNumber,
                     const std::string& path) {
     std::unique_lock<std::mutex> hold(files->lock);
-    files->changed.wait(hold, [&] { return !files->freeSlots.empty() || !files->failedPath.empty(); });
+    files->slotFreed.wait(hold, [&] { return !files->freeSlots.empty() || !files->failedPath.empty(); });
     if (!files->failedPath.empty()) return false;
     int slot = files->freeSlots.front();
     files->freeSlots.pop_front();
@@ -73,7 +73,7 @@ bool queueFrameFile(FrameFiles* files, IDirect3DDevice9* device, IDirect3DSurfac
         return false;
     }
     files->queued.push_back(slot);
-    files->changed.notify_all();
+    files->frameQueued.notify_one();
     return true;
 }
 
@@ -86,7 +86,7 @@ bool closeFrameFiles(FrameFiles* files) {
     {
         std::lock_guard<std::mutex> hold(files->lock);
         files->closing = true;
-        files->changed.notify_all();
+        files->frameQueued.notify_all();
     }
     for (std::thread& writer : files->writers) writer.join();
     files->writers.clear();

@@ -22,7 +22,11 @@ struct FrameSlot {
 
 struct FrameFiles {
     std::mutex lock;
-    std::condition_variable changed;
+    // Each wakes one thread, the one that can act: a writer when a frame is
+    // queued, the device's thread when a surface is free (a wake of all of
+    // them woke seven writers a frame for one to work, each wake one that
+    // the rasteriser's threads could have had).
+    std::condition_variable frameQueued, slotFreed;
     std::vector<FrameSlot> slots;
     std::deque<int> freeSlots, queued;
     std::vector<std::thread> writers;

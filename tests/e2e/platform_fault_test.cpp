@@ -143,11 +143,12 @@ TEST(XServerStopped, TheSlowFrameLineNamesTheServer) {
 // The server stopped inside one of tovu's calls to it, by a display in front
 // of it that stops at the call's request (a stop by signal lands wherever
 // tovu happens to be, inside the message pump only now and then). The pump
-// asks the screen saver's state a few times a second, and reads a keyboard
-// mapping that another client changed again, with a round trip: stopped
-// there, outside any frame (the mapping's before the first frame, when the
-// change comes right after the first load), the watch between frames finds
-// the program waiting on the server. The server is named, and tovu goes on
+// asks the screen saver's state a few times a second without waiting for
+// the answer: the next frame meets the stopped server in its swap. It reads
+// a keyboard mapping that another client changed again with a round trip:
+// stopped there, outside any frame (before the first, when the change comes
+// right after the first load), the watch between frames finds the program
+// waiting on the server. Either way the server is named, and tovu goes on
 // once the server does.
 struct StopInsideACall {
     const char* name;

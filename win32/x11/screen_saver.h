@@ -10,5 +10,6 @@ void suspendScreenSaver(const X11Connection& c);
 void resumeScreenSaver(const X11Connection& c);
 
 // Posts SC_SCREENSAVE once the server's timeout has passed with no input;
-// once per idle spell. Cheap: the server is asked a few times a second.
+// once per idle spell. Cheap: the server is asked a few times a second,
+// and never waited for.
 void watchScreenSaver();

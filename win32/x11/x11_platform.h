@@ -76,6 +76,13 @@ struct ScreenSaverWatch {
     bool toldThisIdleSpell = false;
     unsigned long lastIdleMs = 0;
     DWORD lastWatch = 0;
+    // The saver's timeout and the idle time, asked through XCB: the
+    // questions not answered yet, by request number, and the answers.
+    bool timeoutAsked = false, idleAsked = false;
+    unsigned timeoutRequest = 0, idleRequest = 0;
+    int timeoutSeconds = 0;
+    bool idleKnown = false;
+    unsigned long idleMs = 0;
 };
 
 // F5 and F6 on Wayland sessions (desktop_keys.h).

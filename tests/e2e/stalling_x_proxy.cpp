@@ -188,6 +188,60 @@ void StallingXProxy::serve(Connection& c) {
     }
 }
 
+// Each connection's two descriptors: read while there is room, written
+// while there is something for them; neither while stopped.
+std::vector<pollfd> StallingXProxy::descriptorsToWatch(bool stopped) const {
+    std::vector<pollfd> watched = {{wake_[0], POLLIN, 0}, {listening_, short(stopped ? 0 : POLLIN), 0}};
+    for (const auto& c : connections_) {
+        short client = 0, server = 0;
+        if (!stopped) {
+            if (c->up.held.size() + c->up.out.size() < kMostHeld) client |= POLLIN;
+            if (!c->down.empty()) client |= POLLOUT;
+            if (c->down.size() < kMostHeld) server |= POLLIN;
+            if (!c->up.out.empty()) server |= POLLOUT;
+        }
+        watched.push_back({c->client, client, 0});
+        watched.push_back({c->server, server, 0});
+    }
+    return watched;
+}
+
+// A client that has just connected, with a connection of its own to the
+// server.
+void StallingXProxy::acceptClient() {
+    int client = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t length = 0;
+    sockaddr_un address = unixAddress(serverSocket_, false, &length);
+    if (client >= 0 && server >= 0 && connect(server, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        fcntl(server, F_SETFL, O_NONBLOCK) == 0) {
+        auto c = std::make_unique<Connection>();
+        c->client = client;
+        c->server = server;
+        connections_.push_back(std::move(c));
+    } else {
+        if (client >= 0) close(client);
+        if (server >= 0) close(server);
+    }
+}
+
+void StallingXProxy::moveBytes(const std::vector<pollfd>& watched) {
+    for (size_t i = 0; i < connections_.size(); ++i) {
+        Connection& c = *connections_[i];
+        short fromClient = watched[2 + 2 * i].revents, fromServer = watched[3 + 2 * i].revents;
+        if ((fromClient & (POLLIN | POLLHUP | POLLERR)) && !readInto(c.client, c.up.held)) c.open = false;
+        if ((fromServer & (POLLIN | POLLHUP | POLLERR)) && !readInto(c.server, c.down)) c.open = false;
+        serve(c);
+        if ((fromClient & POLLOUT) && !writeFrom(c.client, c.down)) c.open = false;
+        if ((fromServer & POLLOUT) && !writeFrom(c.server, c.up.out)) c.open = false;
+    }
+    // Whatever resume() freed is let through in the next round.
+    for (const auto& c : connections_) serve(*c);
+    connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                      [](const std::unique_ptr<Connection>& c) { return !c->open; }),
+                       connections_.end());
+}
+
 void StallingXProxy::run() {
     for (;;) {
         bool stopped = false;
@@ -196,55 +250,13 @@ void StallingXProxy::run() {
             if (quit_) return;
             stopped = stopped_;
         }
-        std::vector<pollfd> watched = {{wake_[0], POLLIN, 0}, {listening_, short(stopped ? 0 : POLLIN), 0}};
-        // Each connection's two descriptors: read while there is room, written
-        // while there is something for them; neither while stopped.
-        for (const auto& c : connections_) {
-            short client = 0, server = 0;
-            if (!stopped) {
-                if (c->up.held.size() + c->up.out.size() < kMostHeld) client |= POLLIN;
-                if (!c->down.empty()) client |= POLLOUT;
-                if (c->down.size() < kMostHeld) server |= POLLIN;
-                if (!c->up.out.empty()) server |= POLLOUT;
-            }
-            watched.push_back({c->client, client, 0});
-            watched.push_back({c->server, server, 0});
-        }
+        std::vector<pollfd> watched = descriptorsToWatch(stopped);
         if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) return;
         char drained[64];
         while (read(wake_[0], drained, sizeof drained) > 0) {
         }
-        if (watched[1].revents & POLLIN) {
-            int client = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            socklen_t length = 0;
-            sockaddr_un address = unixAddress(serverSocket_, false, &length);
-            if (client >= 0 && server >= 0 && connect(server, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                fcntl(server, F_SETFL, O_NONBLOCK) == 0) {
-                auto c = std::make_unique<Connection>();
-                c->client = client;
-                c->server = server;
-                connections_.push_back(std::move(c));
-            } else {
-                if (client >= 0) close(client);
-                if (server >= 0) close(server);
-            }
-            continue;  // the list of descriptors has changed
-        }
-        for (size_t i = 0; i < connections_.size(); ++i) {
-            Connection& c = *connections_[i];
-            short fromClient = watched[2 + 2 * i].revents, fromServer = watched[3 + 2 * i].revents;
-            if ((fromClient & (POLLIN | POLLHUP | POLLERR)) && !readInto(c.client, c.up.held)) c.open = false;
-            if ((fromServer & (POLLIN | POLLHUP | POLLERR)) && !readInto(c.server, c.down)) c.open = false;
-            serve(c);
-            if ((fromClient & POLLOUT) && !writeFrom(c.client, c.down)) c.open = false;
-            if ((fromServer & POLLOUT) && !writeFrom(c.server, c.up.out)) c.open = false;
-        }
-        // Whatever resume() freed is let through in the next round.
-        for (const auto& c : connections_) serve(*c);
-        connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                          [](const std::unique_ptr<Connection>& c) { return !c->open; }),
-                           connections_.end());
+        if (watched[1].revents & POLLIN) acceptClient();  // the list of descriptors has changed: watched is stale
+        else moveBytes(watched);
     }
 }
 

@@ -6,6 +6,8 @@
 // signal lands wherever its clients happen to be; this lands inside one call.
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -39,6 +41,9 @@ public:
 
 private:
     void run();
+    std::vector<pollfd> descriptorsToWatch(bool stopped) const;
+    void acceptClient();
+    void moveBytes(const std::vector<pollfd>& watched);
     void serve(Connection& connection);
     bool claimDisplayNumber();
 

@@ -35,6 +35,7 @@
 #include "gfx/hlsl/text_prepass.h"
 #include "gfx/hlsl/text_preprocess.h"
 #include "gfx/hlsl/text_tree_places.h"
+#include "gfx/hlsl/text_warning_pragmas.h"
 #include "gfx/hlsl/tree_checks.h"
 #include "gfx/hlsl/tree_constant_uses.h"
 #include "gfx/hlsl/tree_endless_loops.h"
@@ -465,13 +466,18 @@ bool compileToSpirv(const HlslSource& source, const IncludeSource& includes, con
     files.names = &names;
     addAuthorsText(source.fileName, source.text, &files);
     Parse parse;
-    if (!parseAll(source, includes, &files, &parse, messages)) return false;
+    if (!parseAll(source, includes, &files, &parse, messages)) {
+        applyWarningPragmas(parse.context.warningPragmas, parse.context.parsedPlaces, messages);
+        return false;
+    }
     *prepassed = parse.context;
     placeTreeAtAuthorsColumns(parse.shader->getIntermediate()->getTreeRoot(), parse.context.parsedPlaces,
                               &parse.expansions);
     bool compiled = compileTree(source, files.texts, parse, spirv, messages);
     nameMacroExpansions(files.texts, parse.expansions, messages);
-    return compiled;
+    // A warning that a pragma makes an error fails the compile.
+    bool madeError = applyWarningPragmas(parse.context.warningPragmas, parse.context.parsedPlaces, messages);
+    return compiled && !madeError;
 }
 
 // What is not glslang's, a pass over the SPIR-V or the translation is the

@@ -172,6 +172,7 @@ public:
           lvalues_(source_),
           textures_(source_) {
         if (context->semicolons) semicolons_.reset(new MissingSemicolonCheck(source_, context->semicolons));
+        context->warningPragmas = takeWarningPragmas(source_);
     }
 
     std::string run() {

@@ -31,6 +31,7 @@
 
 #include "gfx/hlsl/messages.h"
 #include "gfx/hlsl/text_places.h"
+#include "gfx/hlsl/text_warning_pragmas.h"
 
 struct SemicolonReports;
 
@@ -60,6 +61,8 @@ struct PrepassContext {
     CompileMessages messages;  // what the era's compiler refused that glslang would take
     // glslang's places in the text it returns, mapped to the author's.
     ParsedPlaces parsedPlaces;
+    // What the file's #pragma warning say of the compile's warnings.
+    WarningPragmas warningPragmas;
 };
 
 // `fileName` names the text up to its first #line that names a file.

@@ -100,6 +100,55 @@ TEST(PreprocessorFirst, TokensApartInTheSourceStayApartAfterAnExpansion) {
     EXPECT_EQ(compiled.hr, D3D_OK) << compiled.messages;
 }
 
+// #pragma warning as the era's compiler documents it: from the pragma on,
+// warnings of the numbers it lists are not given, given once or given as
+// errors, up to a pragma that sets them back; a number below 1000 has 4000
+// added, and several changes stand apart by ';'.
+TEST(PreprocessorFirst, WarningPragmasTurnWarningsOffOnceOrIntoErrors) {
+    // Two implicit truncations (X3206) and a use of a variable that may not
+    // be set (X4000).
+    const std::string truncations = "float3 first(float4 v) { return v; }\nfloat3 second(float4 v) { return v; }\n";
+    const std::string entry =
+        "float4 ps_main(float4 v : TEXCOORD0) : COLOR {\n  float c;\n  if (v.x > 0) c = 1;\n"
+        "  return float4(first(v) + second(v), c);\n}\n";
+    const struct {
+        const char* what;
+        std::string source;
+        bool compiles;
+        int truncations, truncationErrors, unset;  // how many lines of X3206 as warnings, as errors, of X4000
+    } cases[] = {
+        {"none", truncations + entry, true, 2, 0, 1},
+        {"disable", "#pragma warning(disable : 3206)\n" + truncations + entry, true, 0, 0, 1},
+        {"once", "#pragma warning( once : 3206 )\n" + truncations + entry, true, 1, 0, 1},
+        {"error", "#pragma warning(error : 3206)\n" + truncations + entry, false, 0, 2, 1},
+        {"a number below 1000 and a second change",
+         "#pragma warning(disable : 0; disable : 3206)\n" + truncations + entry, true, 0, 0, 0},
+        {"default again before the second",
+         "#pragma warning(disable : 3206)\nfloat3 first(float4 v) { return v; }\n#pragma warning(default : 3206)\n"
+         "float3 second(float4 v) { return v; }\n" +
+             entry,
+         true, 1, 0, 1},
+        {"after the warnings' lines", truncations + entry + "#pragma warning(disable : 3206 4000)\n", true, 2, 0, 1},
+        {"push and pop, which HLSL does not take",
+         "#pragma warning(push)\n#pragma warning(pop)\n" + truncations + entry, true, 2, 0, 1},
+    };
+    auto count = [](const std::string& messages, const std::string& what) {
+        int n = 0;
+        for (size_t at = messages.find(what); at != std::string::npos; at = messages.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        scratch.write("main.fx", c.source);
+        Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
+        EXPECT_EQ(compiled.hr == D3D_OK, c.compiles) << compiled.messages;
+        EXPECT_EQ(count(compiled.messages, "warning X3206"), c.truncations) << compiled.messages;
+        EXPECT_EQ(count(compiled.messages, "error X3206"), c.truncationErrors) << compiled.messages;
+        EXPECT_EQ(count(compiled.messages, "warning X4000"), c.unset) << compiled.messages;
+    }
+}
+
 // A group that #if skips holds notes the preprocessor must not read as
 // tokens (a quote, an apostrophe, '@'), and what a comment there holds is
 // no directive, as C's preprocessor reads it.

@@ -497,6 +497,8 @@ private:
              "redefinition of '%token%'"},
             {nullptr, R::equal, "function already has a body", nullptr, nullptr, C::redefinition, R::atToken, nullptr,
              "redefinition of '%token%'"},
+            {nullptr, R::equal, "function name is redeclaration of existing name", nullptr, nullptr, C::redefinition,
+             R::atToken, nullptr, "redefinition of '%token%'"},
             {nullptr, R::equal, "array size must be a positive integer", nullptr, nullptr, C::arrayDimension,
              R::atToken, nullptr, "array dimension must be between 1 and 65536"},
             {nullptr, R::equal, "array size must be at most 65536", nullptr, nullptr, C::arrayDimension, R::atToken,

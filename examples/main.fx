@@ -5,7 +5,8 @@
 // filtering between none (the setting at start) and linear. Both look
 // right: the volume is read where its texels are too small to show as
 // blocks, and the large shapes are the shader's own; linear filtering
-// softens the coasts and the clouds and blurs the city lights away.
+// softens the coasts and the clouds. The stars and the city lights read
+// their noise texels at the centre, so both filters show them alike.
 //
 // Three entry points live in this one file:
 //   ts_main    (tx_1_0)  fills the 64x64x64 volume at sampler 2, once per load
@@ -136,13 +137,11 @@ float continentHeight(float3 p)
     return saturate(0.52 + shape + (detail - 0.5) * 0.22);
 }
 
-// Stars: a few noise texels above a threshold, two screen pixels per texel.
-// The texel is read at its centre, where linear filtering gives the texel
-// itself: blended with its neighbours, a star would sink below the
-// threshold and the sky go dark when F6 turns filtering on. The 64 x 64
-// texels repeat every 128 pixels, a tiling the eye finds at once, so the
-// second value a star needs is moved through [0, 1) by another amount in
-// every repeat: each has stars of its own.
+// Stars: a few noise texels above a threshold, two screen pixels per texel,
+// each read at its centre (see ps_main). The 64 x 64 texels repeat every
+// 128 pixels, a tiling the eye finds at once, so the second value a star
+// needs is moved through [0, 1) by another amount in every repeat: each has
+// stars of its own.
 float3 starField(float2 texel, float4 n, float seconds)
 {
     float2 tile = floor(texel * (1.0 / 64.0));
@@ -188,14 +187,15 @@ float3 sunGlare(float2 screen)
 // each hemisphere on its own part of the texture. A texel's size on the
 // surface then varies by a small factor only (a projection straight onto
 // one plane draws a texel as a long streak where the surface turns edge-on
-// to it), with one division and no atan2 per pixel.
-float2 cityTexelsAt(float3 p)
+// to it), with one division and no atan2 per pixel. The result counts
+// texels, 160 across the projection: about two pixels each at the centre.
+float2 cityTexelAt(float3 p)
 {
-    return (p.xz / dot(abs(p), float3(1.0, 1.0, 1.0)) + step(0.0, p.y) * 0.5) * 2.5;
+    return (p.xz / dot(abs(p), float3(1.0, 1.0, 1.0)) + step(0.0, p.y) * 0.5) * 160.0;
 }
 
 // n: the normal in view space; p: the same point turned with the planet;
-// city: the noise texels at cityTexelsAt(p).
+// city: the noise texel at cityTexelAt(p).
 float3 planetSurface(float3 n, float3 p, float4 city, float seconds)
 {
     float height = continentHeight(p);
@@ -257,13 +257,16 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR
     float3 p = spin(n, seconds * (0.06 / 6.2831853));
     // One read of the noise texels serves the stars where the sky shows and
     // the city lights where the planet does: a software rasteriser runs both
-    // sides of the if below for every pixel, so every read counts.
-    float2 starTexel = floor(uv * float2(640.0, 512.0));
-    float4 texels = tex2D(NoiseTexels, sky ? (starTexel + 0.5) * (1.0 / 64.0) : cityTexelsAt(p));
+    // sides of the if below for every pixel, so every read counts. Both read
+    // their texel at its centre, where linear filtering gives the texel
+    // itself: blended with its neighbours, a light would sink below its
+    // threshold, and the night side go dark when F6 turns filtering on.
+    float2 texel = floor(sky ? uv * float2(640.0, 512.0) : cityTexelAt(p));
+    float4 texels = tex2D(NoiseTexels, (texel + 0.5) * (1.0 / 64.0));
 
     if (sky)
     {
-        float3 background = starField(starTexel, texels, seconds) + sunGlare(screen);
+        float3 background = starField(texel, texels, seconds) + sunGlare(screen);
         // The thin atmosphere glows a little beyond the rim on the day side.
         float toUnit = rsqrt(r2);
         float r = r2 * toUnit;

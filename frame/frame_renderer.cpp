@@ -26,10 +26,11 @@ const FullScreenQuad fullScreenQuad = {{
 }};
 
 static void pollHotKeys() {
-    if (readKeyPress(&hotKeys.reload)) {
+    const DWORD* previousFrameTime = frameClock.started ? &frameClock.lastTick : NULL;
+    if (readKeyPress(&hotKeys.reload, previousFrameTime)) {
         loadShaderSet();
     }
-    if (readKeyPress(&hotKeys.filter)) {
+    if (readKeyPress(&hotKeys.filter, previousFrameTime)) {
         filterEnabled = filterEnabled == 0 ? 1 : 0;
     }
 }

@@ -8,6 +8,9 @@
 struct HotKey {
     int virtualKey;
     BOOL downAtLastRead;  // what the previous read found
+    BOOL upAtLastRead;    // the previous read found the key up and did not act
+    BOOL upTimeKnown;     // upNoLaterThan holds a time
+    DWORD upNoLaterThan;  // when the key was last read as up, or earlier
 };
 
 struct HotKeys {
@@ -18,5 +21,8 @@ struct HotKeys {
 extern HotKeys hotKeys;
 
 // Reads the key once; TRUE when it was pressed since the previous read: it
-// was up then and is down now, or went down and up again in between.
-BOOL readKeyPress(HotKey* key);
+// was up then and is down now, or went down and up again in between, or was
+// let go and pressed again sooner than any auto-repeat could have come.
+// previousFrameTime: the clock of the previous drawn frame, read just after
+// that frame's keys; null before the first.
+BOOL readKeyPress(HotKey* key, const DWORD* previousFrameTime);

@@ -58,8 +58,10 @@ int clockRed(const Screenshot& shot) { return shot.at(640, 512).r; }
 // been presented, and so read the keys after all that the desktop had done
 // by then. A press counts at the first frame that finds its key down after
 // one that found it up: a release and the next press that both fall between
-// two frames' reads (a reload's frame is long on a loaded machine) read as
-// one press held throughout.
+// two frames' reads (a reload's frame is long on a loaded machine) count
+// only within a quarter of a second of the last read that found the key up,
+// as later they cannot be told from an auto-repeat; the taps here must not
+// depend on how long the machine makes a frame.
 bool waitForTheKeysToBeReadAgain(TovuSession& tovu) {
     if (!tovu.waitForPicture([](const Screenshot&) { return true; })) return false;
     for (int change = 0; change < 2; ++change) {

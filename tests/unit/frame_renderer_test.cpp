@@ -94,7 +94,7 @@ const KeyReads kKeyReads[] = {
      {(SHORT)0x8001, (SHORT)0x8001, (SHORT)0x8001, 0x0001},
      {true, false, false, false}},
     {"down with the pressed bit taken by another program", {(SHORT)0x8000, 0}, {true, false}},
-    {"two presses with a frame between", {(SHORT)0x8001, 0, (SHORT)0x8001, 0x0001}, {true, false, true, false}},
+    {"two presses with a frame between", {(SHORT)0x8001, 0, (SHORT)0x8001, 0}, {true, false, true, false}},
     {"a tap between two frames, then a press", {0x0001, (SHORT)0x8001, (SHORT)0x8000}, {true, true, false}},
     {"never pressed", {0, 0}, {false, false}},
 };
@@ -102,7 +102,7 @@ const KeyReads kKeyReads[] = {
 TEST_F(FrameRendererTest, F5ReloadsOncePerPress) {
     for (const KeyReads& reads : kKeyReads) {
         SCOPED_TRACE(reads.what);
-        hotKeys.reload.downAtLastRead = FALSE;
+        hotKeys.reload = {VK_F5, FALSE, FALSE, FALSE, 0};
         fakeScriptKeyStates(VK_F5, reads.states);
         int loads = consoleLines("Load Shader.\n");
         for (bool acts : reads.acts) {
@@ -113,10 +113,87 @@ TEST_F(FrameRendererTest, F5ReloadsOncePerPress) {
     }
 }
 
+// One read after another, each with the clock of the previous drawn frame
+// (kNoFrame: none yet) and, where the read must weigh the pressed bit of a
+// key that was down at the read before, the time it finds then. The first
+// down read dates the last up read by the clock of its frame.
+constexpr DWORD kNoFrame = 0xFFFFFFFF;
+constexpr DWORD kNoTimeRead = 0xFFFFFFFF;
+struct TimedKeyRead {
+    SHORT state;
+    DWORD frameTime;
+    DWORD timeRead;
+    bool acts;
+};
+struct TimedKeyReads {
+    const char* what;
+    std::vector<TimedKeyRead> reads;
+};
+const TimedKeyReads kTimedKeyReads[] = {
+    {"let go and pressed again inside one long frame, sooner than any repeat",
+     {{0, 900, kNoTimeRead, false},
+      {(SHORT)0x8001, 1000, kNoTimeRead, true},
+      {(SHORT)0x8001, 1100, 1200, true},
+      {(SHORT)0x8000, 1300, kNoTimeRead, false},
+      {0, 1400, kNoTimeRead, false}}},
+    {"let go, pressed and let go again inside one long frame",
+     {{0, 900, kNoTimeRead, false},
+      {(SHORT)0x8001, 1000, kNoTimeRead, true},
+      {0x0001, 1060, 1249, true},
+      {0, 1300, kNoTimeRead, false}}},
+    {"held through the repeats, then let go",
+     {{0, 900, kNoTimeRead, false},
+      {(SHORT)0x8001, 1000, kNoTimeRead, true},
+      {(SHORT)0x8000, 1016, kNoTimeRead, false},
+      {(SHORT)0x8001, 1240, 1250, false},
+      {(SHORT)0x8001, 1250, 1283, false},
+      {0x0001, 1283, 1300, false},
+      {0, 1300, kNoTimeRead, false}}},
+    {"the first drawn frame dates the up read before it",
+     {{0, kNoFrame, kNoTimeRead, false}, {(SHORT)0x8001, 1000, kNoTimeRead, true}, {(SHORT)0x8001, 1050, 1200, true}}},
+    {"before the first drawn frame no time is known: the bit is taken as a repeat",
+     {{0, kNoFrame, kNoTimeRead, false},
+      {(SHORT)0x8001, kNoFrame, kNoTimeRead, true},
+      {(SHORT)0x8001, kNoFrame, kNoTimeRead, false},
+      {0, kNoFrame, kNoTimeRead, false}}},
+    {"a tap that reloaded dates nothing: its frame's clock came after the reload",
+     {{0, 900, kNoTimeRead, false},
+      {(SHORT)0x8001, 1000, kNoTimeRead, true},
+      {0x0001, 1010, 1100, true},
+      {(SHORT)0x8001, 1400, kNoTimeRead, true},
+      {(SHORT)0x8001, 1410, 1420, false}}},
+    {"across the millisecond wrap",
+     {{0, 0xFFFFFFB0u, kNoTimeRead, false},
+      {(SHORT)0x8001, 0xFFFFFFC0u, kNoTimeRead, true},
+      {0x0001, 0xFFFFFFD0u, 0x40, true},
+      {0, 0x50, kNoTimeRead, false},
+      {(SHORT)0x8001, 0x60, kNoTimeRead, true},
+      {(SHORT)0x8001, 0x70, 0x100, true},
+      {(SHORT)0x8001, 0x80, 0x160, false}}},
+};
+
+TEST_F(FrameRendererTest, APressAfterAReleaseNoReadSawIsTakenSoonerThanAnyRepeat) {
+    for (const TimedKeyReads& c : kTimedKeyReads) {
+        SCOPED_TRACE(c.what);
+        HotKey key = {VK_F5, FALSE, FALSE, FALSE, 0};
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            const TimedKeyRead& read = c.reads[i];
+            SCOPED_TRACE("read " + std::to_string(i + 1));
+            fakeScriptKeyStates(VK_F5, {read.state});
+            if (read.timeRead != kNoTimeRead) fakeScriptTimes({read.timeRead});
+            int timesBefore = traceCount("timeGetTime");
+            BOOL pressed = readKeyPress(&key, read.frameTime == kNoFrame ? nullptr : &read.frameTime);
+            EXPECT_EQ(pressed != FALSE, read.acts);
+            // An ordinary read costs no clock read.
+            EXPECT_EQ(traceCount("timeGetTime") - timesBefore, read.timeRead != kNoTimeRead ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(FrameRendererTest, F6SwitchesFilteringOncePerPress) {
     for (const KeyReads& reads : kKeyReads) {
         SCOPED_TRACE(reads.what);
-        hotKeys.filter.downAtLastRead = FALSE;
+        hotKeys.filter = {VK_F6, FALSE, FALSE, FALSE, 0};
         fakeScriptKeyStates(VK_F6, reads.states);
         for (bool acts : reads.acts) {
             INT before = filterEnabled;

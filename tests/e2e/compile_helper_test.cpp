@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,7 +122,18 @@ TEST(CompileHelper, HoldsOnlyItsSocketAndStandardError) {
     EXPECT_EQ(openDescriptorsOf(tovu.process().pid()).size() >= 6, true) << "tovu should hold the inherited ones";
     std::vector<pid_t> helpers = compileHelpersOf(tovu.process().pid());
     ASSERT_FALSE(helpers.empty());
-    for (pid_t helper : helpers) EXPECT_EQ(openDescriptorsOf(helper), (std::vector<int>{0, 1, 2}));
+    // A helper that has just been started holds the libraries' files for a
+    // moment while the loader (or a sanitizer's start) reads them: what it
+    // holds is judged once it settles, and a descriptor it inherited never
+    // goes away by itself.
+    for (pid_t helper : helpers) {
+        std::vector<int> held = openDescriptorsOf(helper);
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             held != std::vector<int>{0, 1, 2} && std::chrono::steady_clock::now() < deadline;
+             held = openDescriptorsOf(helper))
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(held, (std::vector<int>{0, 1, 2})) << describeDescriptorsOf(helper);
+    }
 }
 
 long residentMb(pid_t pid) {

@@ -57,4 +57,14 @@ inline std::vector<int> openDescriptorsOf(pid_t pid) {
     return descriptors;
 }
 
+// Each descriptor with what it names, for a failure's message.
+inline std::string describeDescriptorsOf(pid_t pid) {
+    std::string description;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        description += entry.path().filename().string() + " -> " +
+                       std::filesystem::read_symlink(entry.path(), error).string() + "\n";
+    return description;
+}
+
 }  // namespace tovu::test

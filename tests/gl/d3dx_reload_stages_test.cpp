@@ -91,11 +91,12 @@ TEST(ReloadStages, ACompileThroughTheHelperTellsItsStages) {
         "}\n";
     scratch.write("main.fx", shader);
     // The helper is started and warm, as at a reload; the file is then
-    // edited, so that it is compiled again.
+    // edited, so that it is compiled again. The save itself may start that
+    // compile, ahead of the call, so the clock runs from before the save.
     ASSERT_EQ(compileFile("main.fx", "ps_main", "ps_3_0").hr, D3D_OK);
-    scratch.write("main.fx", shader + "// edited\n");
     takeReloadStageTimes();
     auto start = std::chrono::steady_clock::now();
+    scratch.write("main.fx", shader + "// edited\n");
     Compiled compiled = compileFile("main.fx", "ps_main", "ps_3_0");
     double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ReloadStageTimes times = takeReloadStageTimes();

@@ -516,8 +516,17 @@ private:
              R::atToken, nullptr, "can't use loop and unroll attributes together"},
             {nullptr, R::equal, "initial value must be a literal expression", nullptr, nullptr, C::literalInitialValue,
              R::atToken, nullptr, "'%token%': initial value must be a literal expression"},
+            // Letters out of range, of two sets, of no set, too many of
+            // them, a matrix subscript of no form: one code in the era's
+            // compiler, as public test annotations record (xgba, _m00_11).
             {nullptr, R::holding, "swizzle", "out of range", nullptr, C::invalidSubscript, R::atToken, nullptr,
              "invalid subscript '%token%'"},
+            {nullptr, R::holding, "vector swizzle", nullptr, nullptr, C::invalidSubscript, R::atToken, nullptr,
+             "invalid subscript '%token%'"},
+            {nullptr, R::equal, "unknown swizzle selection", nullptr, nullptr, C::invalidSubscript, R::atToken, nullptr,
+             "invalid subscript '%token%'"},
+            {nullptr, R::holding, "matrix component swizzle", nullptr, nullptr, C::invalidSubscript, R::atToken,
+             nullptr, "invalid subscript '%token%'"},
             {nullptr, R::holding, "array index out of range", nullptr, nullptr, C::indexOutOfBounds, R::atToken,
              nullptr, "array index out of bounds"},
             {nullptr, R::startingWith, "cannot convert input argument, argument ", nullptr, &Translator::argument},

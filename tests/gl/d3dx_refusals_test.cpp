@@ -407,6 +407,39 @@ TEST(D3DXRefusals, ArraySizesAndSubscriptsTheErasCompilerRefused) {
     });
 }
 
+// HLSL's component letters are xyzw and rgba, one set per swizzle; a
+// matrix takes _11 or _m00 subscripts, one form per swizzle. Public test
+// annotations record the era's compiler's "X3018: invalid subscript
+// 'xgba'" and "'_m00_11'". A constructor's arguments hold exactly its
+// type's components: recorded output of the era's compiler refuses
+// float4(float4, 0, 0, 0) with "X3014: incorrect number of arguments to
+// numeric-type constructor".
+TEST(D3DXRefusals, SubscriptsAndConstructorsTheErasCompilerRefused) {
+    const char* constructor = "error X3014: incorrect number of arguments to numeric-type constructor";
+    expectRefusals({
+        {"a write through .q", "float4 r = u;\n r.q = 3; return r;", "error X3018: invalid subscript 'q'"},
+        {".s of a vector", "return u.s;", "error X3018: invalid subscript 's'"},
+        {".stpq of a vector", "return u.stpq;", "error X3018: invalid subscript 'stpq'"},
+        {".t of a float", "float f = u.x;\n return f.t;", "error X3018: invalid subscript 't'"},
+        {"xyzw and rgba mixed", "return u.xg;", "error X3018: invalid subscript 'xg'"},
+        {"rgba and xyzw mixed", "return u.rgbx;", "error X3018: invalid subscript 'rgbx'"},
+        {"xyzw and rgba apart", "return u.wzyx + u.abgr + u.x.rrrr;", ""},
+        {"a matrix swizzled by vector letters", "float2x2 m = float2x2(u);\n return m.yxwz;",
+         "error X3018: invalid subscript 'yxwz'"},
+        {"a matrix swizzled by one letter", "float2x2 m = float2x2(u);\n return m.x;",
+         "error X3018: invalid subscript 'x'"},
+        {"_m00 and _11 mixed", "float2x2 m = float2x2(u);\n return m._m00_11.xyxy;",
+         "error X3018: invalid subscript '_m00_11'"},
+        {"a letter in a matrix subscript", "float2x2 m = float2x2(u);\n return m._1x.x;",
+         "error X3018: invalid subscript '_1x'"},
+        {"_11 and _m00 forms apart", "float2x2 m = float2x2(u);\n return float4(m._11_22, m._M01_m10);", ""},
+        {"six components for a float4", "return float4(u.x, u.y, float4(1, 2, 3, 4));", constructor},
+        {"five, a matrix last", "return float4(u.x, float2x2(u));", constructor},
+        {"three for a float2", "return float2(u.xy, u.z).xyxy;", constructor},
+        {"four of a vector and a scalar", "return float4(u.x, u.yzw);", ""},
+    });
+}
+
 // Tests on Windows show an [unroll] loop of 1024 iterations refused, in the
 // era's compiler's words ("error X3511: unable to unroll loop, ...", its
 // output in public logs), and [unroll(n)] of a count past it compile; the

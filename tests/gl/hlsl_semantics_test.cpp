@@ -1976,6 +1976,47 @@ TEST_F(HlslSemanticsTest, MatricesCompareByComponent) {
     });
 }
 
+// The documentation of HLSL's operators: && and || work per component on
+// bool matrices as on vectors, and public test annotations record -b of a
+// bool typed int (int2 of a bool2): -true is -1. m holds the rows (3, -2),
+// (0.5, 0).
+TEST_F(HlslSemanticsTest, LogicalOperatorsOfBoolMatricesAndMinusOfABool) {
+    const char* matrix = "float4 f : register(c0);";
+    const std::vector<Float4> values = {{3, -2, 0.5f, 0}};
+    check({
+        {"&& of two bool2x2",
+         matrix,
+         "float2x2 m = float2x2(f); bool2x2 r = (m > 0) && (m < 1); return float4(r[0], r[1]);",
+         values,
+         {0, 0, 1, 0}},
+        {"|| of two bool2x2",
+         matrix,
+         "float2x2 m = float2x2(f); bool2x2 r = (m > 0) || (m < 0); return float4(r[0], r[1]);",
+         values,
+         {1, 1, 1, 0}},
+        {"&& of a call, which both sides are taken of",
+         "float4 f : register(c0); bool2x2 below(float2x2 x) { return x < 1; }",
+         "float2x2 m = float2x2(f); bool2x2 r = (m > 0) && below(m); return float4(r[0], r[1]);",
+         values,
+         {0, 0, 1, 0}},
+        {"|| of a bool3x2",
+         matrix,
+         "float3x2 m = float3x2(f, 7, 8); bool3x2 r = (m > 2) || (m == 0); return float4(r[0] + r[1] * 10, r[2]);",
+         values,
+         {1, 10, 1, 1}},
+        {"- of a bool and of a bool2",
+         matrix,
+         "bool b = f.x > 0, c = f.y > 0; bool2 v = f.xy > 0; return float4(-v, -b, -c);",
+         values,
+         {-1, 0, -1, 0}},
+        {"- of a bool in arithmetic",
+         matrix,
+         "bool b = f.x > 0; return float4(-b + 0.5, -b * 2, 0, 1);",
+         values,
+         {-0.5f, -2, 0, 1}},
+    });
+}
+
 // x op= y is x = x op y: the operands promote as they do for op (an int by
 // a float is a float), and the result converts back to x's type, which
 // truncates it (the language's rule for its operators and conversions).

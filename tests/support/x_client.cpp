@@ -160,10 +160,21 @@ void XClient::releaseKey(const char* keysym) { fakeKey(keysym, false); }
 // Press and release go out in one batch: sent as two round trips, a test
 // descheduled between them leaves the key down for as long as it sleeps, and
 // a program that acts on a held key in every frame rightly acts more than once.
+// The batch alone does not keep them together: the server may serve another
+// client between the two (it shares its time between clients by the wall
+// clock, which a loaded machine stretches anywhere), and a key state query of
+// the program's then finds the key held. A program that read it held takes
+// the next tap, if that comes within the same frame and more than an
+// auto-repeat delay after the key was last read up, for a repeat of this
+// hold: a test that taps again as soon as the program has answered loses that
+// tap behind a slow frame. Under the grab no other client is served between
+// press and release, so a tap is never read as held.
 void XClient::tapKey(const char* keysym) {
     unsigned keycode = keycodeOf(keysym);
+    XGrabServer(display_);
     XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
     XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+    XUngrabServer(display_);
     XSync(display_, False);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -502,15 +503,23 @@ private:
         size_t digits = 1;
         while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
         if (digits == 1 && text.size() > 1) return false;  // letters after the file's, no number
-        *number = digits > 1 ? std::atoi(text.c_str() + 1) : 0;
+        // A number past every register file stands for itself as one that
+        // fits none, however many digits or however large a bracket it has:
+        // the allocation then refuses it as it refuses register(c224).
+        constexpr double kPastEveryRegister = 1 << 24;
+        double sum = 0;
+        for (size_t d = 1; d < digits; ++d) sum = std::min(sum * 10 + (text[d] - '0'), kPastEveryRegister);
         size_t at = reg + 1;
-        if (at == close) return true;
-        if (!source_.is(at, "[") || source_.skipBracket(at, "[", "]") != close) return false;
-        ConstantExpression offset(source_, at + 1, close - 1);
-        double value = 0;
-        if (!offset.evaluate(&value)) return false;
-        *number += int(value);
-        return *number >= 0;
+        if (at != close) {
+            if (!source_.is(at, "[") || source_.skipBracket(at, "[", "]") != close) return false;
+            ConstantExpression offset(source_, at + 1, close - 1);
+            double value = 0;
+            if (!offset.evaluate(&value) || std::isnan(value)) return false;
+            sum += std::trunc(value);
+        }
+        if (sum < 0) return false;
+        *number = int(std::min(sum, kPastEveryRegister));
+        return true;
     }
 
     // Sampler registers named anywhere, parameters of the entry included

@@ -267,6 +267,21 @@ void expectFirstMessages(const std::initializer_list<FirstMessage>& cases) {
     }
 }
 
+// A register number of any size names a register that no file has, as
+// c224 does, whether its digits or its bracket make it so (the fuzzer's
+// register(c0[1e96]) turned a double past every int into one).
+TEST(D3DXRefusals, RegisterNumbersPastEveryRegister) {
+    const char* const kDoesNotFit = "main.fx(1,8): error X9000: 'a' does not fit the float constant registers (c0 to c223)";
+    expectFirstMessages({
+        {"c224", "float4 a : register(c224);\nfloat4 ps_main() : COLOR { return a; }\n", kDoesNotFit},
+        {"twenty-four digits", "float4 a : register(c999999999999999999999999);\nfloat4 ps_main() : COLOR { return a; }\n",
+         kDoesNotFit},
+        {"a bracket of 1e96", "float4 a : register(c0[1e96]);\nfloat4 ps_main() : COLOR { return a; }\n", kDoesNotFit},
+        {"digits and a bracket past an int together",
+         "float4 a : register(c2147483647[2147483647]);\nfloat4 ps_main() : COLOR { return a; }\n", kDoesNotFit},
+    });
+}
+
 TEST(D3DXRefusals, DeclarationsTheErasCompilerRefused) {
     expectFirstMessages({
         {"a global declared twice", "float4 Tint;\nfloat4 Tint;\nfloat4 ps_main() : COLOR { return Tint; }\n",

@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 namespace tovu::test {
 
@@ -21,6 +25,27 @@ std::string socketIdentity(const std::string& display) {
     if (display.empty() || stat(socketPath(display).c_str(), &info) != 0) return "";
     return std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
            std::to_string(info.st_mtim.tv_nsec);
+}
+
+// NOTE: a server killed before the program under test has connected frees
+// its number, and the next server to start (another test's) picks the
+// lowest free one: the program then runs on that test's server, where that
+// test finds a second window named "tovu". Clients try the abstract socket
+// first and servers pass over a number whose abstract name is bound, so a
+// socket bound to that name, never listening, keeps the number from other
+// servers and refuses the late client, which then finds no socket file
+// either, as after the end of its own server.
+int holdDisplayNumber(const std::string& display) {
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string name = socketPath(display);
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+    socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0) return s;
+    close(s);
+    return -1;
 }
 
 }  // namespace
@@ -62,12 +87,16 @@ PrivateXServer::PrivateXServer(const std::vector<std::string>& extraArguments) {
     socketIdentity_ = socketIdentity(display_);
 }
 
-PrivateXServer::~PrivateXServer() { kill(); }
+PrivateXServer::~PrivateXServer() {
+    kill();
+    if (numberHeld_ >= 0) close(numberHeld_);
+}
 
 void PrivateXServer::kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    if (!display_.empty()) numberHeld_ = holdDisplayNumber(display_);
     // NOTE: a server that ends by SIGKILL leaves its socket behind (with
     // -displayfd it takes no lock file): it goes, unless a new server has
     // made its own there since.

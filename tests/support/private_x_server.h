@@ -22,7 +22,9 @@ public:
     const std::string& display() const { return display_; }
 
     // SIGKILL: the server goes away at once, as when it crashes; the socket
-    // that it leaves behind is removed after it.
+    // that it leaves behind is removed after it. Its display number stays
+    // taken until this object goes, so that a client that connects late
+    // finds no server rather than another test's.
     void kill();
     // SIGSTOP and SIGCONT: a server that answers nothing for a while, as
     // one that is swapped out or busy would.
@@ -33,6 +35,7 @@ private:
     pid_t pid_ = -1;
     std::string display_;
     std::string socketIdentity_;
+    int numberHeld_ = -1;  // a socket bound to the dead server's abstract name
 };
 
 }  // namespace tovu::test

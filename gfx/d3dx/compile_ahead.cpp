@@ -38,6 +38,10 @@ struct AheadState {
     std::mutex mutex;
     std::map<std::string, LaneTicket> compiles;  // by compileKey
     std::map<std::string, Plan> plans;           // by planKey
+    // Compiles a call is waiting for: a save never drops one, or an editor
+    // that saves without pause would drop each before a lane took it up,
+    // and the load would wait for good.
+    std::set<LaneTicket> awaited;
 };
 
 AheadState& state() {
@@ -119,7 +123,7 @@ void compileAfterSave() {
             std::vector<std::string> files;
             bool current = ticket && laneCompileText(ticket) == text &&
                            (!laneCompileDone(ticket) || includesReadTheSame(awaitLaneCompile(ticket), &files));
-            if (current) continue;
+            if (current || ahead.awaited.count(ticket)) continue;
             if (ticket) dropLaneCompile(ticket);
             ticket = queueLaneCompile(source, plan.glslVersion);
         }
@@ -182,12 +186,14 @@ HlslCompileResult compileAhead(const HlslSource& source, std::vector<std::string
         Plan& plan = planWith(ahead, source, glslVersion);
         prepareCompileLanes(plan.entries.size());
         ticket = compileOf(ahead, source, glslVersion);
+        ahead.awaited.insert(ticket);
         for (const PlannedEntry& entry : plan.entries)
             if (entry != self) compileOf(ahead, sourceOf(plan, entry, source.text), glslVersion);
     }
     for (;;) {
         const LaneCompile& compile = awaitUnlessEnding(ticket);
         std::lock_guard<std::mutex> lock(ahead.mutex);
+        ahead.awaited.erase(ticket);
         if (takeable(compile, called, filesOnDisk)) {
             ahead.plans[planKey(source)].files[self] = *filesOnDisk;
             watchPlannedFiles(ahead);
@@ -197,5 +203,6 @@ HlslCompileResult compileAhead(const HlslSource& source, std::vector<std::string
         called = Clock::now();
         ticket = queueLaneCompile(source, glslVersion);
         ahead.compiles[compileKey(source)] = ticket;
+        ahead.awaited.insert(ticket);
     }
 }

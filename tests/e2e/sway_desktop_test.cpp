@@ -150,17 +150,25 @@ TEST_F(SwayDesktop, WithATerminalFocusedEachWayOfSavingIsOneReloadAndF5StillWork
     std::this_thread::sleep_for(kQuiet);
     EXPECT_EQ(loads(), 1) << "F5 typed into the terminal reached tovu, which XWayland cannot do\n" << report();
 
+    // Each save is one load of the finished file; only a save that closes
+    // the file halfway may be caught there first (a load that fails), when
+    // tovu looks between its steps.
     int expected = 1;
+    auto errors = [&] { return countLinesStartingWith(tovu.standardOutput(), "Error : "); };
     for (const EditorSave& editor : editorSaves()) {
         SCOPED_TRACE(editor.name);
+        int errorsBefore = errors();
         editor.save(work.pathOf("main.fx"), shaderText(editor.name));
         ++expected;
         ASSERT_TRUE(waitFor([&] { return loads() >= expected; })) << report();
         std::this_thread::sleep_for(kQuiet);
         EXPECT_EQ(loads(), expected) << report();
+        EXPECT_LE(errors() - errorsBefore, editor.closesBeforeItIsDone ? 1 : 0)
+            << "a reload read a file before its save was finished:\n"
+            << report();
+        EXPECT_EQ(splitLines(tovu.standardOutput()).back(), kLoaded) << report();
         expected = loads();
     }
-    EXPECT_EQ(tovu.standardOutput().find("Error : "), std::string::npos) << report();
 
     ASSERT_TRUE(focus("[class=\"tovu\"]"));
     ASSERT_TRUE(waitFor([&] { return hasFocus("\"class\": \"tovu\""); })) << tree();

@@ -76,12 +76,6 @@ int occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-int countLinesStartingWith(const std::string& text, const std::string& start) {
-    int count = 0;
-    for (const std::string& line : splitLines(text)) count += line.rfind(start, 0) == 0;
-    return count;
-}
-
 int loads(TovuSession& tovu) { return countLines(tovu.console(), kLoaded); }
 
 // The count of loads once tovu has had time for one more.

@@ -237,4 +237,10 @@ int countLines(const std::string& text, const std::string& line) {
     return count;
 }
 
+int countLinesStartingWith(const std::string& text, const std::string& start) {
+    int count = 0;
+    for (const std::string& line : splitLines(text)) count += line.rfind(start, 0) == 0;
+    return count;
+}
+
 }  // namespace tovu::test

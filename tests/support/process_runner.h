@@ -85,6 +85,8 @@ private:
 
 // Counts the lines of text that equal line exactly.
 int countLines(const std::string& text, const std::string& line);
+// Counts the lines of text that begin with start.
+int countLinesStartingWith(const std::string& text, const std::string& start);
 
 // The lines of text without their line ends ("\n", "\r\n").
 std::vector<std::string> splitLines(const std::string& text);
